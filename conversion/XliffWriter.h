@@ -1,0 +1,44 @@
+// The output of one conversion run: every line goes to the view and, as
+// UTF-8, to the output file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/StagedFile.h"
+#include "conversion/modMorbanek.h"
+
+namespace morbanek {
+
+class XliffWriter {
+public:
+    explicit XliffWriter(OutputView& view) : view_(view) {}
+
+    // Shows `level` blanks and `text` as one line in the view, then writes
+    // them to OutputFile as UTF-8, followed by CR LF. A negative level counts
+    // as 0. Throws std::system_error when the file cannot be written.
+    void WriteLine(std::int32_t level, std::u16string_view text);
+
+    StagedFile OutputFile;
+    std::vector<std::uint8_t> OutputBytes;  // the bytes of the last line written
+
+private:
+    OutputView& view_;
+    std::u16string line_;
+};
+
+// Appends ConvertInlineTags(text) to `out`; `tags` is scratch space that a
+// caller converting many texts can keep between calls.
+struct InlineTag;
+void AppendInlineTags(std::u16string_view text, std::u16string& out, std::vector<InlineTag>& tags);
+
+struct InlineTag {
+    enum class Kind : std::uint8_t { kStart, kEnd, kEmpty, kUnpairedStart, kUnpairedEnd };
+    std::size_t open = 0;   // position of '<'
+    std::size_t close = 0;  // position of the first '>' after it
+    Kind kind = Kind::kStart;
+};
+
+}  // namespace morbanek

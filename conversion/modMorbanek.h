@@ -1,0 +1,84 @@
+// The conversion module: a document read through a DocumentReader becomes an
+// XLIFF 1.1 file next to it, and the same lines go to an output view.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reader/DocumentReader.h"
+
+namespace morbanek {
+
+// Where the conversion shows the document as it writes it. The window's view
+// fills a text field; the command's shows nothing.
+class OutputView {
+public:
+    virtual ~OutputView() = default;
+    // Empties the view; called once per run, after the output file is created.
+    virtual void Clear() = 0;
+    // Appends one line (indentation and text, without its line end); costs
+    // time in proportion to the line, not to the view's text.
+    virtual void AppendLine(std::u16string_view line) = 0;
+};
+
+// An OutputView that shows nothing, for batch work.
+class NullOutputView final : public OutputView {
+public:
+    void Clear() override {}
+    void AppendLine(std::u16string_view) override {}
+};
+
+// Fills `bytes` with exactly the UTF-8 form of `text` and returns its length
+// (0 for the empty text, leaving `bytes` empty). A surrogate pair becomes one
+// four-byte sequence and a lone surrogate U+FFFD, so the bytes are always
+// valid UTF-8. Throws std::length_error past 2^31 - 1 bytes.
+[[nodiscard]] std::int32_t EncodeUtf8(std::u16string_view text, std::vector<std::uint8_t>& bytes);
+
+// `text` as an XML attribute value that reads back as `text`: & < > " and
+// TAB, LF, CR become references, and characters that XML 1.0 does not allow
+// become U+FFFD. Apostrophes are left, since every attribute is in double quotes.
+[[nodiscard]] std::u16string EscapeMarkup(std::u16string_view text);
+
+// A segment text, taken as markup, as XLIFF inline content. Tags pair by
+// nesting alone: a paired start and end become <g id="..."> and </g>, an
+// empty tag <x id="..."/>, a start tag without end <bx id="..."/>, an end tag
+// without start <ex id="..."/>; the id is the tag's inner text, escaped as
+// EscapeMarkup does. Everything else passes unchanged except what would make
+// the result malformed: a stray & becomes &amp;, a < without a later > &lt;,
+// a > after ]] &gt;, and characters XML 1.0 does not allow U+FFFD. The result
+// is always well-formed XML content; it never fails.
+[[nodiscard]] std::u16string ConvertInlineTags(std::u16string_view text);
+
+// What a ConvertDocument call did.
+struct [[nodiscard]] ConvertResult {
+    enum class Outcome {
+        kConverted,
+        kPathTooShort,   // fewer than three characters: no output path can be formed
+        kOutputIsInput,  // the output path names the document itself
+        kOpenFailed,     // the reader refused the document
+        kHeaderFailed,   // the reader could not read its header
+    };
+    Outcome outcome = Outcome::kConverted;
+    std::u16string outputPath;         // set in every outcome but kPathTooShort
+    std::int32_t unitsWritten = 0;     // trans-unit elements in the file
+    std::vector<std::int32_t> leftOut; // indexes the reader could not read, ascending
+    ResultCode readerCode = kSuccess;  // the reader's code for kOpenFailed and kHeaderFailed
+    std::u16string message;            // why the document was refused; empty when converted
+
+    [[nodiscard]] bool Converted() const { return outcome == Outcome::kConverted; }
+};
+
+// Converts the document at `path` (a full path) into the XLIFF file whose
+// path is `path` without its last three characters followed by "xlf".
+// A refused document (too short a path, an output that would replace the
+// document itself, a reader failure on open or header) leaves the view and
+// the file system untouched and says why in the result. A segment the reader
+// cannot read is left out and listed. The new file replaces any old one only
+// once it is complete and on disk. Failures of the file system and exceptions
+// of the reader propagate (std::system_error carries errno); in that case the
+// old output stays as it was and no temporary file is left.
+ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view);
+
+}  // namespace morbanek

@@ -1,0 +1,58 @@
+// The document reader interface: the only way the conversion sees a
+// bilingual document. One reader serves one conversion run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace morbanek {
+
+// 0 means success; every other value is a failure whose meaning belongs to
+// the reader that returned it (see DocumentReader::Message).
+using ResultCode = std::int32_t;
+inline constexpr ResultCode kSuccess = 0;
+
+// Filled once per run by GetHeader.
+struct DocumentHeader {
+    std::u16string SourceLanguage;
+    std::u16string TargetLanguage;
+    std::u16string Title;
+    std::u16string Created;
+    std::u16string Creator;
+    std::int32_t SegmentCount = 0;  // segments are numbered 1..SegmentCount
+};
+
+// Refilled by GetSegment for every index; the caller keeps one record for
+// the whole run, so a reader must not rely on it being cleared between calls.
+struct SegmentRecord {
+    std::u16string SourceText;  // markup: inline tags in angle brackets
+    std::u16string TargetText;  // markup, empty when the segment has none
+    std::u16string Status;
+    std::u16string Note;
+};
+
+class DocumentReader {
+public:
+    virtual ~DocumentReader() = default;
+
+    // Opens the document at `path` (UTF-16). Returns its code on every call.
+    [[nodiscard]] virtual ResultCode Open(const std::u16string& path) = 0;
+
+    // Fills every field of `header` on success; leaves it unchanged on failure.
+    [[nodiscard]] virtual ResultCode GetHeader(DocumentHeader& header) = 0;
+
+    // Fills every field of `record` for `index` (1..SegmentCount) on success;
+    // leaves it unchanged on failure, including for an index out of range.
+    [[nodiscard]] virtual ResultCode GetSegment(std::int32_t index, SegmentRecord& record) = 0;
+
+    // A sentence a user can act on for the code the last operation returned,
+    // without a final full stop; empty after a success.
+    [[nodiscard]] virtual std::u16string Message() const = 0;
+};
+
+// Creates a fresh reader for one conversion run. Tests supply scripted ones.
+using ReaderFactory = std::function<std::unique_ptr<DocumentReader>()>;
+
+}  // namespace morbanek

@@ -1,0 +1,334 @@
+#include "reader/QvrDocumentReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+
+#include "reader/Unicode.h"
+
+namespace morbanek {
+
+namespace {
+
+constexpr std::size_t npos = std::u16string::npos;
+constexpr char16_t kPhantomUnit = 0xFFFF;  // stands for a lone byte at the end of a UTF-16 file
+
+std::u16string Quoted(std::u16string_view text) {
+    constexpr std::size_t kMaxShown = 40;
+    std::u16string out = u"\"";
+    if (text.size() <= kMaxShown) {
+        out += text;
+    } else {
+        out += text.substr(0, kMaxShown);
+        out += u"\u2026";
+    }
+    out += u'"';
+    return out;
+}
+
+std::u16string LinePrefix(std::size_t line) { return u"line " + DecimalText(static_cast<std::int64_t>(line)) + u": "; }
+
+bool IsKeyCharacter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-'; }
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    [[nodiscard]] int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+struct QvrDocumentReader::Field {
+    std::u16string_view key;
+    std::u16string* value;
+    bool seen = false;
+};
+
+ResultCode QvrDocumentReader::Fail(ResultCode code, std::u16string message) {
+    message_ = std::move(message);
+    return code;
+}
+
+ResultCode QvrDocumentReader::Succeed() {
+    message_.clear();
+    return kSuccess;
+}
+
+ResultCode QvrDocumentReader::Open(const std::u16string& path) {
+    open_ = false;
+    bytes_.clear();
+    blocks_.clear();
+    const std::string name = ToUtf8(path);
+    const auto failure = [&](int err) {
+        return Fail(kCannotOpen, u"cannot open " + Quoted(path) + u": " + FromUtf8Lossy(std::strerror(err)));
+    };
+    // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are read.
+    FileDescriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) return failure(errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return failure(errno);
+    if (S_ISDIR(st.st_mode)) return failure(EISDIR);
+    if (!S_ISREG(st.st_mode)) return Fail(kCannotOpen, u"cannot open " + Quoted(path) + u": not a regular file");
+    std::vector<std::uint8_t> bytes;
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);  // one spare byte shows a file that grew
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return failure(errno);
+        }
+        if (got == 0) break;
+        used += static_cast<std::size_t>(got);
+    }
+    bytes.resize(used);
+    return OpenBytes(std::move(bytes));
+}
+
+ResultCode QvrDocumentReader::OpenBytes(std::vector<std::uint8_t> bytes) {
+    open_ = false;
+    blocks_.clear();
+    bytes_ = std::move(bytes);
+    const std::size_t size = bytes_.size();
+    start_ = 0;
+    encoding_ = Encoding::kUtf8;
+    if (size >= 3 && bytes_[0] == 0xEF && bytes_[1] == 0xBB && bytes_[2] == 0xBF) {
+        start_ = 3;
+    } else if (size >= 2 && bytes_[0] == 0xFF && bytes_[1] == 0xFE) {
+        start_ = 2;
+        encoding_ = Encoding::kUtf16LE;
+    } else if (size >= 2 && bytes_[0] == 0xFE && bytes_[1] == 0xFF) {
+        start_ = 2;
+        encoding_ = Encoding::kUtf16BE;
+    }
+    oddByte_ = encoding_ != Encoding::kUtf8 && (size - start_) % 2 != 0;
+    const ResultCode code = Index();
+    open_ = code == kSuccess;
+    if (!open_) blocks_.clear();
+    return code;
+}
+
+std::size_t QvrDocumentReader::UnitCount() const {
+    const std::size_t bytes = bytes_.size() - start_;
+    return encoding_ == Encoding::kUtf8 ? bytes : (bytes + 1) / 2;
+}
+
+char16_t QvrDocumentReader::UnitAt(std::size_t i) const {
+    switch (encoding_) {
+        case Encoding::kUtf8:
+            return bytes_[start_ + i];
+        case Encoding::kUtf16LE:
+        case Encoding::kUtf16BE: {
+            const std::size_t at = start_ + 2 * i;
+            if (at + 1 >= bytes_.size()) return kPhantomUnit;
+            const unsigned first = bytes_[at], second = bytes_[at + 1];
+            return static_cast<char16_t>(encoding_ == Encoding::kUtf16LE ? first | (second << 8)
+                                                                          : (first << 8) | second);
+        }
+    }
+    return kPhantomUnit;
+}
+
+std::size_t QvrDocumentReader::NextLine(std::size_t pos, std::size_t& contentEnd) const {
+    const std::size_t n = UnitCount();
+    const std::size_t lf = LineEnd(pos);
+    contentEnd = lf;
+    if (lf < n && lf > pos && UnitAt(lf - 1) == u'\r') --contentEnd;
+    return lf < n ? lf + 1 : n;
+}
+
+std::size_t QvrDocumentReader::LineEnd(std::size_t from) const {
+    const std::size_t n = UnitCount();
+    if (encoding_ == Encoding::kUtf8) {
+        const void* hit = std::memchr(bytes_.data() + start_ + from, '\n', n - from);
+        return hit == nullptr ? n : static_cast<const std::uint8_t*>(hit) - (bytes_.data() + start_);
+    }
+    while (from < n && UnitAt(from) != u'\n') ++from;
+    return from;
+}
+
+bool QvrDocumentReader::IsBlank(std::size_t begin, std::size_t end) const {
+    for (std::size_t i = begin; i < end; ++i) {
+        const char16_t c = UnitAt(i);
+        if (c != u' ' && c != u'\t') return false;
+    }
+    return true;
+}
+
+std::size_t QvrDocumentReader::DecodeLine(std::size_t begin, std::size_t end, std::u16string& out) const {
+    if (encoding_ == Encoding::kUtf8) {
+        const std::size_t bad = AppendUtf16FromUtf8(bytes_.data() + start_ + begin, end - begin, out);
+        return bad == npos ? npos : start_ + begin + bad;
+    }
+    out.reserve(out.size() + (end - begin));
+    for (std::size_t i = begin; i < end; ++i) {
+        const std::size_t at = start_ + 2 * i;
+        if (at + 1 >= bytes_.size()) return at;
+        out.push_back(UnitAt(i));
+    }
+    return npos;
+}
+
+std::u16string QvrDocumentReader::EncodingError(std::size_t line, std::size_t badByte) const {
+    const char16_t* name = encoding_ == Encoding::kUtf8 ? u"UTF-8" : u"UTF-16";
+    return LinePrefix(line) + u"not valid " + name + u" at byte " + DecimalText(static_cast<std::int64_t>(badByte));
+}
+
+ResultCode QvrDocumentReader::Index() {
+    const std::size_t n = UnitCount();
+    std::size_t lineNumber = 1;
+    std::size_t pos = 0;
+    std::size_t contentEnd = 0;
+    std::size_t next = NextLine(pos, contentEnd);
+    line_.clear();
+    const std::size_t bad = DecodeLine(pos, contentEnd, line_);
+    const std::u16string_view first = line_;
+    const bool namesVersion = first.substr(0, 4) == u"QVR ";
+    if (bad != npos) {
+        if (!namesVersion) return Fail(kNotQvr, u"not a QVR document (its first line must be \"QVR 1\")");
+        return Fail(kHeaderEncoding, EncodingError(1, bad));
+    }
+    if (first != u"QVR 1") {
+        if (namesVersion) return Fail(kUnsupportedVersion, u"unsupported QVR version " + Quoted(first.substr(4)));
+        return Fail(kNotQvr, u"not a QVR document (its first line must be \"QVR 1\")");
+    }
+
+    header_ = Span{next, next, 2};
+    pos = next;
+    ++lineNumber;
+    bool inHeader = true;
+    bool inBlock = false;
+    while (pos < n) {
+        next = NextLine(pos, contentEnd);
+        const bool blank = IsBlank(pos, contentEnd);
+        if (inHeader) {
+            if (blank) {
+                inHeader = false;
+            } else {
+                header_.end = next;
+            }
+        } else if (blank) {
+            inBlock = false;
+        } else {
+            if (!inBlock) {
+                if (blocks_.size() == static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+                    return Fail(kTooManySegments, u"the document has more segments than can be counted");
+                }
+                blocks_.push_back(Span{pos, next, lineNumber});
+                inBlock = true;
+            }
+            blocks_.back().end = next;
+        }
+        pos = next;
+        ++lineNumber;
+    }
+    return Succeed();
+}
+
+ResultCode QvrDocumentReader::ParseLines(const Span& span, Field* fields, std::size_t fieldCount,
+                                         bool isHeader) {
+    std::unordered_set<std::u16string> otherKeys;  // stays empty, without allocating, in the usual case
+    std::size_t lineNumber = span.firstLine;
+    for (std::size_t pos = span.begin; pos < span.end; ++lineNumber) {
+        std::size_t contentEnd = 0;
+        const std::size_t next = NextLine(pos, contentEnd);
+        line_.clear();
+        const std::size_t bad = DecodeLine(pos, contentEnd, line_);
+        pos = next;
+        if (bad != npos) return Fail(isHeader ? kHeaderEncoding : kSegmentEncoding, EncodingError(lineNumber, bad));
+
+        const std::u16string_view line = line_;
+        const std::size_t colon = line.find(u':');
+        const ResultCode formCode = isHeader ? kHeaderLineForm : kSegmentLineForm;
+        if (colon == npos || colon == 0) {
+            return Fail(formCode, LinePrefix(lineNumber) + u"not of the form \"key: value\"");
+        }
+        const std::u16string_view key = line.substr(0, colon);
+        for (const char16_t c : key) {
+            if (!IsKeyCharacter(c)) {
+                return Fail(formCode, LinePrefix(lineNumber) + Quoted(key) +
+                                          u" is not a key (keys use only a-z, 0-9 and -)");
+            }
+        }
+        std::size_t valueStart = colon + 1;
+        if (valueStart < line.size() && line[valueStart] == u' ') ++valueStart;
+
+        bool duplicate = false;
+        Field* field = nullptr;
+        for (std::size_t f = 0; f < fieldCount; ++f) {
+            if (fields[f].key == key) field = &fields[f];
+        }
+        if (field != nullptr) {
+            duplicate = field->seen;
+            field->seen = true;
+            if (!duplicate) field->value->assign(line.substr(valueStart));
+        } else {
+            duplicate = !otherKeys.emplace(key).second;
+        }
+        if (duplicate) {
+            return Fail(isHeader ? kHeaderDuplicateKey : kSegmentDuplicateKey,
+                        LinePrefix(lineNumber) + Quoted(key) + u" appears twice");
+        }
+    }
+    for (std::size_t f = 0; f < fieldCount; ++f) {
+        if (!fields[f].seen) fields[f].value->clear();
+    }
+    return kSuccess;
+}
+
+ResultCode QvrDocumentReader::GetHeader(DocumentHeader& header) {
+    if (!open_) return Fail(kNotOpen, u"no document is open");
+    DocumentHeader parsed;
+    Field fields[] = {
+        {u"source-language", &parsed.SourceLanguage}, {u"target-language", &parsed.TargetLanguage},
+        {u"title", &parsed.Title},                     {u"created", &parsed.Created},
+        {u"creator", &parsed.Creator},
+    };
+    const ResultCode code = ParseLines(header_, fields, std::size(fields), true);
+    if (code != kSuccess) return code;
+    parsed.SegmentCount = static_cast<std::int32_t>(blocks_.size());
+    header = std::move(parsed);
+    return Succeed();
+}
+
+ResultCode QvrDocumentReader::GetSegment(std::int32_t index, SegmentRecord& record) {
+    if (!open_) return Fail(kNotOpen, u"no document is open");
+    if (index < 1 || static_cast<std::size_t>(index) > blocks_.size()) {
+        return Fail(kIndexOutOfRange, u"segment " + DecimalText(index) + u" does not exist (the document has " +
+                                          DecimalText(static_cast<std::int64_t>(blocks_.size())) + u")");
+    }
+    Field fields[] = {
+        {u"source", &scratch_.SourceText},
+        {u"target", &scratch_.TargetText},
+        {u"status", &scratch_.Status},
+        {u"note", &scratch_.Note},
+    };
+    const ResultCode code = ParseLines(blocks_[static_cast<std::size_t>(index) - 1], fields, std::size(fields), false);
+    if (code != kSuccess) return code;
+    if (!fields[0].seen) return Fail(kSegmentNoSource, u"segment " + DecimalText(index) + u" has no source");
+    // Swapping hands the record the new texts and keeps its old buffers for
+    // the next call, so a run of GetSegment calls allocates little.
+    std::swap(record.SourceText, scratch_.SourceText);
+    std::swap(record.TargetText, scratch_.TargetText);
+    std::swap(record.Status, scratch_.Status);
+    std::swap(record.Note, scratch_.Note);
+    return Succeed();
+}
+
+}  // namespace morbanek

@@ -1,0 +1,92 @@
+// Our reader for QVR version 1 documents: a first line "QVR 1", a header of
+// "key: value" lines, then segment blocks separated by blank lines, in UTF-8
+// or, with a byte order mark, UTF-16 of either byte order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reader/DocumentReader.h"
+
+namespace morbanek {
+
+class QvrDocumentReader final : public DocumentReader {
+public:
+    // Every failure has its own code; Message() words it for the user.
+    enum Code : ResultCode {
+        kCannotOpen = 1,          // the file cannot be opened or read
+        kNotQvr = 2,              // the first line is not "QVR ..."
+        kUnsupportedVersion = 3,  // "QVR x" with x other than 1
+        kHeaderEncoding = 4,      // invalid bytes in the first line or header
+        kHeaderLineForm = 5,      // a header line not of the form "key: value"
+        kHeaderDuplicateKey = 6,  // a header key given twice
+        kTooManySegments = 7,     // more blocks than a signed 32-bit count holds
+        kNotOpen = 8,             // GetHeader or GetSegment before a successful Open
+        kIndexOutOfRange = 9,     // GetSegment outside 1..SegmentCount
+        kSegmentEncoding = 10,    // invalid bytes in the segment's block
+        kSegmentLineForm = 11,    // a block line not of the form "key: value"
+        kSegmentDuplicateKey = 12,
+        kSegmentNoSource = 13,
+    };
+
+    // Reads the whole file at `path` once and indexes its segment blocks.
+    // Fails with kCannotOpen, kNotQvr, kUnsupportedVersion, kHeaderEncoding
+    // or kTooManySegments; never reads out of bounds, whatever the bytes.
+    [[nodiscard]] ResultCode Open(const std::u16string& path) override;
+
+    // As Open, on bytes already in memory (the whole file, byte order mark
+    // included).
+    [[nodiscard]] ResultCode OpenBytes(std::vector<std::uint8_t> bytes);
+
+    // Parses the header lines; kHeaderEncoding, kHeaderLineForm or
+    // kHeaderDuplicateKey when they are damaged, kNotOpen before Open.
+    [[nodiscard]] ResultCode GetHeader(DocumentHeader& header) override;
+
+    // Parses block `index` only, so its cost follows the block's size. A
+    // damaged block fails with its own code and leaves `record` unchanged.
+    [[nodiscard]] ResultCode GetSegment(std::int32_t index, SegmentRecord& record) override;
+
+    [[nodiscard]] std::u16string Message() const override { return message_; }
+
+private:
+    enum class Encoding { kUtf8, kUtf16LE, kUtf16BE };
+
+    // A run of lines in code units of the file's encoding, past the byte
+    // order mark; `end` is exclusive and `firstLine` counts from 1.
+    struct Span {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        std::size_t firstLine = 0;
+    };
+
+    ResultCode Fail(ResultCode code, std::u16string message);
+    ResultCode Succeed();
+    ResultCode Index();
+    [[nodiscard]] std::size_t UnitCount() const;
+    [[nodiscard]] char16_t UnitAt(std::size_t i) const;
+    [[nodiscard]] std::size_t LineEnd(std::size_t from) const;
+    // Where the line after the one at `pos` starts; `contentEnd` is set to
+    // where this line's text ends, before its LF or CR LF.
+    [[nodiscard]] std::size_t NextLine(std::size_t pos, std::size_t& contentEnd) const;
+    [[nodiscard]] bool IsBlank(std::size_t begin, std::size_t end) const;
+    [[nodiscard]] std::size_t DecodeLine(std::size_t begin, std::size_t end, std::u16string& out) const;
+    [[nodiscard]] std::u16string EncodingError(std::size_t line, std::size_t badByte) const;
+
+    struct Field;
+    ResultCode ParseLines(const Span& span, Field* fields, std::size_t fieldCount, bool isHeader);
+
+    std::vector<std::uint8_t> bytes_;
+    Encoding encoding_ = Encoding::kUtf8;
+    std::size_t start_ = 0;     // offset of the first unit, past the byte order mark
+    bool oddByte_ = false;      // UTF-16 file with a lone byte at its end
+    bool open_ = false;
+    Span header_;
+    std::vector<Span> blocks_;
+    std::u16string message_;
+    std::u16string line_;       // scratch for the line being parsed
+    SegmentRecord scratch_;     // filled first, swapped in on success
+};
+
+}  // namespace morbanek

@@ -1,0 +1,100 @@
+#include "reader/Unicode.h"
+
+#include <string>
+
+namespace morbanek {
+
+std::string ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    ForEachUtf8Byte(text, [&out](std::uint8_t b) { out.push_back(static_cast<char>(b)); });
+    return out;
+}
+
+namespace {
+
+// Length of the valid sequence at data[0..size), with its code point in
+// `cp`; 0 when the bytes there are not a valid sequence.
+std::size_t DecodeOne(const std::uint8_t* data, std::size_t size, char32_t& cp) {
+    const std::uint8_t b0 = data[0];
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    std::size_t len = 0;
+    std::uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        cp = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;  // overlong
+        if (b0 == 0xED) hi = 0x9F;  // surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        cp = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;  // overlong
+        if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
+    } else {
+        return 0;
+    }
+    if (size < len) return 0;
+    if (data[1] < lo || data[1] > hi) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((data[k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (data[k] & 0x3F);
+    }
+    return len;
+}
+
+void AppendCodePoint(char32_t cp, std::u16string& out) {
+    if (cp < 0x10000) {
+        out.push_back(static_cast<char16_t>(cp));
+    } else {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
+}  // namespace
+
+std::size_t AppendUtf16FromUtf8(const std::uint8_t* data, std::size_t size, std::u16string& out) {
+    std::size_t i = 0;
+    while (i < size) {
+        // Runs of ASCII are the common case in translation documents.
+        std::size_t j = i;
+        while (j < size && data[j] < 0x80) ++j;
+        out.append(data + i, data + j);
+        i = j;
+        if (i == size) break;
+        char32_t cp = 0;
+        const std::size_t len = DecodeOne(data + i, size - i, cp);
+        if (len == 0) return i;
+        AppendCodePoint(cp, out);
+        i += len;
+    }
+    return std::u16string::npos;
+}
+
+std::u16string FromUtf8Lossy(std::string_view text) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t bad = AppendUtf16FromUtf8(data + i, text.size() - i, out);
+        if (bad == std::u16string::npos) break;
+        out.push_back(kReplacementCharacter);
+        i += bad + 1;
+    }
+    return out;
+}
+
+std::u16string DecimalText(std::int64_t value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+}
+
+}  // namespace morbanek

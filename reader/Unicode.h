@@ -1,0 +1,70 @@
+// UTF-8 and UTF-16 helpers shared by the reader, the conversion and the
+// executables. The core keeps texts as UTF-16 code units; these are the only
+// places that cross to and from bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace morbanek {
+
+inline constexpr char16_t kReplacementCharacter = u'\uFFFD';
+
+[[nodiscard]] constexpr bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+[[nodiscard]] constexpr bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Calls sink(byte) for every byte of the UTF-8 form of `text`: a surrogate
+// pair becomes one four-byte sequence and a lone surrogate the three bytes
+// of U+FFFD, so the bytes are always valid UTF-8. This is the one encoder
+// loop; counting and writing both run through it.
+template <class Sink>
+constexpr void ForEachUtf8Byte(std::u16string_view text, Sink&& sink) {
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t c = text[i];
+        if (c < 0x80) {
+            sink(static_cast<std::uint8_t>(c));
+            continue;
+        }
+        if (c < 0x800) {
+            sink(static_cast<std::uint8_t>(0xC0 | (c >> 6)));
+            sink(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+            continue;
+        }
+        if (IsHighSurrogate(c) && i + 1 < n && IsLowSurrogate(text[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t{text[i + 1]} - 0xDC00);
+            ++i;
+            sink(static_cast<std::uint8_t>(0xF0 | (c >> 18)));
+            sink(static_cast<std::uint8_t>(0x80 | ((c >> 12) & 0x3F)));
+            sink(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
+            sink(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+            continue;
+        }
+        if (IsHighSurrogate(c) || IsLowSurrogate(c)) c = kReplacementCharacter;
+        sink(static_cast<std::uint8_t>(0xE0 | (c >> 12)));
+        sink(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
+        sink(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+    }
+}
+
+// The UTF-8 form of `text`, as ForEachUtf8Byte makes it.
+[[nodiscard]] std::string ToUtf8(std::u16string_view text);
+
+// Appends the UTF-16 form of the UTF-8 bytes [data, data + size) to `out`.
+// Returns the offset of the first byte that does not start or continue a
+// valid sequence (overlong forms, surrogates, values above U+10FFFF and
+// truncated sequences are invalid), or npos when all are valid; on failure
+// `out` holds the text decoded before that byte.
+[[nodiscard]] std::size_t AppendUtf16FromUtf8(const std::uint8_t* data, std::size_t size,
+                                              std::u16string& out);
+
+// The UTF-16 form of `text`, each invalid sequence replaced by U+FFFD. For
+// outside text such as command-line arguments and system messages.
+[[nodiscard]] std::u16string FromUtf8Lossy(std::string_view text);
+
+// Decimal digits of `value`, with a minus sign when it is negative.
+[[nodiscard]] std::u16string DecimalText(std::int64_t value);
+
+}  // namespace morbanek
