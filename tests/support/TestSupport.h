@@ -1,0 +1,63 @@
+// Helpers for the tests: temporary folders, whole-file reads and writes,
+// the libxml2 well-formedness check and diffs a person can read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/modMorbanek.h"
+
+namespace morbanek::test {
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds when the object goes.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+    [[nodiscard]] const std::string& path() const { return path_; }
+    [[nodiscard]] std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+    // Names of the entries in the folder, sorted.
+    [[nodiscard]] std::vector<std::string> Entries() const;
+
+private:
+    std::string path_;
+};
+
+[[nodiscard]] std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, std::string_view bytes);
+[[nodiscard]] bool FileExists(const std::string& path);
+// The bytes of a fixture under tests/data.
+[[nodiscard]] std::string ReadFixture(const std::string& name);
+
+// Empty when `bytes` is a well-formed XML document by libxml2; the parser's
+// first complaint otherwise.
+[[nodiscard]] std::string XmlProblem(std::string_view bytes);
+
+// Empty when the texts are equal; otherwise a line diff of the two, with
+// invisible characters (CR, TAB, bytes above 0x7E) shown as escapes.
+[[nodiscard]] std::string Diff(std::string_view expected, std::string_view actual);
+
+// Text helpers: UTF-8 to UTF-16 and back, for test tables written in UTF-8.
+[[nodiscard]] std::u16string U16(std::string_view utf8);
+[[nodiscard]] std::string U8(std::u16string_view text);
+
+// An OutputView that records what it was told.
+class RecordingView final : public OutputView {
+public:
+    void Clear() override {
+        ++clears;
+        lines.clear();
+    }
+    void AppendLine(std::u16string_view line) override { lines.emplace_back(line); }
+    // The lines joined with CR LF after each, as the file holds them.
+    [[nodiscard]] std::string Text() const;
+    int clears = 0;
+    std::vector<std::u16string> lines;
+};
+
+}  // namespace morbanek::test
