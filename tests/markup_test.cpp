@@ -1,0 +1,130 @@
+// Escaping of attribute values and the conversion of inline tags.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "conversion/modMorbanek.h"
+#include "support/TestSupport.h"
+
+namespace morbanek {
+namespace {
+
+using test::U16;
+using test::U8;
+
+struct TextCase {
+    const char* name;
+    std::u16string input;
+    std::u16string expected;
+    friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string CaseName(const testing::TestParamInfo<TextCase>& info) { return info.param.name; }
+
+// Content wrapped in an element, as the conversion writes it into a file.
+std::string AsDocument(std::u16string_view content) { return "<source>" + U8(content) + "</source>"; }
+
+class EscapeMarkupTable : public testing::TestWithParam<TextCase> {};
+
+TEST_P(EscapeMarkupTable, EscapesForAttributeValues) {
+    const TextCase& c = GetParam();
+    const std::u16string out = EscapeMarkup(c.input);
+    EXPECT_EQ(U8(out), U8(c.expected));
+    const std::string element = "<e a=\"" + U8(out) + "\"/>";
+    EXPECT_EQ(test::XmlProblem(element), "") << element;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Escape, EscapeMarkupTable,
+    testing::Values(
+        TextCase{"AmpersandAndBrackets", u"A&B <C>", u"A&amp;B &lt;C&gt;"},
+        TextCase{"EntityIsEscapedAgain", u"&lt;", u"&amp;lt;"},
+        TextCase{"DoubleQuotes", u"say \"hi\"", u"say &quot;hi&quot;"},
+        TextCase{"ApostropheStays", u"it's", u"it's"},
+        TextCase{"TabLfCrAsReferences", u"a\tb\nc\rd", u"a&#9;b&#10;c&#13;d"},
+        TextCase{"PlainPath", u"/home/ann/jobs/manual.qvr", u"/home/ann/jobs/manual.qvr"},
+        TextCase{"ControlCharacterBecomesReplacement", u"a\u0001b\u001Fc", u"a\uFFFDb\uFFFDc"},
+        TextCase{"NoncharactersBecomeReplacement", u"\uFFFE\uFFFF", u"\uFFFD\uFFFD"},
+        TextCase{"LoneSurrogatesBecomeReplacement", std::u16string{char16_t(0xD800), u'x', char16_t(0xDC00)},
+                 u"\uFFFDx\uFFFD"},
+        TextCase{"SurrogatePairStays", u"\U0001F600", u"\U0001F600"},
+        TextCase{"Empty", u"", u""}),
+    CaseName);
+
+class ConvertInlineTagsTable : public testing::TestWithParam<TextCase> {};
+
+TEST_P(ConvertInlineTagsTable, ConvertsToWellFormedContent) {
+    const TextCase& c = GetParam();
+    const std::u16string out = ConvertInlineTags(c.input);
+    EXPECT_EQ(U8(out), U8(c.expected));
+    EXPECT_EQ(test::XmlProblem(AsDocument(out)), "") << U8(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, ConvertInlineTagsTable,
+    testing::Values(
+        // Balanced, well-formed markup gives exactly the g and x elements.
+        TextCase{"PairedTag", u"Press <b>OK</b> now", u"Press <g id=\"b\">OK</g> now"},
+        TextCase{"EmptyTag", u"Line<br/>break", u"Line<x id=\"br\"/>break"},
+        TextCase{"EmptyTagWithAttribute", u"<ph n=\"1\"/>", u"<x id=\"ph n=&quot;1&quot;\"/>"},
+        TextCase{"UnquotedAttribute", u"<font face=x>A</font>", u"<g id=\"font face=x\">A</g>"},
+        TextCase{"Nested", u"<b><i>x</i></b>", u"<g id=\"b\"><g id=\"i\">x</g></g>"},
+        TextCase{"NamesIgnoredWhenPairing", u"<b>x</i>", u"<g id=\"b\">x</g>"},
+        TextCase{"EndTagWithSlashBothEnds", u"</>", u"<x id=\"\"/>"},
+        TextCase{"EndTagEndingInSlash", u"</b/>", u"<x id=\"/b\"/>"},
+        TextCase{"Empty", u"", u""},
+        TextCase{"PlainText", u"No tags here.", u"No tags here."},
+        TextCase{"WellFormedReferencesPass", u"&amp; &lt; &gt; &quot; &apos; &#10; &#x1F600; &#xe9;",
+                 u"&amp; &lt; &gt; &quot; &apos; &#10; &#x1F600; &#xe9;"},
+        TextCase{"QuotesAndBracketInTextPass", u"say \"hi\" > 'there'", u"say \"hi\" > 'there'"},
+        TextCase{"SurrogatePairPasses", u"smile \U0001F600", u"smile \U0001F600"},
+        TextCase{"TabLfCrPass", u"a\tb\nc\rd", u"a\tb\nc\rd"},
+        // Unpaired tags.
+        TextCase{"StartWithoutEnd", u"<b>open", u"<bx id=\"b\"/>open"},
+        TextCase{"EndWithoutStart", u"close</b>", u"close<ex id=\"/b\"/>"},
+        TextCase{"EmptyAngleBrackets", u"<>", u"<bx id=\"\"/>"},
+        TextCase{"EndBeforeStart", u"</b>x<b>", u"<ex id=\"/b\"/>x<bx id=\"b\"/>"},
+        TextCase{"InnerPairOuterOpen", u"<b><i>x</b>", u"<bx id=\"b\"/><g id=\"i\">x</g>"},
+        TextCase{"ExtraEndAfterPair", u"<b>x</b></b>", u"<g id=\"b\">x</g><ex id=\"/b\"/>"},
+        TextCase{"QuotedBracketEndsTag", u"<a b=\"c>d\">", u"<bx id=\"a b=&quot;c\"/>d\">"},
+        // Text that would not be well-formed.
+        TextCase{"LessThanWithoutGreater", u"5 < 6", u"5 &lt; 6"},
+        TextCase{"StrayAmpersand", u"a > b & c", u"a > b &amp; c"},
+        TextCase{"UnknownEntity", u"&nbsp;", u"&amp;nbsp;"},
+        TextCase{"EntityWithoutSemicolon", u"&amp", u"&amp;amp"},
+        TextCase{"EmptyNumericReference", u"&#; &#x;", u"&amp;#; &amp;#x;"},
+        TextCase{"ReferenceToNul", u"&#0;", u"&amp;#0;"},
+        TextCase{"ReferenceToSurrogate", u"&#xD800;", u"&amp;#xD800;"},
+        TextCase{"ReferenceAboveUnicode", u"&#1114112; &#x110000; &#99999999999999999999;",
+                 u"&amp;#1114112; &amp;#x110000; &amp;#99999999999999999999;"},
+        TextCase{"ReferenceToLastCodePoint", u"&#x10FFFF;", u"&#x10FFFF;"},
+        TextCase{"CdataEndInText", u"a]]>b", u"a]]&gt;b"},
+        TextCase{"SingleBracketBeforeGreater", u"a]>b ]x>", u"a]>b ]x>"},
+        TextCase{"OpenAfterTags", u"<b>x</b> < y & z", u"<g id=\"b\">x</g> &lt; y &amp; z"},
+        TextCase{"TwoOpenWithoutClose", u"a < b < c", u"a &lt; b &lt; c"},
+        TextCase{"ControlCharacters", std::u16string(u"a\u0000b\u0008c\u000Bd", 7), u"a\uFFFDb\uFFFDc\uFFFDd"},
+        TextCase{"Noncharacters", u"\uFFFE\uFFFF", u"\uFFFD\uFFFD"},
+        TextCase{"LoneSurrogates", std::u16string{u'a', char16_t(0xDC00), u'b', char16_t(0xD83D)}, u"a\uFFFDb\uFFFD"},
+        // Ids are attribute values: escaped, and never scanned again.
+        TextCase{"LessThanInsideTag", u"<a<b>x", u"<bx id=\"a&lt;b\"/>x"},
+        TextCase{"AmpersandInsideTag", u"<a&amp;/>", u"<x id=\"a&amp;amp;\"/>"},
+        TextCase{"TabInsideTag", u"<a\tb/>", u"<x id=\"a&#9;b\"/>"},
+        TextCase{"ControlInsideTag", u"<a\u0001/>", u"<x id=\"a\uFFFD\"/>"},
+        TextCase{"CommentLikeTag", u"<!-- c -->", u"<bx id=\"!-- c --\"/>"}),
+    CaseName);
+
+TEST(ConvertInlineTags, RandomMarkupAlwaysGivesWellFormedContent) {
+    const std::u16string alphabet = u"<>/&;#x1aAb\"' ]\t\u00E9\u0001\uFFFE\U0001F600";
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string text;
+        const int length = static_cast<int>(random() % 24);
+        for (int k = 0; k < length; ++k) text.push_back(alphabet[random() % alphabet.size()]);
+        const std::u16string out = ConvertInlineTags(text);
+        ASSERT_EQ(test::XmlProblem(AsDocument(out)), "") << "input: " << U8(text) << "\noutput: " << U8(out);
+    }
+}
+
+}  // namespace
+}  // namespace morbanek
