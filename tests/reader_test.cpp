@@ -1,0 +1,307 @@
+// The QVR reader: good documents in every encoding, and each kind of damage.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "reader/QvrDocumentReader.h"
+#include "support/TestSupport.h"
+
+namespace morbanek {
+namespace {
+
+using test::U16;
+using test::U8;
+using Code = QvrDocumentReader::Code;
+
+enum class Form { kUtf8, kUtf8Bom, kUtf16LE, kUtf16BE };
+
+// The document `utf8` as the bytes of a file in `form`.
+std::vector<std::uint8_t> Encode(const std::string& utf8, Form form) {
+    std::vector<std::uint8_t> bytes;
+    if (form == Form::kUtf8 || form == Form::kUtf8Bom) {
+        if (form == Form::kUtf8Bom) bytes = {0xEF, 0xBB, 0xBF};
+        bytes.insert(bytes.end(), utf8.begin(), utf8.end());
+        return bytes;
+    }
+    const bool little = form == Form::kUtf16LE;
+    bytes = little ? std::vector<std::uint8_t>{0xFF, 0xFE} : std::vector<std::uint8_t>{0xFE, 0xFF};
+    for (const char16_t unit : U16(utf8)) {
+        const auto high = static_cast<std::uint8_t>(unit >> 8), low = static_cast<std::uint8_t>(unit & 0xFF);
+        bytes.push_back(little ? low : high);
+        bytes.push_back(little ? high : low);
+    }
+    return bytes;
+}
+
+const char* const kExample =
+    "QVR 1\n"
+    "source-language: en-US\n"
+    "target-language: de-DE\n"
+    "title: User manual\n"
+    "created: 2026-12-01\n"
+    "creator: Ann\n"
+    "\n"
+    "source: Press <b>OK</b> now.\n"
+    "target: Dr\xC3\xBC" "cken Sie jetzt <b>OK</b>.\n"
+    "\n"
+    "source: Line<br/>break &amp; more \xF0\x9F\x98\x80\n"
+    "target: Zeilen<br/>umbruch &amp; mehr\n"
+    "status: draft\n"
+    "note: Check: the term.\n";
+
+class ReaderForms : public testing::TestWithParam<Form> {};
+
+TEST_P(ReaderForms, ReadsHeaderAndSegmentsInEveryEncoding) {
+    QvrDocumentReader reader;
+    ASSERT_EQ(reader.OpenBytes(Encode(kExample, GetParam())), kSuccess) << U8(reader.Message());
+    DocumentHeader header;
+    ASSERT_EQ(reader.GetHeader(header), kSuccess) << U8(reader.Message());
+    EXPECT_EQ(U8(header.SourceLanguage), "en-US");
+    EXPECT_EQ(U8(header.TargetLanguage), "de-DE");
+    EXPECT_EQ(U8(header.Title), "User manual");
+    EXPECT_EQ(U8(header.Created), "2026-12-01");
+    EXPECT_EQ(U8(header.Creator), "Ann");
+    EXPECT_EQ(header.SegmentCount, 2);
+
+    SegmentRecord record;
+    ASSERT_EQ(reader.GetSegment(1, record), kSuccess) << U8(reader.Message());
+    EXPECT_EQ(U8(record.SourceText), "Press <b>OK</b> now.");
+    EXPECT_EQ(U8(record.TargetText), "Dr\xC3\xBC" "cken Sie jetzt <b>OK</b>.");
+    EXPECT_EQ(U8(record.Status), "");
+    ASSERT_EQ(reader.GetSegment(2, record), kSuccess) << U8(reader.Message());
+    EXPECT_EQ(U8(record.SourceText), "Line<br/>break &amp; more \xF0\x9F\x98\x80");
+    EXPECT_EQ(U8(record.Status), "draft");
+    EXPECT_EQ(U8(record.Note), "Check: the term.");
+    EXPECT_EQ(reader.Message(), u"");
+}
+
+std::string FormName(const testing::TestParamInfo<Form>& info) {
+    const char* names[] = {"Utf8", "Utf8WithBom", "Utf16LE", "Utf16BE"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, ReaderForms,
+                         testing::Values(Form::kUtf8, Form::kUtf8Bom, Form::kUtf16LE, Form::kUtf16BE), FormName);
+
+// One segment as the reader hands it out, or the code and message it fails with.
+struct SegmentExpectation {
+    ResultCode code = kSuccess;
+    std::string source;
+    std::string target;
+    std::string message;
+};
+
+struct DocumentCase {
+    const char* name;
+    std::string document;  // UTF-8 unless the case says otherwise
+    ResultCode openCode;   // of Open and GetHeader together
+    std::string message;   // for a failing open or header
+    std::vector<SegmentExpectation> segments;
+    friend void PrintTo(const DocumentCase& c, std::ostream* os) { *os << c.name; }
+};
+
+SegmentExpectation Ok(std::string source, std::string target = "") { return {kSuccess, std::move(source), std::move(target), ""}; }
+SegmentExpectation Bad(ResultCode code, std::string message) { return {code, "", "", std::move(message)}; }
+
+class ReaderDocuments : public testing::TestWithParam<DocumentCase> {};
+
+TEST_P(ReaderDocuments, ReadsOrRefusesAsTheFormatSays) {
+    const DocumentCase& c = GetParam();
+    QvrDocumentReader reader;
+    DocumentHeader header;
+    ResultCode code = reader.OpenBytes(std::vector<std::uint8_t>(c.document.begin(), c.document.end()));
+    if (code == kSuccess) code = reader.GetHeader(header);
+    ASSERT_EQ(code, c.openCode) << U8(reader.Message());
+    if (code != kSuccess) {
+        EXPECT_EQ(U8(reader.Message()), c.message);
+        return;
+    }
+    ASSERT_EQ(header.SegmentCount, static_cast<std::int32_t>(c.segments.size()));
+    // One record for the whole document, as the conversion keeps it.
+    SegmentRecord record;
+    for (std::size_t i = 0; i < c.segments.size(); ++i) {
+        const SegmentExpectation& want = c.segments[i];
+        const SegmentRecord before = record;
+        const ResultCode got = reader.GetSegment(static_cast<std::int32_t>(i + 1), record);
+        EXPECT_EQ(got, want.code) << "segment " << i + 1 << ": " << U8(reader.Message());
+        if (want.code == kSuccess) {
+            EXPECT_EQ(U8(record.SourceText), want.source) << "segment " << i + 1;
+            EXPECT_EQ(U8(record.TargetText), want.target) << "segment " << i + 1;
+        } else {
+            EXPECT_EQ(U8(reader.Message()), want.message) << "segment " << i + 1;
+            EXPECT_EQ(record.SourceText, before.SourceText) << "a failure must leave the record as it was";
+            EXPECT_EQ(record.TargetText, before.TargetText);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, ReaderDocuments,
+    testing::Values(
+        DocumentCase{"OnlyFirstLine", "QVR 1", kSuccess, "", {}},
+        DocumentCase{"HeaderAndBlankLinesOnly", "QVR 1\nsource-language: fr\n\n \t\n\n", kSuccess, "", {}},
+        DocumentCase{"NoHeader", "QVR 1\n\nsource: a\n", kSuccess, "", {Ok("a")}},
+        DocumentCase{"CrLfLineEnds", "QVR 1\r\ntitle: t\r\n\r\nsource: a\r\ntarget: b\r\n", kSuccess, "", {Ok("a", "b")}},
+        DocumentCase{"NoFinalLineEnd", "QVR 1\n\nsource: a\ntarget: b", kSuccess, "", {Ok("a", "b")}},
+        DocumentCase{"CrWithoutLfStaysInValue", "QVR 1\n\nsource: a\rb\n", kSuccess, "", {Ok("a\rb")}},
+        DocumentCase{"BlankLinesOfSpacesAndTabsSeparate", "QVR 1\n\nsource: a\n \t \n\n\t\nsource: b\n", kSuccess, "",
+                     {Ok("a"), Ok("b")}},
+        DocumentCase{"TargetMissingAfterTarget", "QVR 1\n\nsource: a\ntarget: A\n\nsource: b\n", kSuccess, "",
+                     {Ok("a", "A"), Ok("b", "")}},
+        DocumentCase{"ValueForms", "QVR 1\n\nsource:no blank\ntarget:  two blanks: and: colons\n", kSuccess, "",
+                     {Ok("no blank", " two blanks: and: colons")}},
+        DocumentCase{"EmptyValues", "QVR 1\n\nsource:\ntarget: \n", kSuccess, "", {Ok("", "")}},
+        DocumentCase{"UnknownKeysIgnored", "QVR 1\nx-tool: 3\n\nsource: a\nx-id: 7\nx-other: 8\n", kSuccess, "",
+                     {Ok("a")}},
+        DocumentCase{"MarkupHandedOutAsItStands", "QVR 1\n\nsource: a & <b> &lt; \t\n", kSuccess, "",
+                     {Ok("a & <b> &lt; \t")}},
+        DocumentCase{"NulCharacterIsText", std::string("QVR 1\n\nsource: a\0b\n", 19), kSuccess, "",
+                     {Ok(std::string("a\0b", 3))}},
+        // The document as a whole.
+        DocumentCase{"EmptyFile", "", Code::kNotQvr, "not a QVR document (its first line must be \"QVR 1\")", {}},
+        DocumentCase{"OtherFirstLine", "QVR1\n", Code::kNotQvr, "not a QVR document (its first line must be \"QVR 1\")", {}},
+        DocumentCase{"LowerCaseMagic", "qvr 1\n", Code::kNotQvr, "not a QVR document (its first line must be \"QVR 1\")", {}},
+        DocumentCase{"XliffFile", "<?xml version=\"1.0\"?>\n<xliff version=\"1.1\">\n", Code::kNotQvr,
+                     "not a QVR document (its first line must be \"QVR 1\")", {}},
+        DocumentCase{"BinaryFirstLine", "\xFF\xD8\xFF\xE0", Code::kNotQvr,
+                     "not a QVR document (its first line must be \"QVR 1\")", {}},
+        DocumentCase{"Version2", "QVR 2\n\nsource: a\n", Code::kUnsupportedVersion, "unsupported QVR version \"2\"", {}},
+        DocumentCase{"TrailingBlankAfterVersion", "QVR 1 \n", Code::kUnsupportedVersion, "unsupported QVR version \"1 \"", {}},
+        DocumentCase{"InvalidBytesInVersionLine", "QVR \xC0\x80\n", Code::kHeaderEncoding,
+                     "line 1: not valid UTF-8 at byte 4", {}},
+        DocumentCase{"HeaderLineWithoutColon", "QVR 1\ntitle: a\njust text\n", Code::kHeaderLineForm,
+                     "line 3: not of the form \"key: value\"", {}},
+        DocumentCase{"HeaderKeyWithCapitals", "QVR 1\nTitle: a\n", Code::kHeaderLineForm,
+                     "line 2: \"Title\" is not a key (keys use only a-z, 0-9 and -)", {}},
+        DocumentCase{"HeaderEmptyKey", "QVR 1\n: a\n", Code::kHeaderLineForm, "line 2: not of the form \"key: value\"", {}},
+        DocumentCase{"HeaderDuplicateKey", "QVR 1\ntitle: a\ncreator: b\ntitle: c\n", Code::kHeaderDuplicateKey,
+                     "line 4: \"title\" appears twice", {}},
+        DocumentCase{"HeaderDuplicateUnknownKey", "QVR 1\nx-a: 1\nx-a: 2\n", Code::kHeaderDuplicateKey,
+                     "line 3: \"x-a\" appears twice", {}},
+        DocumentCase{"HeaderInvalidUtf8", "QVR 1\ntitle: \xE2\x82\n", Code::kHeaderEncoding,
+                     "line 2: not valid UTF-8 at byte 13", {}},
+        // Damage in a segment fails only that segment.
+        DocumentCase{"SegmentDuplicateSource", "QVR 1\n\nsource: a\n\nsource: b\nsource: c\n\nsource: d\n", kSuccess, "",
+                     {Ok("a"), Bad(Code::kSegmentDuplicateKey, "line 6: \"source\" appears twice"), Ok("d")}},
+        DocumentCase{"SegmentWithoutSource", "QVR 1\n\nsource: a\n\ntarget: b\nnote: n\n\nsource: d\n", kSuccess, "",
+                     {Ok("a"), Bad(Code::kSegmentNoSource, "segment 2 has no source"), Ok("d")}},
+        DocumentCase{"SegmentLineWithoutColon", "QVR 1\n\nsource: a\noops\n\nsource: b\n", kSuccess, "",
+                     {Bad(Code::kSegmentLineForm, "line 4: not of the form \"key: value\""), Ok("b")}},
+        DocumentCase{"SegmentKeyWithBlank", "QVR 1\n\nsource : a\n", kSuccess, "",
+                     {Bad(Code::kSegmentLineForm, "line 3: \"source \" is not a key (keys use only a-z, 0-9 and -)")}},
+        DocumentCase{"SegmentOverlongUtf8", "QVR 1\n\nsource: a\xC0\xAF\n\nsource: b\n", kSuccess, "",
+                     {Bad(Code::kSegmentEncoding, "line 3: not valid UTF-8 at byte 16"), Ok("b")}},
+        DocumentCase{"SegmentEncodedSurrogate", "QVR 1\n\nsource: b\n\nsource: \xED\xA0\x80\n", kSuccess, "",
+                     {Ok("b"), Bad(Code::kSegmentEncoding, "line 5: not valid UTF-8 at byte 26")}},
+        DocumentCase{"SegmentAboveUnicode", "QVR 1\n\nsource: \xF4\x90\x80\x80\n", kSuccess, "",
+                     {Bad(Code::kSegmentEncoding, "line 3: not valid UTF-8 at byte 15")}},
+        DocumentCase{"SegmentTruncatedAtEnd", "QVR 1\n\nsource: \xF0\x9F\x98", kSuccess, "",
+                     {Bad(Code::kSegmentEncoding, "line 3: not valid UTF-8 at byte 15")}},
+        DocumentCase{"SegmentInvalidInIgnoredKey", "QVR 1\n\nsource: a\nx-junk: \xFF\n", kSuccess, "",
+                     {Bad(Code::kSegmentEncoding, "line 4: not valid UTF-8 at byte 25")}}),
+    [](const testing::TestParamInfo<DocumentCase>& info) { return std::string(info.param.name); });
+
+TEST(QvrDocumentReader, OddByteAtEndOfUtf16MakesOnlyTheLastSegmentUnreadable) {
+    std::vector<std::uint8_t> bytes = Encode("QVR 1\n\nsource: a\n\nsource: b", Form::kUtf16LE);
+    bytes.push_back('x');
+    QvrDocumentReader reader;
+    ASSERT_EQ(reader.OpenBytes(bytes), kSuccess);
+    DocumentHeader header;
+    ASSERT_EQ(reader.GetHeader(header), kSuccess);
+    ASSERT_EQ(header.SegmentCount, 2);
+    SegmentRecord record;
+    EXPECT_EQ(reader.GetSegment(1, record), kSuccess);
+    EXPECT_EQ(reader.GetSegment(2, record), Code::kSegmentEncoding);
+    EXPECT_EQ(U8(reader.Message()), "line 5: not valid UTF-16 at byte " + std::to_string(bytes.size() - 1));
+}
+
+TEST(QvrDocumentReader, OddByteRightAfterTheLastBlockBelongsToIt) {
+    std::vector<std::uint8_t> bytes = Encode("QVR 1\n\nsource: a\n\nsource: b\n", Form::kUtf16BE);
+    bytes.push_back(0);
+    QvrDocumentReader reader;
+    ASSERT_EQ(reader.OpenBytes(bytes), kSuccess);
+    DocumentHeader header;
+    ASSERT_EQ(reader.GetHeader(header), kSuccess);
+    ASSERT_EQ(header.SegmentCount, 2);
+    SegmentRecord record;
+    EXPECT_EQ(reader.GetSegment(1, record), kSuccess);
+    EXPECT_EQ(reader.GetSegment(2, record), Code::kSegmentEncoding);
+    EXPECT_EQ(U8(reader.Message()), "line 6: not valid UTF-16 at byte " + std::to_string(bytes.size() - 1));
+}
+
+TEST(QvrDocumentReader, OddByteInTheHeaderMakesTheDocumentUnreadable) {
+    std::vector<std::uint8_t> bytes = Encode("QVR 1\ntitle: t", Form::kUtf16LE);
+    bytes.push_back('x');
+    QvrDocumentReader reader;
+    ASSERT_EQ(reader.OpenBytes(bytes), kSuccess);
+    DocumentHeader header;
+    EXPECT_EQ(reader.GetHeader(header), Code::kHeaderEncoding);
+}
+
+TEST(QvrDocumentReader, Utf16WithoutByteOrderMarkIsNotAQvrDocument) {
+    std::vector<std::uint8_t> bytes = Encode("QVR 1\n", Form::kUtf16LE);
+    bytes.erase(bytes.begin(), bytes.begin() + 2);
+    QvrDocumentReader reader;
+    EXPECT_EQ(reader.OpenBytes(bytes), Code::kNotQvr);
+}
+
+TEST(QvrDocumentReader, IndexesOutsideTheDocumentFail) {
+    QvrDocumentReader reader;
+    ASSERT_EQ(reader.OpenBytes(Encode("QVR 1\n\nsource: a\n", Form::kUtf8)), kSuccess);
+    SegmentRecord record;
+    for (const std::int32_t index : {0, -1, 2, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max()}) {
+        EXPECT_EQ(reader.GetSegment(index, record), Code::kIndexOutOfRange) << index;
+    }
+    EXPECT_EQ(U8(reader.Message()), "segment 2147483647 does not exist (the document has 1)");
+    EXPECT_EQ(reader.GetSegment(1, record), kSuccess);
+    EXPECT_EQ(reader.Message(), u"") << "a success clears the message";
+}
+
+TEST(QvrDocumentReader, NothingWorksBeforeASuccessfulOpen) {
+    QvrDocumentReader reader;
+    DocumentHeader header;
+    SegmentRecord record;
+    EXPECT_EQ(reader.GetHeader(header), Code::kNotOpen);
+    EXPECT_EQ(reader.GetSegment(1, record), Code::kNotOpen);
+    ASSERT_EQ(reader.OpenBytes(Encode("QVR 1\n\nsource: a\n", Form::kUtf8)), kSuccess);
+    ASSERT_EQ(reader.OpenBytes(Encode("QVR 2\n\nsource: a\n", Form::kUtf8)), Code::kUnsupportedVersion);
+    EXPECT_EQ(reader.GetSegment(1, record), Code::kNotOpen) << "a failed open forgets the earlier document";
+}
+
+TEST(QvrDocumentReader, OpensFilesAndSaysWhyItCannot) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.qvr"), "QVR 1\nsource-language: en\n\nsource: a\n");
+    QvrDocumentReader reader;
+    ASSERT_EQ(reader.Open(U16(dir.File("doc.qvr"))), kSuccess);
+    DocumentHeader header;
+    ASSERT_EQ(reader.GetHeader(header), kSuccess);
+    EXPECT_EQ(U8(header.SourceLanguage), "en");
+
+    EXPECT_EQ(reader.Open(U16(dir.File("missing.qvr"))), Code::kCannotOpen);
+    EXPECT_NE(U8(reader.Message()).find("No such file or directory"), std::string::npos) << U8(reader.Message());
+    EXPECT_EQ(reader.Open(U16(dir.path())), Code::kCannotOpen);
+    EXPECT_NE(U8(reader.Message()).find("Is a directory"), std::string::npos) << U8(reader.Message());
+    ASSERT_EQ(::mkfifo(dir.File("pipe.qvr").c_str(), 0600), 0);
+    EXPECT_EQ(reader.Open(U16(dir.File("pipe.qvr"))), Code::kCannotOpen) << "a FIFO must not block the open";
+    EXPECT_NE(U8(reader.Message()).find("not a regular file"), std::string::npos) << U8(reader.Message());
+}
+
+TEST(QvrDocumentReader, EveryFailureHasItsOwnCode) {
+    const std::vector<ResultCode> codes = {
+        Code::kCannotOpen,       Code::kNotQvr,          Code::kUnsupportedVersion, Code::kHeaderEncoding,
+        Code::kHeaderLineForm,   Code::kHeaderDuplicateKey, Code::kTooManySegments, Code::kNotOpen,
+        Code::kIndexOutOfRange,  Code::kSegmentEncoding, Code::kSegmentLineForm,    Code::kSegmentDuplicateKey,
+        Code::kSegmentNoSource};
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        EXPECT_NE(codes[i], kSuccess);
+        for (std::size_t j = i + 1; j < codes.size(); ++j) EXPECT_NE(codes[i], codes[j]);
+    }
+}
+
+}  // namespace
+}  // namespace morbanek
