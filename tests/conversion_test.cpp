@@ -1,0 +1,383 @@
+// Whole conversions: fixtures through our reader, and scripted readers for
+// the cases a real document cannot easily produce.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "conversion/modMorbanek.h"
+#include "reader/QvrDocumentReader.h"
+#include "support/TestSupport.h"
+
+namespace morbanek {
+namespace {
+
+using test::U16;
+using test::U8;
+using Outcome = ConvertResult::Outcome;
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::unique_ptr<DocumentReader> MakeQvrReader() { return std::make_unique<QvrDocumentReader>(); }
+
+// Replaces every "@ORIGINAL@" in `text` with `value`.
+std::string WithOriginal(std::string text, const std::string& value) {
+    const std::string marker = "@ORIGINAL@";
+    for (std::size_t at = text.find(marker); at != std::string::npos; at = text.find(marker, at + value.size())) {
+        text.replace(at, marker.size(), value);
+    }
+    return text;
+}
+
+class Fixtures : public testing::TestWithParam<std::string> {};
+
+TEST_P(Fixtures, ConvertsToTheExpectedBytes) {
+    const std::string name = GetParam();
+    test::TempDir dir;
+    const std::string input = dir.File(name + ".qvr");
+    test::WriteFile(input, test::ReadFixture("convert/" + name + ".qvr"));
+    test::RecordingView view;
+    const ConvertResult result = ConvertDocument(U16(input), MakeQvrReader, view);
+    ASSERT_TRUE(result.Converted()) << U8(result.message);
+    EXPECT_EQ(U8(result.outputPath), dir.File(name + ".xlf"));
+
+    const std::string expected = WithOriginal(test::ReadFixture("convert/" + name + ".xlf"), input);
+    const std::string actual = test::ReadFile(dir.File(name + ".xlf"));
+    EXPECT_EQ(test::Diff(expected, actual), "");
+    EXPECT_EQ(test::XmlProblem(actual), "");
+    EXPECT_EQ(kBom + view.Text(), actual) << "the view shows the file's lines";
+    EXPECT_EQ(view.clears, 1);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{name + ".qvr", name + ".xlf"})) << "no temporary file remains";
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, Fixtures,
+                         testing::Values("wellformed", "wellformed-utf16le", "wellformed-utf16be", "malformed", "empty"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name) {
+                                 if (c == '-') c = '_';
+                             }
+                             return name;
+                         });
+
+TEST(ConvertDocument, ReportsUnitsAndLeftOutIndexes) {
+    test::TempDir dir;
+    const std::string input = dir.File("wellformed.qvr");
+    test::WriteFile(input, test::ReadFixture("convert/wellformed.qvr"));
+    test::RecordingView view;
+    const ConvertResult result = ConvertDocument(U16(input), MakeQvrReader, view);
+    ASSERT_TRUE(result.Converted());
+    EXPECT_EQ(result.unitsWritten, 5);
+    EXPECT_EQ(result.leftOut, std::vector<std::int32_t>{4});
+    EXPECT_EQ(result.message, u"");
+}
+
+// A reader that plays a script and records how it was used.
+struct Script {
+    ResultCode openCode = kSuccess;
+    ResultCode headerCode = kSuccess;
+    DocumentHeader header;
+    std::vector<std::optional<SegmentRecord>> segments;  // nullopt: that index fails
+    std::int32_t throwAt = 0;                            // GetSegment index that throws
+
+    int created = 0;
+    int released = 0;
+    std::vector<std::string> calls;
+};
+
+class ScriptedReader final : public DocumentReader {
+public:
+    explicit ScriptedReader(Script& script) : script_(script) { ++script_.created; }
+    ~ScriptedReader() override { ++script_.released; }
+    ResultCode Open(const std::u16string& path) override {
+        script_.calls.push_back("Open " + U8(path));
+        return last_ = script_.openCode;
+    }
+    ResultCode GetHeader(DocumentHeader& header) override {
+        script_.calls.push_back("GetHeader");
+        if (script_.headerCode == kSuccess) header = script_.header;
+        return last_ = script_.headerCode;
+    }
+    ResultCode GetSegment(std::int32_t index, SegmentRecord& record) override {
+        script_.calls.push_back("GetSegment " + std::to_string(index));
+        if (index == script_.throwAt) throw std::runtime_error("reader broke");
+        const auto& segment = script_.segments.at(static_cast<std::size_t>(index) - 1);
+        if (!segment) return last_ = 77;
+        record = *segment;
+        return last_ = kSuccess;
+    }
+    std::u16string Message() const override { return last_ == kSuccess ? u"" : u"scripted failure " + U16(std::to_string(last_)); }
+
+private:
+    Script& script_;
+    ResultCode last_ = kSuccess;
+};
+
+ReaderFactory FactoryFor(Script& script) {
+    return [&script] { return std::make_unique<ScriptedReader>(script); };
+}
+
+SegmentRecord Segment(const char16_t* source, const char16_t* target) {
+    SegmentRecord record;
+    record.SourceText = source;
+    record.TargetText = target;
+    return record;
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text = kBom;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+std::string Opening(const std::string& original, const std::string& language) {
+    return Lines({"<?xml version=\"1.0\"?>", "<xliff version=\"1.1\">",
+                  " <file original=\"" + original + "\" source-language=\"" + language + "\" datatype=\"QVR\">",
+                  "  <body>"});
+}
+
+const std::string kClosing = "  </body>\r\n </file>\r\n</xliff>\r\n";
+
+std::string Unit(int id, const std::string& source, const std::string& target) {
+    return "   <trans-unit id=\"" + std::to_string(id) + "\">\r\n    <source>" + source + "</source>\r\n    <target>" +
+           target + "</target>\r\n   </trans-unit>\r\n";
+}
+
+struct CountCase {
+    const char* name;
+    std::int32_t count;
+    friend void PrintTo(const CountCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EmptyCounts : public testing::TestWithParam<CountCase> {};
+
+TEST_P(EmptyCounts, WriteOnlyTheFrame) {
+    test::TempDir dir;
+    Script script;
+    script.header.SourceLanguage = u"en";
+    script.header.SegmentCount = GetParam().count;
+    test::RecordingView view;
+    const ConvertResult result = ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view);
+    ASSERT_TRUE(result.Converted());
+    EXPECT_EQ(result.unitsWritten, 0);
+    EXPECT_EQ(test::Diff(Opening(dir.File("doc.qvr"), "en") + kClosing, test::ReadFile(dir.File("doc.xlf"))), "");
+    EXPECT_EQ(script.calls.size(), 2u) << "no GetSegment call";
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, EmptyCounts,
+                         testing::Values(CountCase{"Zero", 0}, CountCase{"MinusOne", -1},
+                                         CountCase{"Lowest", std::numeric_limits<std::int32_t>::min()}),
+                         [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+
+TEST(ConvertDocument, FailingIndexLeavesAGapAndCallsInOrder) {
+    test::TempDir dir;
+    Script script;
+    script.header.SegmentCount = 3;
+    script.segments = {Segment(u"one", u"eins"), std::nullopt, Segment(u"three <b>x</b>", u"drei")};
+    test::RecordingView view;
+    const std::string input = dir.File("doc.qvr");
+    const ConvertResult result = ConvertDocument(U16(input), FactoryFor(script), view);
+    ASSERT_TRUE(result.Converted());
+    EXPECT_EQ(result.unitsWritten, 2);
+    EXPECT_EQ(result.leftOut, std::vector<std::int32_t>{2});
+    const std::string expected = Opening(input, "") + Unit(1, "one", "eins") +
+                                 Unit(3, "three <g id=\"b\">x</g>", "drei") + kClosing;
+    const std::string actual = test::ReadFile(dir.File("doc.xlf"));
+    EXPECT_EQ(test::Diff(expected, actual), "");
+    EXPECT_EQ(test::XmlProblem(actual), "");
+    EXPECT_EQ(script.calls, (std::vector<std::string>{"Open " + input, "GetHeader", "GetSegment 1", "GetSegment 2",
+                                                      "GetSegment 3"}));
+    EXPECT_EQ(script.created, 1);
+    EXPECT_EQ(script.released, 1);
+}
+
+TEST(ConvertDocument, EscapesThePathAndTheSourceLanguage) {
+    test::TempDir dir;
+    Script script;
+    script.header.SourceLanguage = u"en\"<x>";
+    test::RecordingView view;
+    const std::string input = dir.File("Tom & Jerry.qvr");
+    const ConvertResult result = ConvertDocument(U16(input), FactoryFor(script), view);
+    ASSERT_TRUE(result.Converted());
+    EXPECT_EQ(U8(result.outputPath), dir.File("Tom & Jerry.xlf"));
+    const std::string actual = test::ReadFile(dir.File("Tom & Jerry.xlf"));
+    EXPECT_EQ(test::Diff(Opening(dir.path() + "/Tom &amp; Jerry.qvr", "en&quot;&lt;x&gt;") + kClosing, actual), "");
+    EXPECT_EQ(test::XmlProblem(actual), "");
+}
+
+TEST(ConvertDocument, LastThreeCharactersBecomeXlfWhateverTheyAre) {
+    test::TempDir dir;
+    Script script;
+    test::RecordingView view;
+    const ConvertResult result = ConvertDocument(U16(dir.File("page.html")), FactoryFor(script), view);
+    ASSERT_TRUE(result.Converted());
+    EXPECT_EQ(U8(result.outputPath), dir.File("page.hxlf"));
+    EXPECT_TRUE(test::FileExists(dir.File("page.hxlf")));
+}
+
+TEST(ConvertDocument, ReplacesALongerOldOutputCompletely) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.xlf"), std::string(100000, 'x'));
+    Script script;
+    test::RecordingView view;
+    ASSERT_TRUE(ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view).Converted());
+    EXPECT_EQ(test::Diff(Opening(dir.File("doc.qvr"), "") + kClosing, test::ReadFile(dir.File("doc.xlf"))), "");
+}
+
+TEST(ConvertDocument, NewFileTakesThePermissionsOfAPlainCreate) {
+    test::TempDir dir;
+    Script script;
+    test::RecordingView view;
+    for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+        const mode_t saved = ::umask(mask);
+        const ConvertResult result = ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view);
+        ::umask(saved);
+        ASSERT_TRUE(result.Converted());
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.File("doc.xlf").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "umask " << std::oct << mask;
+    }
+}
+
+// Each way the document is refused: nothing is created or changed, and the
+// view keeps what it showed.
+struct RefusalCase {
+    const char* name;
+    ResultCode openCode;
+    ResultCode headerCode;
+    Outcome outcome;
+    const char* message;
+    friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ReaderRefusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ReaderRefusals, LeaveViewAndOldOutputUntouched) {
+    const RefusalCase& c = GetParam();
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.xlf"), "old output");
+    Script script;
+    script.openCode = c.openCode;
+    script.headerCode = c.headerCode;
+    test::RecordingView view;
+    view.lines = {u"earlier document"};
+    const ConvertResult result = ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(result.readerCode, c.openCode != kSuccess ? c.openCode : c.headerCode);
+    EXPECT_EQ(U8(result.message), c.message);
+    EXPECT_EQ(view.clears, 0);
+    EXPECT_EQ(view.lines, std::vector<std::u16string>{u"earlier document"});
+    EXPECT_EQ(test::ReadFile(dir.File("doc.xlf")), "old output");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"doc.xlf"});
+    EXPECT_EQ(script.released, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, ReaderRefusals,
+                         testing::Values(RefusalCase{"Open", 5, kSuccess, Outcome::kOpenFailed, "scripted failure 5"},
+                                         RefusalCase{"Header", kSuccess, -9, Outcome::kHeaderFailed,
+                                                     "scripted failure -9"}),
+                         [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+
+struct PathCase {
+    const char* name;
+    std::string path;  // relative to a fresh folder, or absolute when it starts with '/'
+    Outcome outcome;
+    friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RefusedPaths : public testing::TestWithParam<PathCase> {};
+
+TEST_P(RefusedPaths, AreRefusedBeforeAnyReaderExists) {
+    const PathCase& c = GetParam();
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.xlf"), "precious");
+    test::WriteFile(dir.File("doc.XLF"), "precious too");
+    ASSERT_EQ(::symlink("doc.xlf", dir.File("link.qvr").c_str()), 0);
+    ASSERT_EQ(::symlink("doc.qvr", dir.File("doc.xlf-link").c_str()), 0);
+    test::WriteFile(dir.File("hard.qvr"), "QVR 1\n");
+    ASSERT_EQ(::link(dir.File("hard.qvr").c_str(), dir.File("hard.xlf").c_str()), 0);
+    test::WriteFile(dir.File("sym.qvr"), "QVR 1\n");
+    ASSERT_EQ(::symlink("sym.qvr", dir.File("sym.xlf").c_str()), 0);
+    const std::vector<std::string> before = dir.Entries();
+
+    Script script;
+    test::RecordingView view;
+    const std::string path = c.path.empty() || c.path[0] == '/' || c.path.size() < 3 ? c.path : dir.File(c.path);
+    const ConvertResult result = ConvertDocument(U16(path), FactoryFor(script), view);
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_FALSE(result.message.empty());
+    EXPECT_EQ(script.created, 0) << "the reader must not open anything";
+    EXPECT_EQ(view.clears, 0);
+    EXPECT_EQ(dir.Entries(), before);
+    EXPECT_EQ(test::ReadFile(dir.File("doc.xlf")), "precious");
+    EXPECT_EQ(test::ReadFile(dir.File("doc.XLF")), "precious too");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, RefusedPaths,
+    testing::Values(PathCase{"Empty", "", Outcome::kPathTooShort}, PathCase{"TwoCharacters", "ab", Outcome::kPathTooShort},
+                    PathCase{"EndsInXlf", "doc.xlf", Outcome::kOutputIsInput},
+                    PathCase{"EndsInXlfUpperCase", "doc.XLF", Outcome::kOutputIsInput},
+                    PathCase{"EndsInXlfMixedCase", "doc.xLf", Outcome::kOutputIsInput},
+                    PathCase{"OutputIsHardLinkOfInput", "hard.qvr", Outcome::kOutputIsInput},
+                    PathCase{"OutputIsSymbolicLinkToInput", "sym.qvr", Outcome::kOutputIsInput}),
+    [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+TEST(ConvertDocument, ThreeCharacterPathIsAccepted) {
+    Script script;
+    script.openCode = 2;
+    test::RecordingView view;
+    const ConvertResult result = ConvertDocument(u"abc", FactoryFor(script), view);
+    EXPECT_EQ(result.outcome, Outcome::kOpenFailed);
+    EXPECT_EQ(result.outputPath, u"xlf");
+}
+
+TEST(ConvertDocument, ReaderThatThrowsLeavesOldOutputAndNoTemporaryFile) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.xlf"), "old output");
+    Script script;
+    script.header.SegmentCount = 2;
+    script.segments = {Segment(u"a", u"b"), Segment(u"c", u"d")};
+    script.throwAt = 2;
+    test::RecordingView view;
+    EXPECT_THROW((void)ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view), std::runtime_error);
+    EXPECT_EQ(script.released, 1);
+    EXPECT_EQ(test::ReadFile(dir.File("doc.xlf")), "old output");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"doc.xlf"});
+}
+
+TEST(ConvertDocument, OutputPathThatIsAFolderFailsWithTheSystemError) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("doc.xlf").c_str(), 0755), 0);
+    Script script;
+    test::RecordingView view;
+    try {
+        (void)ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view);
+        FAIL() << "no exception";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code().value(), EISDIR) << error.what();
+        EXPECT_NE(std::string(error.what()).find("doc.xlf"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(script.released, 1);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"doc.xlf"});
+}
+
+TEST(ConvertDocument, MissingFolderFailsBeforeTheViewIsCleared) {
+    Script script;
+    test::RecordingView view;
+    view.lines = {u"kept"};
+    EXPECT_THROW((void)ConvertDocument(u"/nonexistent-folder-for-morbanek/doc.qvr", FactoryFor(script), view),
+                 std::system_error);
+    EXPECT_EQ(view.clears, 0);
+    EXPECT_EQ(script.released, 1);
+}
+
+}  // namespace
+}  // namespace morbanek
