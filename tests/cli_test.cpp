@@ -1,0 +1,133 @@
+// qvr2xliff end to end, on small fixtures.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/TestSupport.h"
+
+namespace morbanek {
+namespace {
+
+struct CommandRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs qvr2xliff with `arguments` (already quoted for the shell) in `dir`.
+CommandRun RunCommand(const test::TempDir& dir, const std::string& arguments) {
+    const std::string command = "cd '" + dir.path() + "' && '" + MORBANEK_QVR2XLIFF + "' " + arguments +
+                                " >.stdout 2>.stderr </dev/null";
+    const int raw = std::system(command.c_str());
+    CommandRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = test::ReadFile(dir.File(".stdout"));
+    run.err = test::ReadFile(dir.File(".stderr"));
+    std::remove(dir.File(".stdout").c_str());
+    std::remove(dir.File(".stderr").c_str());
+    return run;
+}
+
+void CopyFixture(const test::TempDir& dir, const std::string& fixture, const std::string& name) {
+    test::WriteFile(dir.File(name), test::ReadFixture(fixture));
+}
+
+TEST(Qvr2xliff, ConvertsEachDocumentAndGoesOnAfterFailures) {
+    test::TempDir dir;
+    CopyFixture(dir, "convert/wellformed.qvr", "good.qvr");
+    CopyFixture(dir, "convert/malformed.qvr", "rough.qvr");
+    test::WriteFile(dir.File("v2.qvr"), "QVR 2\n");
+    const CommandRun run = RunCommand(dir, "good.qvr v2.qvr missing.qvr rough.qvr");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "good.qvr -> good.xlf: 5 segments (1 unreadable, left out: 4)\n"
+              "rough.qvr -> rough.xlf: 3 segments\n");
+    EXPECT_EQ(run.err,
+              "qvr2xliff: v2.qvr: unsupported QVR version \"2\"\n"
+              "qvr2xliff: missing.qvr: cannot open \"" + dir.File("missing.qvr") + "\": No such file or directory\n");
+    // The command passes the absolute path, as the window does.
+    const std::string expected = test::ReadFixture("convert/wellformed.xlf");
+    const std::string marker = "@ORIGINAL@";
+    std::string want = expected;
+    want.replace(want.find(marker), marker.size(), dir.File("good.qvr"));
+    EXPECT_EQ(test::Diff(want, test::ReadFile(dir.File("good.xlf"))), "");
+    EXPECT_EQ(test::XmlProblem(test::ReadFile(dir.File("rough.xlf"))), "");
+    EXPECT_FALSE(test::FileExists(dir.File("v2.xlf")));
+}
+
+TEST(Qvr2xliff, AllConvertedExitsZero) {
+    test::TempDir dir;
+    CopyFixture(dir, "convert/empty.qvr", "a.qvr");
+    test::WriteFile(dir.File("b.qvr"), "QVR 1\n\nsource: one\n");
+    const CommandRun run = RunCommand(dir, "a.qvr ./b.qvr");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "a.qvr -> a.xlf: 0 segments\n./b.qvr -> ./b.xlf: 1 segment\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(Qvr2xliff, RefusesToOverwriteItsInput) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.xlf"), "not ours to replace");
+    const CommandRun run = RunCommand(dir, "doc.xlf");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("qvr2xliff: doc.xlf: "), std::string::npos) << run.err;
+    EXPECT_EQ(test::ReadFile(dir.File("doc.xlf")), "not ours to replace");
+}
+
+TEST(Qvr2xliff, ListsOnlyTheFirstLeftOutIndexes) {
+    test::TempDir dir;
+    std::string document = "QVR 1\n\nsource: fine\n";
+    for (int i = 0; i < 25; ++i) document += "\nnote: no source\n";
+    test::WriteFile(dir.File("many.qvr"), document);
+    const CommandRun run = RunCommand(dir, "many.qvr");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out,
+              "many.qvr -> many.xlf: 1 segment (25 unreadable, left out: 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, "
+              "16, 17, 18, 19, 20, 21 and 5 more)\n");
+}
+
+TEST(Qvr2xliff, WriteFailureIsReportedWithTheSystemsReason) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.qvr"), "QVR 1\n\nsource: a\n");
+    ASSERT_EQ(::mkdir(dir.File("doc.xlf").c_str(), 0755), 0);
+    const CommandRun run = RunCommand(dir, "doc.qvr");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("qvr2xliff: doc.qvr: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Is a directory"), std::string::npos) << run.err;
+}
+
+struct UsageCase {
+    const char* name;
+    const char* arguments;
+    int status;
+    const char* outStart;  // what standard output begins with
+    const char* errStart;  // what standard error begins with
+    friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Usage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(Usage, AnswersWithTheRightStatus) {
+    const UsageCase& c = GetParam();
+    test::TempDir dir;
+    const CommandRun run = RunCommand(dir, c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out.substr(0, std::string(c.outStart).size()), c.outStart) << run.out;
+    EXPECT_EQ(run.err.substr(0, std::string(c.errStart).size()), c.errStart) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Usage,
+    testing::Values(UsageCase{"Help", "--help", 0, "usage: qvr2xliff FILE...", ""},
+                    UsageCase{"Version", "--version", 0, "qvr2xliff 1.", ""},
+                    UsageCase{"NoFiles", "", 2, "", "usage: qvr2xliff FILE..."},
+                    UsageCase{"UnknownOption", "--fast a.qvr", 2, "", "qvr2xliff: unknown option --fast"},
+                    UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "qvr2xliff: --help: cannot open"}),
+    [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace morbanek
