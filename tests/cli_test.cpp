@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"NoFiles", "", 2, "", "usage: qvr2xliff FILE..."},
                     UsageCase{"UnknownOption", "--fast a.qvr", 2, "", "qvr2xliff: unknown option --fast"},
                     UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "qvr2xliff: --help: cannot open"}),
-    [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 }  // namespace
 }  // namespace morbanek

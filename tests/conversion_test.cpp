@@ -174,7 +174,7 @@ TEST_P(EmptyCounts, WriteOnlyTheFrame) {
 INSTANTIATE_TEST_SUITE_P(Counts, EmptyCounts,
                          testing::Values(CountCase{"Zero", 0}, CountCase{"MinusOne", -1},
                                          CountCase{"Lowest", std::numeric_limits<std::int32_t>::min()}),
-                         [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 TEST(ConvertDocument, FailingIndexLeavesAGapAndCallsInOrder) {
     test::TempDir dir;
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ReaderRefusals,
                          testing::Values(RefusalCase{"Open", 5, kSuccess, Outcome::kOpenFailed, "scripted failure 5"},
                                          RefusalCase{"Header", kSuccess, -9, Outcome::kHeaderFailed,
                                                      "scripted failure -9"}),
-                         [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+                         test::CaseName());
 
 struct PathCase {
     const char* name;
@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"EndsInXlfMixedCase", "doc.xLf", Outcome::kOutputIsInput},
                     PathCase{"OutputIsHardLinkOfInput", "hard.qvr", Outcome::kOutputIsInput},
                     PathCase{"OutputIsSymbolicLinkToInput", "sym.qvr", Outcome::kOutputIsInput}),
-    [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 TEST(ConvertDocument, ThreeCharacterPathIsAccepted) {
     Script script;

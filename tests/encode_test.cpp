@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodeCase{"HighThenHigh", std::u16string{char16_t(0xD83D), char16_t(0xD83D), char16_t(0xDE00)},
                                {0xEF, 0xBF, 0xBD, 0xF0, 0x9F, 0x98, 0x80}},
                     EncodeCase{"Mixed", u"a\u00E9\u20AC\U0001F600", {0x61, 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80}}),
-    [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 // A straightforward encoder from code points, to check against.
 void TrustedEncode(char32_t c, Bytes& out) {
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   u"    <source>\u00E9</source>"},
                     WriteLineCase{"NegativeLevelIsZero", -3, u"x", "x\r\n", u"x"},
                     WriteLineCase{"EmptyText", 1, u"", " \r\n", u" "}),
-    [](const testing::TestParamInfo<WriteLineCase>& info) { return std::string(info.param.name); });
+    test::CaseName());
 
 }  // namespace
 }  // namespace morbanek

@@ -20,8 +20,6 @@ struct TextCase {
     friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 };
 
-std::string CaseName(const testing::TestParamInfo<TextCase>& info) { return info.param.name; }
-
 // Content wrapped in an element, as the conversion writes it into a file.
 std::string AsDocument(std::u16string_view content) { return "<source>" + U8(content) + "</source>"; }
 
@@ -50,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                  u"\uFFFDx\uFFFD"},
         TextCase{"SurrogatePairStays", u"\U0001F600", u"\U0001F600"},
         TextCase{"Empty", u"", u""}),
-    CaseName);
+    test::CaseName());
 
 class ConvertInlineTagsTable : public testing::TestWithParam<TextCase> {};
 
@@ -112,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TabInsideTag", u"<a\tb/>", u"<x id=\"a&#9;b\"/>"},
         TextCase{"ControlInsideTag", u"<a\u0001/>", u"<x id=\"a\uFFFD\"/>"},
         TextCase{"CommentLikeTag", u"<!-- c -->", u"<bx id=\"!-- c --\"/>"}),
-    CaseName);
+    test::CaseName());
 
 TEST(ConvertInlineTags, RandomMarkupAlwaysGivesWellFormedContent) {
     const std::u16string alphabet = u"<>/&;#x1aAb\"' ]\t\u00E9\u0001\uFFFE\U0001F600";

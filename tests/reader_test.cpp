@@ -203,10 +203,23 @@ INSTANTIATE_TEST_SUITE_P(
                      {Bad(Code::kSegmentEncoding, "line 3: not valid UTF-8 at byte 15")}},
         DocumentCase{"SegmentInvalidInIgnoredKey", "QVR 1\n\nsource: a\nx-junk: \xFF\n", kSuccess, "",
                      {Bad(Code::kSegmentEncoding, "line 4: not valid UTF-8 at byte 25")}}),
-    [](const testing::TestParamInfo<DocumentCase>& info) { return std::string(info.param.name); });
+    test::CaseName());
 
-TEST(QvrDocumentReader, OddByteAtEndOfUtf16MakesOnlyTheLastSegmentUnreadable) {
-    std::vector<std::uint8_t> bytes = Encode("QVR 1\n\nsource: a\n\nsource: b", Form::kUtf16LE);
+// A UTF-16 file of odd length: the lone last byte belongs to the last line,
+// so only the block that holds that line is unreadable.
+struct OddByteCase {
+    const char* name;
+    const char* document;
+    Form form;
+    const char* line;
+    friend void PrintTo(const OddByteCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OddByte : public testing::TestWithParam<OddByteCase> {};
+
+TEST_P(OddByte, MakesOnlyTheLastSegmentUnreadable) {
+    const OddByteCase& c = GetParam();
+    std::vector<std::uint8_t> bytes = Encode(c.document, c.form);
     bytes.push_back('x');
     QvrDocumentReader reader;
     ASSERT_EQ(reader.OpenBytes(bytes), kSuccess);
@@ -216,22 +229,14 @@ TEST(QvrDocumentReader, OddByteAtEndOfUtf16MakesOnlyTheLastSegmentUnreadable) {
     SegmentRecord record;
     EXPECT_EQ(reader.GetSegment(1, record), kSuccess);
     EXPECT_EQ(reader.GetSegment(2, record), Code::kSegmentEncoding);
-    EXPECT_EQ(U8(reader.Message()), "line 5: not valid UTF-16 at byte " + std::to_string(bytes.size() - 1));
+    EXPECT_EQ(U8(reader.Message()), std::string(c.line) + ": not valid UTF-16 at byte " + std::to_string(bytes.size() - 1));
 }
 
-TEST(QvrDocumentReader, OddByteRightAfterTheLastBlockBelongsToIt) {
-    std::vector<std::uint8_t> bytes = Encode("QVR 1\n\nsource: a\n\nsource: b\n", Form::kUtf16BE);
-    bytes.push_back(0);
-    QvrDocumentReader reader;
-    ASSERT_EQ(reader.OpenBytes(bytes), kSuccess);
-    DocumentHeader header;
-    ASSERT_EQ(reader.GetHeader(header), kSuccess);
-    ASSERT_EQ(header.SegmentCount, 2);
-    SegmentRecord record;
-    EXPECT_EQ(reader.GetSegment(1, record), kSuccess);
-    EXPECT_EQ(reader.GetSegment(2, record), Code::kSegmentEncoding);
-    EXPECT_EQ(U8(reader.Message()), "line 6: not valid UTF-16 at byte " + std::to_string(bytes.size() - 1));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Utf16, OddByte,
+    testing::Values(OddByteCase{"InTheLastLine", "QVR 1\n\nsource: a\n\nsource: b", Form::kUtf16LE, "line 5"},
+                    OddByteCase{"AfterTheFinalLineEnd", "QVR 1\n\nsource: a\n\nsource: b\n", Form::kUtf16BE, "line 6"}),
+    test::CaseName());
 
 TEST(QvrDocumentReader, OddByteInTheHeaderMakesTheDocumentUnreadable) {
     std::vector<std::uint8_t> bytes = Encode("QVR 1\ntitle: t", Form::kUtf16LE);

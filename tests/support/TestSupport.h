@@ -2,6 +2,8 @@
 // the libxml2 well-formedness check and diffs a person can read.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +47,14 @@ void WriteFile(const std::string& path, std::string_view bytes);
 // Text helpers: UTF-8 to UTF-16 and back, for test tables written in UTF-8.
 [[nodiscard]] std::u16string U16(std::string_view utf8);
 [[nodiscard]] std::string U8(std::u16string_view text);
+
+// Names parameterised tests after their case's `name` member.
+struct CaseName {
+    template <class Case>
+    std::string operator()(const testing::TestParamInfo<Case>& info) const {
+        return info.param.name;
+    }
+};
 
 // An OutputView that records what it was told.
 class RecordingView final : public OutputView {
