@@ -167,7 +167,9 @@ TEST_P(EmptyCounts, WriteOnlyTheFrame) {
     const ConvertResult result = ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view);
     ASSERT_TRUE(result.Converted());
     EXPECT_EQ(result.unitsWritten, 0);
-    EXPECT_EQ(test::Diff(Opening(dir.File("doc.qvr"), "en") + kClosing, test::ReadFile(dir.File("doc.xlf"))), "");
+    const std::string actual = test::ReadFile(dir.File("doc.xlf"));
+    EXPECT_EQ(test::Diff(Opening(dir.File("doc.qvr"), "en") + kClosing, actual), "");
+    EXPECT_EQ(test::XmlProblem(actual), "");
     EXPECT_EQ(script.calls.size(), 2u) << "no GetSegment call";
 }
 
@@ -228,7 +230,9 @@ TEST(ConvertDocument, ReplacesALongerOldOutputCompletely) {
     Script script;
     test::RecordingView view;
     ASSERT_TRUE(ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view).Converted());
-    EXPECT_EQ(test::Diff(Opening(dir.File("doc.qvr"), "") + kClosing, test::ReadFile(dir.File("doc.xlf"))), "");
+    const std::string actual = test::ReadFile(dir.File("doc.xlf"));
+    EXPECT_EQ(test::Diff(Opening(dir.File("doc.qvr"), "") + kClosing, actual), "");
+    EXPECT_EQ(test::XmlProblem(actual), "");
 }
 
 TEST(ConvertDocument, NewFileTakesThePermissionsOfAPlainCreate) {
