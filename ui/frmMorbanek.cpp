@@ -1,6 +1,8 @@
 #include "ui/frmMorbanek.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -203,7 +205,13 @@ void frmMorbanek::Tell(QMessageBox::Icon icon, const QString& text) {
 }
 
 void frmMorbanek::cmdBrowse_Click() {
-    if (dlgOpen->exec() != QDialog::Accepted) return;
+    const int answer = dlgOpen->exec();
+    // The file name's completion list can outlive the dialog when Enter closes
+    // both at once; left open, it would swallow the next click in the window.
+    for (QCompleter* completer : dlgOpen->findChildren<QCompleter*>()) {
+        if (completer->popup() != nullptr) completer->popup()->hide();
+    }
+    if (answer != QDialog::Accepted) return;
     const QStringList files = dlgOpen->selectedFiles();
     if (files.isEmpty() || files.front().isEmpty()) return;
     txtQVR->setText(QDir::toNativeSeparators(files.front()));

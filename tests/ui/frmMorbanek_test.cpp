@@ -322,6 +322,26 @@ private slots:
         QCOMPARE(window.messages.size(), 0);
     }
 
+    // The first click after the dialog closes must reach the button under the
+    // pointer: typing a name opens the dialog's completion list, and one left
+    // open after Enter would swallow that click.
+    void firstClickAfterBrowsingConverts() {
+        QTemporaryDir dir;
+        const QString first = CopyFixture(dir, QStringLiteral("first.qvr"));
+        Window window;
+        QVERIFY(window.Show());
+        auto acted = WhenShown(window.dlgOpen, [&](QFileDialog& d) { TypeAndEnter(d, first); });
+        // Clicks go to the window, as the window system delivers them.
+        QWindow* handle = window.form.windowHandle();
+        const auto centre = [&](QWidget* w) { return w->mapTo(&window.form, w->rect().center()); };
+        QTest::mouseClick(handle, Qt::LeftButton, {}, centre(window.cmdBrowse));
+        QTRY_VERIFY(*acted);
+        QTRY_COMPARE(window.txtQVR->text(), first);
+        QTest::mouseClick(handle, Qt::LeftButton, {}, centre(window.cmdConvert));
+        QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("first.xlf"))));
+        QCOMPARE(window.messages.size(), 0);
+    }
+
     void browseCancelledChangesNothing_data() {
         QTest::addColumn<QString>("before");
         QTest::newRow("empty field") << QString();
