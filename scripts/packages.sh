@@ -1,4 +1,4 @@
 # Debian packages, by what needs them. Sourced by the scripts.
 BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libxml2-dev libxml2-utils)
-UI_PACKAGES=(qt6-base-dev libgl-dev libegl-dev fonts-dejavu-core)
+UI_PACKAGES=(qt6-base-dev libgl-dev libegl-dev fonts-dejavu-core fonts-liberation)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

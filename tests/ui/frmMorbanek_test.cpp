@@ -1,0 +1,598 @@
+// The main window, driven as a user drives it: its fixed layout, the file
+// dialog, the Convert button, the messages and dropped files.
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include "support/TestSupport.h"
+#include "ui/frmMorbanek.h"
+
+using morbanek::frmMorbanek;
+using morbanek::kTwipsPerPixel;
+
+namespace {
+
+struct Message {
+    QMessageBox::Icon icon;
+    QString text;
+};
+
+QString Fixture(const QString& name) { return QStringLiteral(MORBANEK_UI_TEST_DATA "/") + name; }
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QString CopyFixture(const QTemporaryDir& dir, const QString& name) {
+    const QString target = dir.filePath(name);
+    QFile::copy(Fixture(name), target);
+    return target;
+}
+
+QStringList Entries(const QTemporaryDir& dir) {
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// What the view should show for an output file: its text without the byte
+// order mark, one line per line, no line end after the last.
+QString ViewTextOf(const QByteArray& file) {
+    QByteArray bytes = file;
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    QString text = QString::fromUtf8(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(QChar(u'\n'))) text.chop(1);
+    return text;
+}
+
+// The window with every control found by its object name and its messages
+// recorded instead of shown.
+class Window {
+public:
+    explicit Window(morbanek::ReaderFactory makeReader = {}) : form(std::move(makeReader)) {
+        form.SetMessageHandler([this](QMessageBox::Icon icon, const QString& text) {
+            messages.push_back({icon, text});
+        });
+        txtQVR = form.findChild<QLineEdit*>(QStringLiteral("txtQVR"));
+        cmdBrowse = form.findChild<QPushButton*>(QStringLiteral("cmdBrowse"));
+        txtXLIFF = form.findChild<QPlainTextEdit*>(QStringLiteral("txtXLIFF"));
+        cmdConvert = form.findChild<QPushButton*>(QStringLiteral("cmdConvert"));
+        dlgOpen = form.findChild<QFileDialog*>(QStringLiteral("dlgOpen"));
+    }
+
+    bool Show() {
+        form.show();
+        return QTest::qWaitForWindowExposed(&form);
+    }
+
+    void Convert(const QString& document) {
+        txtQVR->setText(document);
+        QTest::mouseClick(cmdConvert, Qt::LeftButton);
+    }
+
+    frmMorbanek form;
+    QList<Message> messages;
+    QLineEdit* txtQVR = nullptr;
+    QPushButton* cmdBrowse = nullptr;
+    QPlainTextEdit* txtXLIFF = nullptr;
+    QPushButton* cmdConvert = nullptr;
+    QFileDialog* dlgOpen = nullptr;
+};
+
+// Runs `act` on `dialog` once it is up as the modal window, from a timer,
+// since the click that opens it returns only when it closes. Gives up and
+// rejects the dialog after a few seconds so a broken test cannot hang.
+// Returns a flag that turns true once `act` has run.
+std::shared_ptr<bool> WhenShown(QFileDialog* dialog, std::function<void(QFileDialog&)> act) {
+    auto acted = std::make_shared<bool>(false);
+    auto* timer = new QTimer(dialog);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, dialog, [=] {
+        if (QApplication::activeModalWidget() == dialog && dialog->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            *acted = true;
+            act(*dialog);
+        } else if (++*tries > 500) {
+            timer->stop();
+            timer->deleteLater();
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        }
+    });
+    timer->start(10);
+    return acted;
+}
+
+void TypeAndEnter(QFileDialog& dialog, const QString& text) {
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit != nullptr);
+    edit->clear();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// The names the dialog lists in its current folder.
+QStringList Listed(QFileDialog& dialog) {
+    auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    if (list == nullptr) return {QStringLiteral("<no list view>")};
+    QStringList names;
+    const QAbstractItemModel* model = list->model();
+    const QModelIndex root = list->rootIndex();
+    for (int row = 0; row < model->rowCount(root); ++row) names << model->index(row, 0, root).data().toString();
+    names.sort();
+    return names;
+}
+
+// A reader whose every step is a function the test sets.
+class ScriptedReader final : public morbanek::DocumentReader {
+public:
+    std::function<void()> onOpen = [] {};
+    std::function<void()> onSegment = [] {};
+    std::int32_t segments = 1;
+
+    morbanek::ResultCode Open(const std::u16string&) override {
+        onOpen();
+        return morbanek::kSuccess;
+    }
+    morbanek::ResultCode GetHeader(morbanek::DocumentHeader& header) override {
+        header = {};
+        header.SourceLanguage = u"en";
+        header.SegmentCount = segments;
+        return morbanek::kSuccess;
+    }
+    morbanek::ResultCode GetSegment(std::int32_t, morbanek::SegmentRecord& record) override {
+        onSegment();
+        record = {};
+        record.SourceText = u"text";
+        return morbanek::kSuccess;
+    }
+    std::u16string Message() const override { return {}; }
+};
+
+void CompareText(const QString& actual, const QString& expected) {
+    if (actual == expected) return;
+    QFAIL(("the view's text differs:\n" + morbanek::test::Diff(expected.toStdString(), actual.toStdString())).c_str());
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        // A test that failed half-way must not leave the busy cursor for the next.
+        while (QApplication::overrideCursor() != nullptr) QApplication::restoreOverrideCursor();
+    }
+
+    void layoutInTwips_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("twips");
+        QTest::newRow("txtQVR") << "txtQVR" << QRect(60, 60, 6075, 315);
+        QTest::newRow("cmdBrowse") << "cmdBrowse" << QRect(6240, 60, 315, 315);
+        QTest::newRow("txtXLIFF") << "txtXLIFF" << QRect(60, 480, 6495, 5295);
+        QTest::newRow("cmdConvert") << "cmdConvert" << QRect(5460, 5880, 1095, 375);
+    }
+    void layoutInTwips() {
+        QFETCH(QString, name);
+        QFETCH(QRect, twips);
+        Window window;
+        QVERIFY(window.Show());
+        auto* control = window.form.findChild<QWidget*>(name);
+        QVERIFY2(control != nullptr, qPrintable(name));
+        QCOMPARE(control->parentWidget(), &window.form);
+        const QRect g = control->geometry();
+        QCOMPARE(QRect(g.x() * kTwipsPerPixel, g.y() * kTwipsPerPixel, g.width() * kTwipsPerPixel,
+                       g.height() * kTwipsPerPixel),
+                 twips);
+    }
+
+    void frameIsFixedWithCloseBoxOnly() {
+        Window window;
+        QVERIFY(window.Show());
+        QCOMPARE(window.form.windowTitle(), QStringLiteral("QVR to XLIFF"));
+        QCOMPARE(window.form.size() * kTwipsPerPixel, QSize(6615, 6315));
+        QCOMPARE(window.form.minimumSize(), window.form.maximumSize());
+        const Qt::WindowFlags flags = window.form.windowFlags();
+        QVERIFY(flags.testFlag(Qt::Window));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(window.form.findChildren<QMenuBar*>().isEmpty());
+        QVERIFY(window.form.layout() == nullptr);
+    }
+
+    void controlsAreSetUp() {
+        Window window;
+        QCOMPARE(window.cmdBrowse->text(), QStringLiteral("..."));
+        QCOMPARE(window.cmdConvert->text(), QStringLiteral("Convert"));
+        QVERIFY(window.txtQVR->isReadOnly());
+        QCOMPARE(window.txtQVR->text(), QString());
+        QCOMPARE(window.txtXLIFF->toPlainText(), QString());
+        QCOMPARE(window.txtXLIFF->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(window.txtXLIFF->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(window.txtXLIFF->lineWrapMode(), QPlainTextEdit::NoWrap);
+        const QFont font = window.txtXLIFF->font();
+        QCOMPARE(font.pointSize(), 9);
+        QVERIFY(!font.bold() && !font.italic());
+        QVERIFY2(QFontInfo(font).fixedPitch(), qPrintable(QFontInfo(font).family()));
+        for (QPushButton* button : {window.cmdBrowse, window.cmdConvert}) {
+            QVERIFY(!button->isDefault());
+            QVERIFY(!button->autoDefault());
+        }
+    }
+
+    void tabOrderAndStartingFocus() {
+        Window window;
+        QVERIFY(window.Show());
+        QApplication::setActiveWindow(&window.form);
+        QVERIFY(QTest::qWaitForWindowActive(&window.form));
+        QCOMPARE(QApplication::focusWidget(), window.txtQVR);
+        const QList<QWidget*> order = {window.cmdBrowse, window.txtXLIFF, window.cmdConvert, window.txtQVR};
+        for (QWidget* next : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        // Tab moved on rather than typing into the view.
+        QCOMPARE(window.txtXLIFF->toPlainText(), QString());
+    }
+
+    void dialogSettings() {
+        Window window;
+        QVERIFY(window.dlgOpen != nullptr);
+        QCOMPARE(window.dlgOpen->parent(), &window.form);
+        QVERIFY(window.dlgOpen->testOption(QFileDialog::DontUseNativeDialog));
+        QCOMPARE(window.dlgOpen->nameFilters(),
+                 QStringList({QStringLiteral("KORV documents (*.qvr)"), QStringLiteral("All files (*)")}));
+        QCOMPARE(window.dlgOpen->defaultSuffix(), QStringLiteral("qvr"));
+        QCOMPARE(window.dlgOpen->fileMode(), QFileDialog::ExistingFile);
+        QCOMPARE(window.dlgOpen->acceptMode(), QFileDialog::AcceptOpen);
+    }
+
+    void allFilesListsNamesWithoutADot() {
+        QTemporaryDir dir;
+        for (const char* name : {"a.qvr", "b.txt", "notes"}) QVERIFY(WriteBytes(dir.filePath(name), "x"));
+        Window window;
+        window.dlgOpen->setDirectory(dir.path());
+        window.dlgOpen->selectNameFilter(QStringLiteral("KORV documents (*.qvr)"));
+        QTRY_COMPARE(Listed(*window.dlgOpen), QStringList({"a.qvr"}));
+        window.dlgOpen->selectNameFilter(QStringLiteral("All files (*)"));
+        QTRY_COMPARE(Listed(*window.dlgOpen), QStringList({"a.qvr", "b.txt", "notes"}));
+    }
+
+    void convertWithEmptyFieldDoesNothing() {
+        Window window;
+        QVERIFY(window.Show());
+        window.txtXLIFF->setPlainText(QStringLiteral("typed by the user"));
+        QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        QCOMPARE(window.txtXLIFF->toPlainText(), QStringLiteral("typed by the user"));
+        QCOMPARE(window.messages.size(), 0);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    // One dialog serves every browse and keeps the folder the user went to:
+    // the second pick needs only the file's name.
+    void browseAcceptedKeepsTheDialogsState() {
+        QTemporaryDir dir;
+        const QString first = CopyFixture(dir, QStringLiteral("first.qvr"));
+        const QString second = CopyFixture(dir, QStringLiteral("second.qvr"));
+        Window window;
+        QVERIFY(window.Show());
+        QFileDialog* dialog = window.dlgOpen;
+
+        auto acted = WhenShown(dialog, [&](QFileDialog& d) {
+            TypeAndEnter(d, dir.path());  // Enter on a folder opens it
+            TypeAndEnter(d, QStringLiteral("first.qvr"));
+        });
+        QTest::mouseClick(window.cmdBrowse, Qt::LeftButton);
+        QVERIFY(*acted);
+        QCOMPARE(window.txtQVR->text(), first);
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+
+        acted = WhenShown(dialog, [&](QFileDialog& d) { TypeAndEnter(d, QStringLiteral("second.qvr")); });
+        QTest::mouseClick(window.cmdBrowse, Qt::LeftButton);
+        QVERIFY(*acted);
+        QCOMPARE(window.txtQVR->text(), second);
+        QCOMPARE(window.form.findChildren<QFileDialog*>().size(), 1);
+        QCOMPARE(window.messages.size(), 0);
+    }
+
+    void browseCancelledChangesNothing_data() {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("empty field") << QString();
+        QTest::newRow("field with a path") << QStringLiteral("/somewhere/else.qvr");
+    }
+    void browseCancelledChangesNothing() {
+        QFETCH(QString, before);
+        QTemporaryDir dir;
+        const QString document = CopyFixture(dir, QStringLiteral("first.qvr"));
+        Window window;
+        QVERIFY(window.Show());
+        window.txtQVR->setText(before);
+        // A file chosen in the dialog but cancelled does not count.
+        auto acted = WhenShown(window.dlgOpen, [&](QFileDialog& d) {
+            d.selectFile(document);
+            QTest::keyClick(&d, Qt::Key_Escape);
+        });
+        QTest::mouseClick(window.cmdBrowse, Qt::LeftButton);
+        QVERIFY(*acted);
+        QVERIFY(!window.dlgOpen->isVisible());
+        QCOMPARE(window.txtQVR->text(), before);
+        QCOMPARE(window.messages.size(), 0);
+    }
+
+    void viewShowsTheFileText_data() {
+        QTest::addColumn<QByteArray>("document");
+        const QByteArray utf8 = ReadBytes(Fixture(QStringLiteral("first.qvr")));
+        QByteArray crlf = utf8;
+        crlf.replace("\n", "\r\n");
+        const QString text = QString::fromUtf8(utf8);
+        QByteArray utf16le("\xFF\xFE", 2);
+        for (QChar c : text) utf16le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        QTest::newRow("UTF-8, LF") << utf8;
+        QTest::newRow("UTF-8, CR LF") << crlf;
+        QTest::newRow("UTF-16 LE with byte order mark") << utf16le;
+    }
+    void viewShowsTheFileText() {
+        QFETCH(QByteArray, document);
+        QTemporaryDir dir;
+        QVERIFY(WriteBytes(dir.filePath(QStringLiteral("doc.qvr")), document));
+        Window window;
+        QVERIFY(window.Show());
+        window.Convert(dir.filePath(QStringLiteral("doc.qvr")));
+        QCOMPARE(window.messages.size(), 0);
+        const QByteArray file = ReadBytes(dir.filePath(QStringLiteral("doc.xlf")));
+        QVERIFY(file.startsWith("\xEF\xBB\xBF<?xml"));
+        const QString view = window.txtXLIFF->toPlainText();
+        QVERIFY(!view.contains(QChar(u'\r')));
+        QVERIFY(view.contains(QStringLiteral("Smile \U0001F600 &amp; <x id=\"br\"/> wave.")));
+        CompareText(view, ViewTextOf(file));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void convertingTwiceShowsOnlyTheSecond() {
+        QTemporaryDir dir;
+        const QString first = CopyFixture(dir, QStringLiteral("first.qvr"));
+        const QString second = CopyFixture(dir, QStringLiteral("second.qvr"));
+        Window window;
+        QVERIFY(window.Show());
+        window.Convert(first);
+        QVERIFY(window.txtXLIFF->toPlainText().contains(QStringLiteral("Window test")) ||
+                window.txtXLIFF->toPlainText().contains(QStringLiteral("Press")));
+        window.Convert(second);
+        QCOMPARE(window.messages.size(), 0);
+        const QString view = window.txtXLIFF->toPlainText();
+        QVERIFY(!view.contains(QStringLiteral("Press")));
+        CompareText(view, ViewTextOf(ReadBytes(dir.filePath(QStringLiteral("second.xlf")))));
+    }
+
+    void refusedDocumentKeepsTheView_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");  // null: no such file
+        QTest::addColumn<QString>("expected");    // the message, or its start when it ends in "*"
+        QTest::newRow("header key twice") << "duplicate-title.qvr"
+                                          << ReadBytes(Fixture(QStringLiteral("duplicate-title.qvr")))
+                                          << "duplicate-title.qvr could not be read: line 4: \"title\" appears twice.";
+        QTest::newRow("not a QVR document")
+            << "plain.qvr" << QByteArray("hello\n")
+            << "plain.qvr could not be read: not a QVR document (its first line must be \"QVR 1\").";
+        QTest::newRow("no such file") << "missing.qvr" << QByteArray() << "missing.qvr could not be read: cannot open *";
+        QTest::newRow("output would replace the document")
+            << "doc.xlf" << ReadBytes(Fixture(QStringLiteral("second.qvr")))
+            << "doc.xlf was not converted: its XLIFF file *";
+    }
+    void refusedDocumentKeepsTheView() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        if (!content.isNull()) QVERIFY(WriteBytes(dir.filePath(name), content));
+        const QStringList before = Entries(dir);
+        Window window;
+        QVERIFY(window.Show());
+        window.txtXLIFF->setPlainText(QStringLiteral("<xliff>the previous document</xliff>"));
+        window.Convert(dir.filePath(name));
+        QCOMPARE(window.txtXLIFF->toPlainText(), QStringLiteral("<xliff>the previous document</xliff>"));
+        QCOMPARE(window.messages.size(), 1);
+        QCOMPARE(window.messages[0].icon, QMessageBox::Warning);
+        const QString& text = window.messages[0].text;
+        if (expected.endsWith(QChar(u'*'))) {
+            QVERIFY2(text.startsWith(expected.chopped(1)) && text.endsWith(QChar(u'.')), qPrintable(text));
+        } else {
+            QCOMPARE(text, expected);
+        }
+        QCOMPARE(Entries(dir), before);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void tooShortPathIsRefused() {
+        Window window;
+        window.Convert(QStringLiteral("ab"));
+        QCOMPARE(window.messages.size(), 1);
+        QCOMPARE(window.messages[0].text, QStringLiteral("ab was not converted: the path \"ab\" is too short to name a document."));
+    }
+
+    void leftOutSegmentsAreNamed_data() {
+        QTest::addColumn<QList<int>>("damaged");
+        QTest::addColumn<int>("segments");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one") << QList<int>{2} << 3
+                             << "doc.qvr was converted to doc.xlf, but segment 2 could not be read and was left out.";
+        QTest::newRow("a few") << QList<int>{1, 3} << 4
+                               << "doc.qvr was converted to doc.xlf, but 2 segments could not be read and were "
+                                  "left out: 1, 3.";
+        QTest::newRow("many") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14} << 14
+                              << "doc.qvr was converted to doc.xlf, but 13 segments could not be read and were "
+                                 "left out: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 3 more.";
+    }
+    void leftOutSegmentsAreNamed() {
+        QFETCH(QList<int>, damaged);
+        QFETCH(int, segments);
+        QFETCH(QString, expected);
+        QByteArray document("QVR 1\nsource-language: en\n");
+        for (int i = 1; i <= segments; ++i) {
+            document += damaged.contains(i) ? QByteArray("\ntarget: no source\n")
+                                            : "\nsource: segment " + QByteArray::number(i) + "\n";
+        }
+        QTemporaryDir dir;
+        QVERIFY(WriteBytes(dir.filePath(QStringLiteral("doc.qvr")), document));
+        Window window;
+        QVERIFY(window.Show());
+        window.Convert(dir.filePath(QStringLiteral("doc.qvr")));
+        QCOMPARE(window.messages.size(), 1);
+        QCOMPARE(window.messages[0].icon, QMessageBox::Warning);
+        QCOMPARE(window.messages[0].text, expected);
+        CompareText(window.txtXLIFF->toPlainText(), ViewTextOf(ReadBytes(dir.filePath(QStringLiteral("doc.xlf")))));
+    }
+
+    // The output name is taken by a folder, which the finished file cannot
+    // replace; the user sees the error, removes the folder and converts again.
+    void writeFailureIsShownAndTheWindowStaysUsable() {
+        QTemporaryDir dir;
+        const QString document = CopyFixture(dir, QStringLiteral("second.qvr"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("second.xlf")));
+        Window window;
+        QVERIFY(window.Show());
+        window.Convert(document);
+        QCOMPARE(window.messages.size(), 1);
+        QCOMPARE(window.messages[0].icon, QMessageBox::Critical);
+        const QString& text = window.messages[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("Error %1: ").arg(EISDIR)), qPrintable(text));
+        QVERIFY2(text.contains(QString::fromStdString(std::generic_category().message(EISDIR))), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("second.qvr was not converted")), qPrintable(text));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(Entries(dir), QStringList({"second.qvr", "second.xlf"}));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("second.xlf"))).isDir());
+
+        QVERIFY(window.form.isVisible());
+        QVERIFY(window.cmdConvert->isEnabled());
+        QVERIFY(QDir(dir.filePath(QStringLiteral("second.xlf"))).removeRecursively());
+        window.messages.clear();
+        QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        QCOMPARE(window.messages.size(), 0);
+        CompareText(window.txtXLIFF->toPlainText(),
+                    ViewTextOf(ReadBytes(dir.filePath(QStringLiteral("second.xlf")))));
+    }
+
+    // Errors thrown from inside a run: the message carries the number when
+    // there is one, the busy cursor goes, an earlier output stays.
+    void readerErrorsAreShown_data() {
+        QTest::addColumn<bool>("onOpen");
+        QTest::addColumn<bool>("systemError");
+        QTest::addColumn<QString>("expectedStart");
+        QTest::newRow("system error on open") << true << true << QStringLiteral("Error %1: cannot reserve: ").arg(ENOSPC);
+        QTest::newRow("other error in a segment") << false << false << QStringLiteral("Error: the disk went away.\n");
+    }
+    void readerErrorsAreShown() {
+        QFETCH(bool, onOpen);
+        QFETCH(bool, systemError);
+        QFETCH(QString, expectedStart);
+        QTemporaryDir dir;
+        QVERIFY(WriteBytes(dir.filePath(QStringLiteral("doc.xlf")), "earlier output"));
+        bool fail = true;
+        bool busyDuringRun = false;
+        const auto thrower = [&] {
+            busyDuringRun = QApplication::overrideCursor() != nullptr &&
+                            QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            if (!fail) return;
+            if (systemError) throw std::system_error(ENOSPC, std::generic_category(), "cannot reserve");
+            throw std::runtime_error("the disk went away");
+        };
+        Window window([&]() -> std::unique_ptr<morbanek::DocumentReader> {
+            auto reader = std::make_unique<ScriptedReader>();
+            (onOpen ? reader->onOpen : reader->onSegment) = thrower;
+            return reader;
+        });
+        QVERIFY(window.Show());
+        window.Convert(dir.filePath(QStringLiteral("doc.qvr")));
+        QVERIFY(busyDuringRun);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(window.messages.size(), 1);
+        QCOMPARE(window.messages[0].icon, QMessageBox::Critical);
+        QVERIFY2(window.messages[0].text.startsWith(expectedStart), qPrintable(window.messages[0].text));
+        QVERIFY2(window.messages[0].text.endsWith(QStringLiteral("any earlier doc.xlf is as it was.")),
+                 qPrintable(window.messages[0].text));
+        QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("doc.xlf"))), QByteArray("earlier output"));
+        QCOMPARE(Entries(dir), QStringList({"doc.xlf"}));
+
+        fail = false;
+        window.messages.clear();
+        QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        QCOMPARE(window.messages.size(), 0);
+        QVERIFY(window.txtXLIFF->toPlainText().contains(QStringLiteral("<source>text</source>")));
+    }
+
+    void dropOfOneFileFillsThePath_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("one local file") << "file" << true;
+        QTest::newRow("two local files") << "two" << false;
+        QTest::newRow("a folder") << "folder" << false;
+        QTest::newRow("a file that does not exist") << "missing" << false;
+        QTest::newRow("a web address") << "web" << false;
+        QTest::newRow("plain text") << "text" << false;
+    }
+    void dropOfOneFileFillsThePath() {
+        QFETCH(QString, kind);
+        QFETCH(bool, taken);
+        QTemporaryDir dir;
+        const QString document = CopyFixture(dir, QStringLiteral("first.qvr"));
+        const QString other = CopyFixture(dir, QStringLiteral("second.qvr"));
+        QMimeData data;
+        if (kind == "file") data.setUrls({QUrl::fromLocalFile(document)});
+        if (kind == "two") data.setUrls({QUrl::fromLocalFile(document), QUrl::fromLocalFile(other)});
+        if (kind == "folder") data.setUrls({QUrl::fromLocalFile(dir.path())});
+        if (kind == "missing") data.setUrls({QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.qvr")))});
+        if (kind == "web") data.setUrls({QUrl(QStringLiteral("https://example.org/a.qvr"))});
+        if (kind == "text") data.setText(document);
+
+        Window window;
+        QVERIFY(window.Show());
+        window.txtQVR->setText(QStringLiteral("/before.qvr"));
+        // Neither text field takes drops itself, so drops over them reach the window.
+        QVERIFY(!window.txtQVR->acceptDrops());
+        QVERIFY(!window.txtXLIFF->acceptDrops() && !window.txtXLIFF->viewport()->acceptDrops());
+        QVERIFY(window.form.acceptDrops());
+
+        const QPoint over = window.txtXLIFF->geometry().center();
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(over, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window.form, &enter);
+        QCOMPARE(enter.isAccepted(), taken);
+        if (taken) QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(over), offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window.form, &drop);
+        QCOMPARE(drop.isAccepted(), taken);
+        QCOMPARE(window.txtQVR->text(), taken ? document : QStringLiteral("/before.qvr"));
+        QCOMPARE(window.txtXLIFF->toPlainText(), QString());
+        QCOMPARE(window.messages.size(), 0);
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "frmMorbanek_test.moc"

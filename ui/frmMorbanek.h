@@ -1,0 +1,66 @@
+// frmMorbanek: the program's one window. The user picks a QVR document,
+// presses Convert and reads the XLIFF that the conversion writes next to it.
+#pragma once
+
+#include <QMessageBox>
+#include <QWidget>
+#include <functional>
+
+#include "reader/DocumentReader.h"
+
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QFileDialog;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace morbanek {
+
+// The window's fixed layout is given in twips; Qt's high-DPI scaling turns
+// logical pixels into device pixels.
+inline constexpr int kTwipsPerPixel = 15;
+
+class frmMorbanek final : public QWidget {
+    Q_OBJECT
+
+public:
+    // Shows one message to the user and returns once it has been seen.
+    using MessageHandler = std::function<void(QMessageBox::Icon icon, const QString& text)>;
+
+    // A window with empty fields. Conversions read documents through
+    // readers from `makeReader`; an empty factory means QvrDocumentReader.
+    explicit frmMorbanek(ReaderFactory makeReader = {}, QWidget* parent = nullptr);
+
+    // Every message of the window goes through `handler` instead of a modal
+    // message box; an empty handler restores the message box.
+    void SetMessageHandler(MessageHandler handler);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // Puts the path of the file chosen in dlgOpen into txtQVR; a cancelled
+    // dialog changes nothing.
+    void cmdBrowse_Click();
+    // Converts the document named in txtQVR, if any, and tells the user
+    // about a refused document, left-out segments or a failed conversion.
+    void cmdConvert_Click();
+    void Tell(QMessageBox::Icon icon, const QString& text);
+
+    QLineEdit* txtQVR;
+    QPushButton* cmdBrowse;
+    QPlainTextEdit* txtXLIFF;
+    QPushButton* cmdConvert;
+    // One dialog for the window's life, so that it keeps its folder and its
+    // last choice between uses.
+    QFileDialog* dlgOpen;
+
+    ReaderFactory makeReader_;
+    MessageHandler tell_;
+};
+
+}  // namespace morbanek

@@ -1,0 +1,41 @@
+// morbanek_screenshot DOCUMENT PICTURE: opens the window, converts DOCUMENT
+// with it as a user would (path field, Convert button) and saves the
+// window's client area as PICTURE (PNG). Any message the window would show
+// goes to stderr and fails the run, so a picture always shows a clean
+// conversion. Meant for QT_QPA_PLATFORM=offscreen.
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <cstdio>
+
+#include "ui/frmMorbanek.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() != 3) {
+        std::fputs("usage: morbanek_screenshot DOCUMENT PICTURE\n", stderr);
+        return 2;
+    }
+    morbanek::frmMorbanek window;
+    bool told = false;
+    window.SetMessageHandler([&told](QMessageBox::Icon, const QString& text) {
+        std::fprintf(stderr, "morbanek_screenshot: the window says: %s\n", qPrintable(text));
+        told = true;
+    });
+    window.show();
+    QApplication::processEvents();
+
+    window.findChild<QLineEdit*>(QStringLiteral("txtQVR"))->setText(QFileInfo(arguments[1]).absoluteFilePath());
+    window.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
+    if (told) return 1;
+    QApplication::processEvents();
+
+    if (!window.grab().save(arguments[2], "PNG")) {
+        std::fprintf(stderr, "morbanek_screenshot: cannot write %s\n", qPrintable(arguments[2]));
+        return 1;
+    }
+    return 0;
+}
