@@ -53,7 +53,16 @@ std::size_t AppendCharacter(std::u16string_view text, std::size_t i, std::u16str
 }
 
 void AppendAttributeValue(std::u16string_view text, std::u16string& out) {
+    const auto plain = [](char16_t c) {
+        return c >= 0x20 && c < 0xD800 && c != u'&' && c != u'<' && c != u'>' && c != u'"';
+    };
     for (std::size_t i = 0; i < text.size();) {
+        // Copy each run of characters that need no reference at once.
+        std::size_t run = i;
+        while (run < text.size() && plain(text[run])) ++run;
+        out.append(text.substr(i, run - i));
+        i = run;
+        if (i == text.size()) break;
         switch (text[i]) {
             case u'&': out += u"&amp;"; break;
             case u'<': out += u"&lt;"; break;
