@@ -101,6 +101,7 @@ def write_plot(rows, path, title):
 set terminal pngcairo size 900,600 font "DejaVu Sans,10"
 set output "{path}"
 set logscale xy
+set xrange [500:2000000]
 set format x "10^{{%L}}"
 set format y "10^{{%L}}"
 set xlabel "segments"
