@@ -53,7 +53,16 @@ std::size_t AppendCharacter(std::u16string_view text, std::size_t i, std::u16str
 }
 
 void AppendAttributeValue(std::u16string_view text, std::u16string& out) {
+    const auto plain = [](char16_t c) {
+        return c >= 0x20 && c < 0xD800 && c != u'&' && c != u'<' && c != u'>' && c != u'"';
+    };
     for (std::size_t i = 0; i < text.size();) {
+        // Copy each run of characters that need no reference at once.
+        std::size_t run = i;
+        while (run < text.size() && plain(text[run])) ++run;
+        out.append(text.substr(i, run - i));
+        i = run;
+        if (i == text.size()) break;
         switch (text[i]) {
             case u'&': out += u"&amp;"; break;
             case u'<': out += u"&lt;"; break;
@@ -103,7 +112,14 @@ std::size_t ReferenceLength(std::u16string_view text, std::size_t i) {
 // Text between tags: passes unchanged except what would not be well-formed.
 void AppendContent(std::u16string_view text, std::size_t begin, std::size_t end, std::u16string& out) {
     const std::u16string_view chunk = text.substr(0, end);
+    const auto plain = [](char16_t c) { return c >= 0x20 && c < 0xD800 && c != u'&' && c != u'<' && c != u'>'; };
     for (std::size_t i = begin; i < end;) {
+        // Nearly everything passes unchanged: copy such runs at once.
+        std::size_t run = i;
+        while (run < end && plain(chunk[run])) ++run;
+        out.append(chunk.substr(i, run - i));
+        i = run;
+        if (i == end) break;
         const char16_t c = chunk[i];
         if (c == u'&') {
             const std::size_t length = ReferenceLength(chunk, i);
@@ -117,11 +133,9 @@ void AppendContent(std::u16string_view text, std::size_t begin, std::size_t end,
         } else if (c == u'<') {
             out += u"&lt;";
             ++i;
-        } else if (c == u'>' && i >= begin + 2 && chunk[i - 1] == u']' && chunk[i - 2] == u']') {
-            out += u"&gt;";
-            ++i;
-        } else if (c >= 0x20 && c < 0xD800) {
-            out.push_back(c);
+        } else if (c == u'>') {
+            const bool endsCdataMarker = i >= begin + 2 && chunk[i - 1] == u']' && chunk[i - 2] == u']';
+            out += endsCdataMarker ? u"&gt;" : u">";
             ++i;
         } else {
             i += AppendCharacter(chunk, i, out);

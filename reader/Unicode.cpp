@@ -48,33 +48,42 @@ std::size_t DecodeOne(const std::uint8_t* data, std::size_t size, char32_t& cp) 
     return len;
 }
 
-void AppendCodePoint(char32_t cp, std::u16string& out) {
+// Writes the UTF-16 form of `cp` at `out` and returns the position after it.
+char16_t* PutCodePoint(char32_t cp, char16_t* out) {
     if (cp < 0x10000) {
-        out.push_back(static_cast<char16_t>(cp));
+        *out++ = static_cast<char16_t>(cp);
     } else {
         cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        *out++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+        *out++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     }
+    return out;
 }
 
 }  // namespace
 
 std::size_t AppendUtf16FromUtf8(const std::uint8_t* data, std::size_t size, std::u16string& out) {
+    // No UTF-8 sequence gives more code units than it has bytes, so the text
+    // fits in `size` units; writing through a pointer saves a check per unit.
+    const std::size_t start = out.size();
+    out.resize(start + size);
+    char16_t* const begin = out.data() + start;
+    char16_t* to = begin;
     std::size_t i = 0;
     while (i < size) {
         // Runs of ASCII are the common case in translation documents.
-        std::size_t j = i;
-        while (j < size && data[j] < 0x80) ++j;
-        out.append(data + i, data + j);
-        i = j;
+        while (i < size && data[i] < 0x80) *to++ = data[i++];
         if (i == size) break;
         char32_t cp = 0;
         const std::size_t len = DecodeOne(data + i, size - i, cp);
-        if (len == 0) return i;
-        AppendCodePoint(cp, out);
+        if (len == 0) {
+            out.resize(start + static_cast<std::size_t>(to - begin));
+            return i;
+        }
+        to = PutCodePoint(cp, to);
         i += len;
     }
+    out.resize(start + static_cast<std::size_t>(to - begin));
     return std::u16string::npos;
 }
 

@@ -23,11 +23,13 @@ template <class Sink>
 constexpr void ForEachUtf8Byte(std::u16string_view text, Sink&& sink) {
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
+        // A run of ASCII is found first and then handed over in a loop of its
+        // own, which the compiler can fold (counting) or vectorise (copying).
+        std::size_t run = i;
+        while (run < n && text[run] < 0x80) ++run;
+        for (; i < run; ++i) sink(static_cast<std::uint8_t>(text[i]));
+        if (i == n) break;
         char32_t c = text[i];
-        if (c < 0x80) {
-            sink(static_cast<std::uint8_t>(c));
-            continue;
-        }
         if (c < 0x800) {
             sink(static_cast<std::uint8_t>(0xC0 | (c >> 6)));
             sink(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
