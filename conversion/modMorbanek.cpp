@@ -13,13 +13,17 @@
 namespace morbanek {
 
 std::int32_t EncodeUtf8(std::u16string_view text, std::vector<std::uint8_t>& bytes) {
-    bytes.clear();
     std::size_t total = 0;
     ForEachUtf8Byte(text, [&total](std::uint8_t) { ++total; });
-    if (total == 0) return 0;
+    if (total == 0) {
+        bytes.clear();
+        return 0;
+    }
     if (total > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         throw std::length_error("a line is too long to encode");
     }
+    // Every byte is written below; resizing without clearing first spares
+    // zeroing the part of the array that the last text already used.
     bytes.resize(total);
     std::uint8_t* out = bytes.data();
     ForEachUtf8Byte(text, [&out](std::uint8_t b) { *out++ = b; });

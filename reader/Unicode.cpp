@@ -72,7 +72,8 @@ std::size_t AppendUtf16FromUtf8(const std::uint8_t* data, std::size_t size, std:
     std::size_t i = 0;
     while (i < size) {
         // Runs of ASCII are the common case in translation documents.
-        while (i < size && data[i] < 0x80) *to++ = data[i++];
+        const std::size_t run = i + AsciiPrefix(data + i, size - i);
+        while (i < run) *to++ = data[i++];
         if (i == size) break;
         char32_t cp = 0;
         const std::size_t len = DecodeOne(data + i, size - i, cp);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -15,18 +16,43 @@ inline constexpr char16_t kReplacementCharacter = u'\uFFFD';
 [[nodiscard]] constexpr bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 [[nodiscard]] constexpr bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// The number of code units at the start of [text, text + size) below 0x80.
+// Tests four units at a time, since most texts are mostly ASCII.
+[[nodiscard]] inline std::size_t AsciiPrefix(const char16_t* text, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        if ((word & 0xFF80FF80FF80FF80ULL) != 0) break;
+    }
+    while (i < size && text[i] < 0x80) ++i;
+    return i;
+}
+
+// The number of bytes at the start of [bytes, bytes + size) below 0x80,
+// tested eight at a time.
+[[nodiscard]] inline std::size_t AsciiPrefix(const std::uint8_t* bytes, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if ((word & 0x8080808080808080ULL) != 0) break;
+    }
+    while (i < size && bytes[i] < 0x80) ++i;
+    return i;
+}
+
 // Calls sink(byte) for every byte of the UTF-8 form of `text`: a surrogate
 // pair becomes one four-byte sequence and a lone surrogate the three bytes
 // of U+FFFD, so the bytes are always valid UTF-8. This is the one encoder
 // loop; counting and writing both run through it.
 template <class Sink>
-constexpr void ForEachUtf8Byte(std::u16string_view text, Sink&& sink) {
+void ForEachUtf8Byte(std::u16string_view text, Sink&& sink) {
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
         // A run of ASCII is found first and then handed over in a loop of its
         // own, which the compiler can fold (counting) or vectorise (copying).
-        std::size_t run = i;
-        while (run < n && text[run] < 0x80) ++run;
+        const std::size_t run = i + AsciiPrefix(text.data() + i, n - i);
         for (; i < run; ++i) sink(static_cast<std::uint8_t>(text[i]));
         if (i == n) break;
         char32_t c = text[i];
