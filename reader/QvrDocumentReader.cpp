@@ -156,6 +156,9 @@ std::size_t QvrDocumentReader::NextLine(std::size_t pos, std::size_t& contentEnd
 std::size_t QvrDocumentReader::LineEnd(std::size_t from) const {
     const std::size_t n = UnitCount();
     if (encoding_ == Encoding::kUtf8) {
+        // An empty vector may own no storage at all, and memchr must not be
+        // handed its null pointer even for zero bytes.
+        if (from >= n) return n;
         const void* hit = std::memchr(bytes_.data() + start_ + from, '\n', n - from);
         return hit == nullptr ? n : static_cast<const std::uint8_t*>(hit) - (bytes_.data() + start_);
     }
