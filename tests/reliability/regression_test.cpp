@@ -19,5 +19,14 @@ TEST(Regression, EmptyBytesAreNotAQvrDocument) {
     EXPECT_FALSE(reader.Message().empty());
 }
 
+// The path in "cannot open" was cut to its first 40 characters like a
+// quoted value, which dropped the file's own name from the message.
+TEST(Regression, CannotOpenNamesTheWholePath) {
+    const std::u16string path = u"/nonexistent/folder/with/a/rather/long/name/and/then/the/document.qvr";
+    QvrDocumentReader reader;
+    EXPECT_EQ(reader.Open(path), QvrDocumentReader::kCannotOpen);
+    EXPECT_EQ(reader.Message(), u"cannot open \"" + path + u"\": No such file or directory");
+}
+
 }  // namespace
 }  // namespace morbanek
