@@ -80,6 +80,11 @@ ResultCode QvrDocumentReader::Open(const std::u16string& path) {
     const auto failure = [&](int err) {
         return Fail(kCannotOpen, u"cannot open " + QuotedPath(path) + u": " + FromUtf8Lossy(std::strerror(err)));
     };
+    // The system ends a path at its first NUL, so such a path would name
+    // some other file; no file's name holds one.
+    if (path.find(u'\0') != std::u16string::npos) {
+        return Fail(kCannotOpen, u"cannot open " + QuotedPath(path) + u": the path holds a NUL character");
+    }
     // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are read.
     FileDescriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return failure(errno);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "reader/QvrDocumentReader.h"
+#include "support/TestSupport.h"
 
 namespace morbanek {
 namespace {
@@ -26,6 +27,17 @@ TEST(Regression, CannotOpenNamesTheWholePath) {
     QvrDocumentReader reader;
     EXPECT_EQ(reader.Open(path), QvrDocumentReader::kCannotOpen);
     EXPECT_EQ(reader.Message(), u"cannot open \"" + path + u"\": No such file or directory");
+}
+
+// The system ends a path at its first NUL: "doc.qvr" + NUL + "x" opened
+// "doc.qvr", a file the caller had not named.
+TEST(Regression, PathWithANulCharacterIsNotCutShort) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.qvr"), "QVR 1\n\nsource: a\n");
+    const std::u16string path = test::U16(dir.File("doc.qvr")) + u'\0' + u"x";
+    QvrDocumentReader reader;
+    EXPECT_EQ(reader.Open(path), QvrDocumentReader::kCannotOpen);
+    EXPECT_EQ(reader.Message(), u"cannot open \"" + path + u"\": the path holds a NUL character");
 }
 
 }  // namespace
