@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The reliability checks that ./test runs before its final CTest run:
-#  1. the unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer
-#     (build-asan/), run with CTest;
+#  1. every test (the window's too, off screen) built with AddressSanitizer
+#     and UndefinedBehaviorSanitizer in build-asan/, run with CTest;
 #  2. each fuzz target (build-fuzz/, clang) for a short fixed budget from its
 #     seed corpus, so CI keeps them building and passing.
 # Prints one line per step (and the details of a failure); exits nonzero
@@ -10,7 +10,8 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/packages.sh"
 source "$root/scripts/fuzz.sh"
-bash "$root/scripts/ensure-packages" "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" || exit 1
+bash "$root/scripts/ensure-packages" "${BUILD_PACKAGES[@]}" "${UI_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" || exit 1
+export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 failed=0
 
@@ -19,10 +20,10 @@ failed=0
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:check_initialization_order=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
-echo "== reliability: unit tests with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)"
+echo "== reliability: all tests with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)"
 mkdir -p "$root/build-asan"
 if cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORBANEK_SANITIZE=address,undefined \
-     -DMORBANEK_BUILD_UI=OFF -DMORBANEK_BUILD_TESTS=ON >/dev/null &&
+     -DMORBANEK_BUILD_TESTS=ON >/dev/null &&
    cmake --build "$root/build-asan" -j"$jobs" >"$root/build-asan/build.log" 2>&1; then
   if ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" >"$root/build-asan/ctest.log" 2>&1; then
     grep -E 'tests passed' "$root/build-asan/ctest.log"
