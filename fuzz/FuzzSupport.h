@@ -24,9 +24,12 @@ namespace morbanek::fuzz {
     std::abort();
 }
 
-inline void Check(bool ok, const std::string& what) {
-    if (!ok) Fail(what);
-}
+// Builds the message only when the check fails: the targets check a great
+// deal per input, and the messages quote the input.
+#define FUZZ_CHECK(ok, what)                       \
+    do {                                           \
+        if (!(ok)) ::morbanek::fuzz::Fail(what);   \
+    } while (false)
 
 // Code units as hex, for failure messages.
 inline std::string Hex(std::u16string_view text, std::size_t max = 80) {

@@ -92,18 +92,18 @@ std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.beg
 void CheckXliff(const std::string& bytes, const std::string& documentPath, const QvrModel& model,
                 const ConvertResult& result) {
     XmlDocument doc(bytes);
-    Check(doc.ok(), "the XLIFF file is not well-formed");
+    FUZZ_CHECK(doc.ok(), "the XLIFF file is not well-formed");
     xmlNode* xliff = doc.root();
-    Check(Name(xliff) == "xliff" && Attribute(xliff, "version") == "1.1", "the root is not <xliff version=\"1.1\">");
+    FUZZ_CHECK(Name(xliff) == "xliff" && Attribute(xliff, "version") == "1.1", "the root is not <xliff version=\"1.1\">");
     const auto files = Elements(xliff);
-    Check(files.size() == 1 && Name(files[0]) == "file", "not exactly one <file>");
-    Check(Attribute(files[0], "original") == documentPath, "original does not read back as the path");
+    FUZZ_CHECK(files.size() == 1 && Name(files[0]) == "file", "not exactly one <file>");
+    FUZZ_CHECK(Attribute(files[0], "original") == documentPath, "original does not read back as the path");
     const std::string language = ToUtf8(XmlCharactersOnly(model.fields.SourceLanguage));
-    Check(Attribute(files[0], "source-language") == language,
+    FUZZ_CHECK(Attribute(files[0], "source-language") == language,
           "source-language reads back as \"" + Attribute(files[0], "source-language").value_or("(none)") +
               "\", not \"" + language + "\"");
     const auto bodies = Elements(files[0]);
-    Check(bodies.size() == 1 && Name(bodies[0]) == "body", "not exactly one <body>");
+    FUZZ_CHECK(bodies.size() == 1 && Name(bodies[0]) == "body", "not exactly one <body>");
 
     std::vector<std::int32_t> expectedIds, expectedLeftOut;
     for (std::size_t i = 0; i < model.segments.size(); ++i) {
@@ -112,19 +112,19 @@ void CheckXliff(const std::string& bytes, const std::string& documentPath, const
     }
     std::vector<std::int32_t> ids;
     for (xmlNode* unit : Elements(bodies[0])) {
-        Check(Name(unit) == "trans-unit", "<" + Name(unit) + "> in <body>");
+        FUZZ_CHECK(Name(unit) == "trans-unit", "<" + Name(unit) + "> in <body>");
         const auto id = Attribute(unit, "id");
-        Check(id.has_value(), "a trans-unit without id");
+        FUZZ_CHECK(id.has_value(), "a trans-unit without id");
         ids.push_back(std::atoi(id->c_str()));
-        Check(std::to_string(ids.back()) == *id, "trans-unit id \"" + *id + "\" is not a plain number");
+        FUZZ_CHECK(std::to_string(ids.back()) == *id, "trans-unit id \"" + *id + "\" is not a plain number");
         const auto parts = Elements(unit);
-        Check(parts.size() == 2 && Name(parts[0]) == "source" && Name(parts[1]) == "target",
+        FUZZ_CHECK(parts.size() == 2 && Name(parts[0]) == "source" && Name(parts[1]) == "target",
               "trans-unit " + *id + " is not one <source> and one <target>");
     }
-    Check(ids == expectedIds, std::to_string(ids.size()) + " trans-units, not the " +
+    FUZZ_CHECK(ids == expectedIds, std::to_string(ids.size()) + " trans-units, not the " +
                                   std::to_string(expectedIds.size()) + " readable segments in order");
-    Check(result.leftOut == expectedLeftOut, "leftOut is not the list of unreadable segments");
-    Check(result.unitsWritten == static_cast<std::int32_t>(ids.size()), "unitsWritten is not the number of units");
+    FUZZ_CHECK(result.leftOut == expectedLeftOut, "leftOut is not the list of unreadable segments");
+    FUZZ_CHECK(result.unitsWritten == static_cast<std::int32_t>(ids.size()), "unitsWritten is not the number of units");
 }
 
 }  // namespace
@@ -163,31 +163,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome expected = model.open.code != kSuccess     ? Outcome::kOpenFailed
                              : model.header.code != kSuccess ? Outcome::kHeaderFailed
                                                              : Outcome::kConverted;
-    Check(result.outcome == expected, "outcome " + std::to_string(static_cast<int>(result.outcome)) + ", expected " +
+    FUZZ_CHECK(result.outcome == expected, "outcome " + std::to_string(static_cast<int>(result.outcome)) + ", expected " +
                                           std::to_string(static_cast<int>(expected)));
-    Check(result.outputPath == Widen(output), "outputPath is not the document's path with xlf");
+    FUZZ_CHECK(result.outputPath == Widen(output), "outputPath is not the document's path with xlf");
 
     if (!result.Converted()) {
         const ResultCode code = expected == Outcome::kOpenFailed ? model.open.code : model.header.code;
-        Check(result.readerCode == code, "readerCode " + std::to_string(result.readerCode) + ", expected " +
+        FUZZ_CHECK(result.readerCode == code, "readerCode " + std::to_string(result.readerCode) + ", expected " +
                                              std::to_string(code));
-        Check(!result.message.empty(), "a refusal without a reason");
-        Check(view.clears == 0 && view.text == u"previous", "a refusal touched the view");
+        FUZZ_CHECK(!result.message.empty(), "a refusal without a reason");
+        FUZZ_CHECK(view.clears == 0 && view.text == u"previous", "a refusal touched the view");
         const std::set<std::string> expectedEntries =
             hadOld ? std::set<std::string>{"doc.qvr", "doc.xlf"} : std::set<std::string>{"doc.qvr"};
-        Check(Entries() == expectedEntries, "a refusal left the folder changed");
-        if (hadOld) Check(ReadBytes(output) == old, "a refusal changed the older output");
+        FUZZ_CHECK(Entries() == expectedEntries, "a refusal left the folder changed");
+        if (hadOld) FUZZ_CHECK(ReadBytes(output) == old, "a refusal changed the older output");
         return 0;
     }
 
-    Check(result.message.empty(), "a message with a conversion");
-    Check(Entries() == std::set<std::string>{"doc.qvr", "doc.xlf"}, "the folder holds more than the two files");
+    FUZZ_CHECK(result.message.empty(), "a message with a conversion");
+    FUZZ_CHECK((Entries() == std::set<std::string>{"doc.qvr", "doc.xlf"}), "the folder holds more than the two files");
     const std::string bytes = ReadBytes(output);
-    Check(bytes.compare(0, 3, "\xEF\xBB\xBF") == 0, "no byte order mark");
-    Check(view.clears == 1, "the view was not cleared exactly once");
+    FUZZ_CHECK(bytes.compare(0, 3, "\xEF\xBB\xBF") == 0, "no byte order mark");
+    FUZZ_CHECK(view.clears == 1, "the view was not cleared exactly once");
     std::vector<std::uint8_t> shown;
     (void)EncodeUtf8(view.text, shown);
-    Check(bytes.substr(3) == std::string(shown.begin(), shown.end()), "the file differs from the view's lines");
+    FUZZ_CHECK(bytes.substr(3) == std::string(shown.begin(), shown.end()), "the file differs from the view's lines");
     CheckXliff(bytes, document, model, result);
     return 0;
 }

@@ -53,19 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::uint8_t> bytes(stale, 0xAA);
     const std::int32_t count = EncodeUtf8(text, bytes);
-    Check(count >= 0, "negative count");
-    Check(static_cast<std::size_t>(count) == bytes.size(),
+    FUZZ_CHECK(count >= 0, "negative count");
+    FUZZ_CHECK(static_cast<std::size_t>(count) == bytes.size(),
           "count " + std::to_string(count) + " but " + std::to_string(bytes.size()) + " bytes, for " + Hex(text));
-    Check(bytes.size() == ExpectedLength(text),
+    FUZZ_CHECK(bytes.size() == ExpectedLength(text),
           std::to_string(bytes.size()) + " bytes, expected " + std::to_string(ExpectedLength(text)) + ", for " + Hex(text));
-    Check(text.empty() == (count == 0), "count 0 exactly for the empty text");
+    FUZZ_CHECK(text.empty() == (count == 0), "count 0 exactly for the empty text");
 
     std::u16string decoded;
     const std::string utf8(bytes.begin(), bytes.end());
     const auto bad = DecodeUtf8(utf8, decoded);
-    Check(!bad, "not valid UTF-8 at byte " + std::to_string(bad.value_or(0)) + ", for " + Hex(text));
+    FUZZ_CHECK(!bad, "not valid UTF-8 at byte " + std::to_string(bad.value_or(0)) + ", for " + Hex(text));
     const std::u16string expected = WithoutLoneSurrogates(text);
-    Check(decoded == expected, "does not decode back: " + Hex(text) + "\n  decodes to " + Hex(decoded));
-    Check(utf8 == ToUtf8(text), "differs from the reference encoder for " + Hex(text));
+    FUZZ_CHECK(decoded == expected, "does not decode back: " + Hex(text) + "\n  decodes to " + Hex(decoded));
+    FUZZ_CHECK(utf8 == ToUtf8(text), "differs from the reference encoder for " + Hex(text));
     return 0;
 }

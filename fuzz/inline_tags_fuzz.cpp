@@ -30,14 +30,14 @@ std::string Wrapped(const std::u16string& converted) {
 void CheckInlineElements(xmlNode* parent, const std::u16string& input) {
     for (xmlNode* e : Elements(parent)) {
         const std::string name = Name(e);
-        Check(name == "g" || name == "x" || name == "bx" || name == "ex",
+        FUZZ_CHECK(name == "g" || name == "x" || name == "bx" || name == "ex",
               "element <" + name + "> in the result of " + Hex(input));
-        Check(AttributeCount(e) == 1 && Attribute(e, "id").has_value(),
+        FUZZ_CHECK(AttributeCount(e) == 1 && Attribute(e, "id").has_value(),
               "<" + name + "> without exactly one id, from " + Hex(input));
         if (name == "g") {
             CheckInlineElements(e, input);
         } else {
-            Check(e->children == nullptr, "<" + name + "> is not empty, from " + Hex(input));
+            FUZZ_CHECK(e->children == nullptr, "<" + name + "> is not empty, from " + Hex(input));
         }
     }
 }
@@ -46,10 +46,10 @@ void CheckArbitrary(const std::u16string& input) {
     const std::u16string converted = ConvertInlineTags(input);
     const std::string xml = Wrapped(converted);
     XmlDocument doc(xml);
-    Check(doc.ok(), "not well-formed: " + Hex(input) + "\n  gives " + Hex(converted));
+    FUZZ_CHECK(doc.ok(), "not well-formed: " + Hex(input) + "\n  gives " + Hex(converted));
     CheckInlineElements(doc.root(), input);
     if (input.find_first_of(u"<>&") == std::u16string::npos) {
-        Check(converted == XmlCharactersOnly(input), "plain text changed: " + Hex(input) + "\n  gives " + Hex(converted));
+        FUZZ_CHECK(converted == XmlCharactersOnly(input), "plain text changed: " + Hex(input) + "\n  gives " + Hex(converted));
     }
 }
 
@@ -175,10 +175,10 @@ void CheckGenerated(Program program) {
         }
     }
     const std::u16string converted = ConvertInlineTags(input);
-    Check(converted == expected, "markup from well-formed pieces changed\n  input:    " + ToUtf8(input) +
+    FUZZ_CHECK(converted == expected, "markup from well-formed pieces changed\n  input:    " + ToUtf8(input) +
                                      "\n  result:   " + ToUtf8(converted) + "\n  expected: " + ToUtf8(expected));
     XmlDocument doc(Wrapped(converted));
-    Check(doc.ok(), "the converted well-formed markup does not parse: " + ToUtf8(converted));
+    FUZZ_CHECK(doc.ok(), "the converted well-formed markup does not parse: " + ToUtf8(converted));
 }
 
 }  // namespace

@@ -17,30 +17,30 @@ using namespace morbanek::fuzz;
 namespace {
 
 void CheckText(const std::u16string& text, bool fromUtf8, const char* field) {
-    Check(text.find(u'\n') == std::u16string::npos, std::string(field) + " holds a LF: " + Hex(text));
-    if (fromUtf8) Check(HasNoLoneSurrogate(text), std::string(field) + " holds a lone surrogate: " + Hex(text));
+    FUZZ_CHECK(text.find(u'\n') == std::u16string::npos, std::string(field) + " holds a LF: " + Hex(text));
+    if (fromUtf8) FUZZ_CHECK(HasNoLoneSurrogate(text), std::string(field) + " holds a lone surrogate: " + Hex(text));
 }
 
 std::string Utf8(const std::u16string& text) { return morbanek::ToUtf8(text); }
 
 void CheckMessage(const QvrDocumentReader& reader, ResultCode code, const ModelOutcome& expected, bool utf16,
                   const std::string& what) {
-    Check(code == expected.code, what + ": code " + std::to_string(code) + ", the model says " +
+    FUZZ_CHECK(code == expected.code, what + ": code " + std::to_string(code) + ", the model says " +
                                      std::to_string(expected.code) + " (" + Utf8(reader.Message()) + ")");
     const std::u16string message = reader.Message();
     if (code == kSuccess) {
-        Check(message.empty(), what + ": a message after success: " + Utf8(message));
+        FUZZ_CHECK(message.empty(), what + ": a message after success: " + Utf8(message));
         return;
     }
-    Check(!message.empty(), what + ": failure " + std::to_string(code) + " without a message");
+    FUZZ_CHECK(!message.empty(), what + ": failure " + std::to_string(code) + " without a message");
     if (expected.line != 0) {
         std::u16string prefix = u"line " + DecimalText(static_cast<std::int64_t>(expected.line)) + u": ";
         if (code == QvrDocumentReader::kHeaderEncoding || code == QvrDocumentReader::kSegmentEncoding) {
             prefix += utf16 ? u"not valid UTF-16 at byte " : u"not valid UTF-8 at byte ";
             prefix += DecimalText(static_cast<std::int64_t>(expected.badByte));
-            Check(message == prefix, what + ": message \"" + Utf8(message) + "\", expected \"" + Utf8(prefix) + "\"");
+            FUZZ_CHECK(message == prefix, what + ": message \"" + Utf8(message) + "\", expected \"" + Utf8(prefix) + "\"");
         } else {
-            Check(message.compare(0, prefix.size(), prefix) == 0,
+            FUZZ_CHECK(message.compare(0, prefix.size(), prefix) == 0,
                   what + ": message \"" + Utf8(message) + "\" does not start with \"" + Utf8(prefix) + "\"");
         }
     }
@@ -61,30 +61,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QvrDocumentReader reader;
     DocumentHeader header;
     header.Title = u"stale";
-    Check(reader.GetHeader(header) == QvrDocumentReader::kNotOpen, "GetHeader before Open did not fail");
-    Check(header.Title == u"stale", "a failed GetHeader changed the header");
+    FUZZ_CHECK(reader.GetHeader(header) == QvrDocumentReader::kNotOpen, "GetHeader before Open did not fail");
+    FUZZ_CHECK(header.Title == u"stale", "a failed GetHeader changed the header");
 
     // The empty input reaches OpenBytes with a vector that owns no storage.
     const ResultCode opened = reader.OpenBytes(std::vector<std::uint8_t>(data, data + size));
     CheckMessage(reader, opened, model.open, model.utf16, "OpenBytes");
     if (opened != kSuccess) {
         SegmentRecord record = Sentinel();
-        Check(reader.GetSegment(1, record) == QvrDocumentReader::kNotOpen, "GetSegment after a failed Open");
-        Check(Same(record, Sentinel()), "GetSegment after a failed Open changed the record");
+        FUZZ_CHECK(reader.GetSegment(1, record) == QvrDocumentReader::kNotOpen, "GetSegment after a failed Open");
+        FUZZ_CHECK(Same(record, Sentinel()), "GetSegment after a failed Open changed the record");
         return 0;
     }
 
     const ResultCode headerCode = reader.GetHeader(header);
     CheckMessage(reader, headerCode, model.header, model.utf16, "GetHeader");
     if (headerCode != kSuccess) {
-        Check(header.Title == u"stale", "a failed GetHeader changed the header");
+        FUZZ_CHECK(header.Title == u"stale", "a failed GetHeader changed the header");
     } else {
         const DocumentHeader& m = model.fields;
-        Check(header.SourceLanguage == m.SourceLanguage, "SourceLanguage differs: " + Hex(header.SourceLanguage));
-        Check(header.TargetLanguage == m.TargetLanguage, "TargetLanguage differs: " + Hex(header.TargetLanguage));
-        Check(header.Title == m.Title, "Title differs: " + Hex(header.Title));
-        Check(header.Created == m.Created, "Created differs: " + Hex(header.Created));
-        Check(header.Creator == m.Creator, "Creator differs: " + Hex(header.Creator));
+        FUZZ_CHECK(header.SourceLanguage == m.SourceLanguage, "SourceLanguage differs: " + Hex(header.SourceLanguage));
+        FUZZ_CHECK(header.TargetLanguage == m.TargetLanguage, "TargetLanguage differs: " + Hex(header.TargetLanguage));
+        FUZZ_CHECK(header.Title == m.Title, "Title differs: " + Hex(header.Title));
+        FUZZ_CHECK(header.Created == m.Created, "Created differs: " + Hex(header.Created));
+        FUZZ_CHECK(header.Creator == m.Creator, "Creator differs: " + Hex(header.Creator));
         for (const auto* text : {&header.SourceLanguage, &header.TargetLanguage, &header.Title, &header.Created,
                                  &header.Creator}) {
             CheckText(*text, fromUtf8, "a header field");
@@ -92,17 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Segments do not depend on the header being readable.
     const auto count = static_cast<std::int32_t>(model.segments.size());
-    Check(headerCode != kSuccess || header.SegmentCount == count,
+    FUZZ_CHECK(headerCode != kSuccess || header.SegmentCount == count,
           "SegmentCount " + std::to_string(header.SegmentCount) + ", the model counts " + std::to_string(count));
 
     // One record for the whole pass, as the conversion keeps it, so a
     // segment that lacks a field must still clear what the last one left.
     SegmentRecord record = Sentinel();
     for (const std::int32_t outside : {0, -1, count + 1}) {
-        Check(reader.GetSegment(outside, record) == QvrDocumentReader::kIndexOutOfRange,
+        FUZZ_CHECK(reader.GetSegment(outside, record) == QvrDocumentReader::kIndexOutOfRange,
               "GetSegment(" + std::to_string(outside) + ") did not fail");
-        Check(!reader.Message().empty(), "an index out of range without a message");
-        Check(Same(record, Sentinel()), "an index out of range changed the record");
+        FUZZ_CHECK(!reader.Message().empty(), "an index out of range without a message");
+        FUZZ_CHECK(Same(record, Sentinel()), "an index out of range changed the record");
     }
     // Forwards, then backwards: a segment's outcome must not depend on what
     // was read before it.
@@ -115,13 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string what = "GetSegment(" + std::to_string(index) + ")";
             CheckMessage(reader, code, expected.outcome, model.utf16, what);
             if (code != kSuccess) {
-                Check(Same(record, before), what + " failed but changed the record");
+                FUZZ_CHECK(Same(record, before), what + " failed but changed the record");
                 continue;
             }
-            Check(record.SourceText == expected.record.SourceText, what + ": SourceText " + Hex(record.SourceText));
-            Check(record.TargetText == expected.record.TargetText, what + ": TargetText " + Hex(record.TargetText));
-            Check(record.Status == expected.record.Status, what + ": Status " + Hex(record.Status));
-            Check(record.Note == expected.record.Note, what + ": Note " + Hex(record.Note));
+            FUZZ_CHECK(record.SourceText == expected.record.SourceText, what + ": SourceText " + Hex(record.SourceText));
+            FUZZ_CHECK(record.TargetText == expected.record.TargetText, what + ": TargetText " + Hex(record.TargetText));
+            FUZZ_CHECK(record.Status == expected.record.Status, what + ": Status " + Hex(record.Status));
+            FUZZ_CHECK(record.Note == expected.record.Note, what + ": Note " + Hex(record.Note));
             for (const auto* text : {&record.SourceText, &record.TargetText, &record.Status, &record.Note}) {
                 CheckText(*text, fromUtf8, "a segment field");
             }
