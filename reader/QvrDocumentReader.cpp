@@ -33,6 +33,9 @@ std::u16string Quoted(std::u16string_view text) {
     return out;
 }
 
+// A path is shown whole: its end, the file's own name, matters most.
+std::u16string QuotedPath(std::u16string_view path) { return u"\"" + std::u16string(path) + u"\""; }
+
 std::u16string LinePrefix(std::size_t line) { return u"line " + DecimalText(static_cast<std::int64_t>(line)) + u": "; }
 
 bool IsKeyCharacter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-'; }
@@ -75,15 +78,20 @@ ResultCode QvrDocumentReader::Open(const std::u16string& path) {
     blocks_.clear();
     const std::string name = ToUtf8(path);
     const auto failure = [&](int err) {
-        return Fail(kCannotOpen, u"cannot open " + Quoted(path) + u": " + FromUtf8Lossy(std::strerror(err)));
+        return Fail(kCannotOpen, u"cannot open " + QuotedPath(path) + u": " + FromUtf8Lossy(std::strerror(err)));
     };
+    // The system ends a path at its first NUL, so such a path would name
+    // some other file; no file's name holds one.
+    if (path.find(u'\0') != std::u16string::npos) {
+        return Fail(kCannotOpen, u"cannot open " + QuotedPath(path) + u": the path holds a NUL character");
+    }
     // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are read.
     FileDescriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return failure(errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return failure(errno);
     if (S_ISDIR(st.st_mode)) return failure(EISDIR);
-    if (!S_ISREG(st.st_mode)) return Fail(kCannotOpen, u"cannot open " + Quoted(path) + u": not a regular file");
+    if (!S_ISREG(st.st_mode)) return Fail(kCannotOpen, u"cannot open " + QuotedPath(path) + u": not a regular file");
     std::vector<std::uint8_t> bytes;
     bytes.resize(static_cast<std::size_t>(st.st_size) + 1);  // one spare byte shows a file that grew
     std::size_t used = 0;
@@ -156,6 +164,9 @@ std::size_t QvrDocumentReader::NextLine(std::size_t pos, std::size_t& contentEnd
 std::size_t QvrDocumentReader::LineEnd(std::size_t from) const {
     const std::size_t n = UnitCount();
     if (encoding_ == Encoding::kUtf8) {
+        // An empty vector may own no storage at all, and memchr must not be
+        // handed its null pointer even for zero bytes.
+        if (from >= n) return n;
         const void* hit = std::memchr(bytes_.data() + start_ + from, '\n', n - from);
         return hit == nullptr ? n : static_cast<const std::uint8_t*>(hit) - (bytes_.data() + start_);
     }

@@ -1,0 +1,306 @@
+// What a desktop meets: a disk that fills up, a folder that cannot be
+// written, an output path that is a folder, a document that goes away
+// between picking and converting, and a process killed half way. Each
+// failure must leave every file as it was, leave no temporary file behind
+// and say clearly what went wrong.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "reader/QvrDocumentReader.h"
+#include "reliability/FaultSupport.h"
+#include "support/TestSupport.h"
+
+namespace morbanek::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = ChildOutcome::Kind;
+
+std::string Strerror(int err) { return std::strerror(err); }
+
+
+// A folder with a document and the complete output of an earlier, smaller
+// version of it: what a user has after converting once and editing.
+class Workspace {
+public:
+    explicit Workspace(int segments = 3000, std::string sub = "") {
+        folder_ = sub.empty() ? dir_.path() : dir_.File(sub);
+        fs::create_directories(folder_);
+        document_ = folder_ + "/manual.qvr";
+        output_ = folder_ + "/manual.xlf";
+        WriteFile(document_, GeneratedDocument(2));
+        const ConvertResult first = ConvertWithQvrReader(document_);
+        if (!first.Converted()) throw std::runtime_error("the first conversion failed");
+        oldOutput_ = ReadFile(output_);
+        WriteFile(document_, GeneratedDocument(segments));
+    }
+    [[nodiscard]] const std::string& root() const { return dir_.path(); }
+    [[nodiscard]] const std::string& folder() const { return folder_; }
+    [[nodiscard]] const std::string& document() const { return document_; }
+    [[nodiscard]] const std::string& output() const { return output_; }
+    [[nodiscard]] const std::string& oldOutput() const { return oldOutput_; }
+
+private:
+    TempDir dir_;
+    std::string folder_, document_, output_, oldOutput_;
+};
+
+// The size of the output that `segments` segments give, from a conversion
+// in a folder of its own.
+std::size_t OutputSize(int segments) {
+    const Workspace w(segments);
+    EXPECT_TRUE(ConvertWithQvrReader(w.document()).Converted());
+    return ReadFile(w.output()).size();
+}
+
+// --- The disk fills up -------------------------------------------------------
+// RLIMIT_FSIZE stands in for a full disk: with SIGXFSZ ignored, a write past
+// the limit fails with EFBIG, as one on a full disk fails with ENOSPC.
+
+struct DiskCase {
+    const char* name;
+    // The limit, from the size of the complete output.
+    std::size_t (*limit)(std::size_t complete);
+    bool converts;
+};
+
+void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
+
+class DiskFillsUp : public testing::TestWithParam<DiskCase> {};
+
+TEST_P(DiskFillsUp, KeepsTheOldOutputAndLeavesNoTemporaryFile) {
+    constexpr int kSegments = 6000;  // about 2 MB of XLIFF, several buffers' worth
+    const std::size_t complete = OutputSize(kSegments);
+    const rlim_t limit = GetParam().limit(complete);
+    const Workspace w(kSegments);
+    const FolderPicture before = Picture(w.root());
+
+    const ChildOutcome outcome = ConvertInChild(w.document(), [limit] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit r{limit, limit};
+        return ::setrlimit(RLIMIT_FSIZE, &r) == 0 ? 0 : errno;
+    });
+
+    if (GetParam().converts) {
+        ASSERT_EQ(outcome.kind, Kind::kConverted) << outcome.message;
+        EXPECT_EQ(ReadFile(w.output()).size(), complete);
+        EXPECT_TRUE(TemporaryFiles(w.folder()).empty());
+        return;
+    }
+    ASSERT_EQ(outcome.kind, Kind::kSystemError) << outcome.message;
+    EXPECT_EQ(outcome.error, EFBIG);
+    EXPECT_EQ(outcome.message, "cannot write \"" + w.output() + "\": " + Strerror(EFBIG));
+    EXPECT_EQ(Compare(before, Picture(w.root())), "");
+    EXPECT_EQ(ReadFile(w.output()), w.oldOutput());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reliability, DiskFillsUp,
+    testing::Values(DiskCase{"NothingFits", [](std::size_t) -> std::size_t { return 0; }, false},
+                    DiskCase{"HalfWay", [](std::size_t n) { return n / 2; }, false},
+                    DiskCase{"AllButTheLastByte", [](std::size_t n) { return n - 1; }, false},
+                    // The limit itself lets the whole output through, so the
+                    // failures above come from it and from nothing else.
+                    DiskCase{"ExactlyEnough", [](std::size_t n) { return n; }, true}),
+    [](const testing::TestParamInfo<DiskCase>& info) { return std::string(info.param.name); });
+
+// --- The output folder is read-only ------------------------------------------
+
+TEST(Reliability, ReadOnlyOutputFolderKeepsTheOldOutput) {
+    const Workspace w(50, "shared");
+    // Root may write anywhere, so the child gives up root's rights first.
+    const bool root = ::geteuid() == 0;
+    if (root) fs::permissions(w.root(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    ::chmod(w.folder().c_str(), 0555);
+    const FolderPicture before = Picture(w.root());
+
+    const ChildOutcome outcome = ConvertInChild(w.document(), [root] { return root ? BecomeNobody() : 0; });
+    ::chmod(w.folder().c_str(), 0755);
+
+    if (outcome.kind == Kind::kSetupFailed) GTEST_SKIP() << "cannot give up root's rights: " << outcome.message;
+    ASSERT_EQ(outcome.kind, Kind::kSystemError) << outcome.message;
+    EXPECT_EQ(outcome.error, EACCES);
+    EXPECT_EQ(outcome.message, "cannot create the output file in \"" + w.folder() + "\": " + Strerror(EACCES));
+    EXPECT_EQ(Compare(before, Picture(w.root())), "");
+}
+
+// --- The output path is a folder ---------------------------------------------
+
+TEST(Reliability, OutputPathThatIsAFolderIsLeftAsItWas) {
+    TempDir dir;
+    const std::string document = dir.File("notes.qvr");
+    WriteFile(document, GeneratedDocument(20));
+    fs::create_directory(dir.File("notes.xlf"));
+    WriteFile(dir.File("notes.xlf/keep.txt"), "something of the user's\n");
+    const FolderPicture before = Picture(dir.path());
+
+    RecordingView view;
+    try {
+        (void)ConvertWithQvrReader(document, view);
+        FAIL() << "a folder at the output path was not reported";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), EISDIR);
+        EXPECT_EQ(std::string(e.what()), "cannot replace \"" + dir.File("notes.xlf") + "\": " + Strerror(EISDIR));
+    }
+    EXPECT_EQ(Compare(before, Picture(dir.path())), "");
+}
+
+// --- The document goes away between picking and converting -------------------
+
+struct GoneCase {
+    const char* name;
+    // Changes the picked document at `path` (in folder "picked" of `root`).
+    void (*change)(const std::string& root, const std::string& path);
+    std::string reason;  // after "cannot open \"<path>\": "
+};
+
+void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
+
+class DocumentGoesAway : public testing::TestWithParam<GoneCase> {};
+
+TEST_P(DocumentGoesAway, IsRefusedWithItsReasonAndNothingChanges) {
+    const Workspace w(10, "picked");
+    GetParam().change(w.root(), w.document());
+    const FolderPicture before = Picture(w.root());
+
+    RecordingView view;
+    const ConvertResult result = ConvertWithQvrReader(w.document(), view);
+
+    EXPECT_EQ(result.outcome, ConvertResult::Outcome::kOpenFailed);
+    EXPECT_EQ(result.readerCode, QvrDocumentReader::kCannotOpen);
+    EXPECT_EQ(U8(result.message), "cannot open \"" + w.document() + "\": " + GetParam().reason);
+    EXPECT_EQ(view.clears, 0);
+    EXPECT_EQ(Compare(before, Picture(w.root())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reliability, DocumentGoesAway,
+    testing::Values(
+        GoneCase{"Deleted", [](const std::string&, const std::string& path) { fs::remove(path); },
+                 Strerror(ENOENT)},
+        GoneCase{"ReplacedByAFolder",
+                 [](const std::string&, const std::string& path) {
+                     fs::remove(path);
+                     fs::create_directory(path);
+                 },
+                 Strerror(EISDIR)},
+        // Opening a FIFO for reading would wait for a writer forever.
+        GoneCase{"ReplacedByAFifo",
+                 [](const std::string&, const std::string& path) {
+                     fs::remove(path);
+                     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+                 },
+                 "not a regular file"},
+        GoneCase{"ReplacedByADanglingLink",
+                 [](const std::string&, const std::string& path) {
+                     fs::remove(path);
+                     fs::create_symlink("nowhere.qvr", path);
+                 },
+                 Strerror(ENOENT)},
+        // Its folder moved away and a file took the folder's name: the path
+        // now runs through a file, which stops even root.
+        GoneCase{"FolderReplacedByAFile",
+                 [](const std::string& root, const std::string&) {
+                     fs::rename(root + "/picked", root + "/moved");
+                     WriteFile(root + "/picked", "a file where the folder was\n");
+                 },
+                 Strerror(ENOTDIR)}),
+    [](const testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.name); });
+
+TEST(Reliability, UnreadableDocumentIsRefusedAndNothingChanges) {
+    const Workspace w(10, "picked");
+    // Root reads anything, so the child gives up root's rights first.
+    const bool root = ::geteuid() == 0;
+    if (root) fs::permissions(w.root(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const FolderPicture before = Picture(w.root());
+
+    ::chmod(w.document().c_str(), 0000);
+    const ChildOutcome outcome = ConvertInChild(w.document(), [root] { return root ? BecomeNobody() : 0; });
+    ::chmod(w.document().c_str(), 0644);
+
+    if (outcome.kind == Kind::kSetupFailed) GTEST_SKIP() << "cannot give up root's rights: " << outcome.message;
+    ASSERT_EQ(outcome.kind, Kind::kRefused) << outcome.message;
+    EXPECT_EQ(outcome.message, "cannot open \"" + w.document() + "\": " + Strerror(EACCES));
+    EXPECT_EQ(Compare(before, Picture(w.root())), "");
+}
+
+// --- Killed in the middle -----------------------------------------------------
+
+// A reader that, at segment `pauseAt`, tells the test it is there and then
+// waits for a word that never comes, so the test kills it mid-conversion at
+// a known point and never races the conversion's end.
+class PausingReader final : public DocumentReader {
+public:
+    PausingReader(std::int32_t pauseAt, int tellFd, int waitFd) : pauseAt_(pauseAt), tellFd_(tellFd), waitFd_(waitFd) {}
+    ResultCode Open(const std::u16string& path) override { return inner_.Open(path); }
+    ResultCode GetHeader(DocumentHeader& header) override { return inner_.GetHeader(header); }
+    ResultCode GetSegment(std::int32_t index, SegmentRecord& record) override {
+        if (index == pauseAt_) {
+            (void)!::write(tellFd_, "h", 1);
+            char word;
+            (void)!::read(waitFd_, &word, 1);
+        }
+        return inner_.GetSegment(index, record);
+    }
+    std::u16string Message() const override { return inner_.Message(); }
+
+private:
+    QvrDocumentReader inner_;
+    std::int32_t pauseAt_;
+    int tellFd_, waitFd_;
+};
+
+TEST(Reliability, KilledHalfWayLeavesTheOldOutputComplete) {
+    constexpr int kSegments = 20000;  // some 7 MB of XLIFF
+    const Workspace w(kSegments);
+    const FolderPicture before = Picture(w.root());
+    int tell[2], wait[2];
+    ASSERT_EQ(::pipe(tell), 0);
+    ASSERT_EQ(::pipe(wait), 0);
+
+    std::size_t grown = 0;
+    const ChildOutcome outcome = ConvertInChild(
+        w.document(), {},
+        [&] { return std::make_unique<PausingReader>(kSegments / 2, tell[1], wait[0]); },
+        [&](pid_t child) {
+            ::close(tell[1]);
+            char word = 0;
+            const bool halfWay = ::read(tell[0], &word, 1) == 1;
+            const auto temporary = TemporaryFiles(w.folder());
+            if (halfWay && temporary.size() == 1) grown = fs::file_size(w.folder() + "/" + temporary[0]);
+            ::kill(child, SIGKILL);
+        });
+    ::close(tell[0]);
+    ::close(wait[0]);
+    ::close(wait[1]);
+
+    ASSERT_EQ(outcome.kind, Kind::kDied) << outcome.message;
+    EXPECT_EQ(outcome.signal, SIGKILL);
+    // Half the segments are a few megabytes: well past the write buffer.
+    EXPECT_GT(grown, std::size_t{1} << 20) << "the conversion had not written its temporary file when killed";
+    // Nothing runs after SIGKILL, so its temporary file stays; only the old
+    // output matters, and it must be whole and untouched.
+    EXPECT_EQ(TemporaryFiles(w.folder()).size(), 1u);
+    EXPECT_EQ(Compare(before, WithoutTemporaryFiles(Picture(w.root()))), "");
+    EXPECT_EQ(ReadFile(w.output()), w.oldOutput());
+    EXPECT_EQ(XmlProblem(ReadFile(w.output())), "");
+
+    // The leftover does not stand in the way of the next conversion.
+    const ConvertResult again = ConvertWithQvrReader(w.document());
+    ASSERT_TRUE(again.Converted()) << U8(again.message);
+    EXPECT_EQ(again.unitsWritten, kSegments);
+    EXPECT_EQ(XmlProblem(ReadFile(w.output())), "");
+}
+
+}  // namespace
+}  // namespace morbanek::test
