@@ -1,8 +1,6 @@
 #include "reliability/FaultSupport.h"
 
 #include <grp.h>
-#include <libxml/parser.h>
-#include <libxml/xmlerror.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,19 +81,6 @@ std::vector<std::string> TemporaryFiles(const std::string& folder) {
         if (name.rfind(".morbanek-", 0) == 0) names.push_back(name);
     }
     return names;
-}
-
-std::string XmlProblemWithoutLimits(std::string_view bytes) {
-    xmlResetLastError();
-    xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "output.xlf", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (doc != nullptr) {
-        xmlFreeDoc(doc);
-        return {};
-    }
-    const xmlError* error = xmlGetLastError();
-    if (error == nullptr || error->message == nullptr) return "not well-formed";
-    return "line " + std::to_string(error->line) + ": " + error->message;
 }
 
 ConvertResult ConvertWithQvrReader(const std::string& document, OutputView& view) {

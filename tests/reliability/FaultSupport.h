@@ -31,9 +31,6 @@ using FolderPicture = std::map<std::string, std::string>;
 // Names of the conversion's temporary files directly in `folder`.
 [[nodiscard]] std::vector<std::string> TemporaryFiles(const std::string& folder);
 
-// As XmlProblem, without libxml2's limits on the size of one text (10 MB)
-// and on nesting, which a large but well-formed document may pass.
-[[nodiscard]] std::string XmlProblemWithoutLimits(std::string_view bytes);
 
 // Converts `document` with QvrDocumentReader, as the command does.
 ConvertResult ConvertWithQvrReader(const std::string& document, OutputView& view);

@@ -79,7 +79,7 @@ TEST_P(BadInput, IsRefusedOrConvertedAsExpected) {
     EXPECT_EQ(result.leftOut, c.leftOut);
     EXPECT_EQ(dir.Entries().size(), 2u) << "a file besides the document and its output";
     const std::string xliff = ReadFile(U8(result.outputPath));
-    EXPECT_EQ(XmlProblemWithoutLimits(xliff), "");
+    EXPECT_EQ(XmlProblem(xliff), "");
     EXPECT_EQ(xliff.substr(3), view.Text()) << "the file and the view differ";
     std::size_t units = 0;
     for (std::size_t at = xliff.find("<trans-unit "); at != std::string::npos; at = xliff.find("<trans-unit ", at + 1)) {

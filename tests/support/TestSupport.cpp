@@ -61,7 +61,7 @@ std::string ReadFixture(const std::string& name) { return ReadFile(std::string(M
 std::string XmlProblem(std::string_view bytes) {
     xmlResetLastError();
     xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "output.xlf", nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                  XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (doc != nullptr) {
         xmlFreeDoc(doc);
         return {};

@@ -37,7 +37,8 @@ void WriteFile(const std::string& path, std::string_view bytes);
 [[nodiscard]] std::string ReadFixture(const std::string& name);
 
 // Empty when `bytes` is a well-formed XML document by libxml2; the parser's
-// first complaint otherwise.
+// first complaint otherwise. libxml2's limits on the size of one text
+// (10 MB) are lifted: a large document may be well-formed all the same.
 [[nodiscard]] std::string XmlProblem(std::string_view bytes);
 
 // Empty when the texts are equal; otherwise a line diff of the two, with
