@@ -116,7 +116,11 @@ std::size_t ReferenceLength(std::u16string_view text, std::size_t i) {
 // Text between tags: passes unchanged except what would not be well-formed.
 void AppendContent(std::u16string_view text, std::size_t begin, std::size_t end, std::u16string& out) {
     const std::u16string_view chunk = text.substr(0, end);
-    const auto plain = [](char16_t c) { return c >= 0x20 && c < 0xD800 && c != u'&' && c != u'<' && c != u'>'; };
+    // Letters, digits and most punctuation lie above '>', so one test settles them.
+    const auto plain = [](char16_t c) {
+        if (c > u'>') return c < 0xD800;
+        return c >= 0x20 && c != u'&' && c != u'<' && c != u'>';
+    };
     for (std::size_t i = begin; i < end;) {
         // Nearly everything passes unchanged: copy such runs at once.
         std::size_t run = i;
