@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CompareText.h"
 #include "support/TestSupport.h"
 #include "ui/PlainTextOutputView.h"
 
@@ -22,10 +23,7 @@ QString Joined(const std::vector<std::u16string>& lines) {
     return text;
 }
 
-void CompareText(const QString& actual, const QString& expected) {
-    if (actual == expected) return;
-    QFAIL(("the field's text differs:\n" + morbanek::test::Diff(expected.toStdString(), actual.toStdString())).c_str());
-}
+using morbanek::test::CompareText;
 
 }  // namespace
 

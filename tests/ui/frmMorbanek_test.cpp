@@ -24,6 +24,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "CompareText.h"
 #include "support/TestSupport.h"
 #include "ui/frmMorbanek.h"
 
@@ -175,10 +176,7 @@ public:
     std::u16string Message() const override { return {}; }
 };
 
-void CompareText(const QString& actual, const QString& expected) {
-    if (actual == expected) return;
-    QFAIL(("the view's text differs:\n" + morbanek::test::Diff(expected.toStdString(), actual.toStdString())).c_str());
-}
+using morbanek::test::CompareText;
 
 }  // namespace
 
