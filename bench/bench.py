@@ -80,8 +80,8 @@ def measure_peer(po, size, allow_1m):
     return median(times)
 
 
-def fmt(value, spec):
-    return "-" if value is None else format(value, spec)
+def fmt(value, form):
+    return "-" if value is None else format(value, form)
 
 
 def ratio(a, b):
