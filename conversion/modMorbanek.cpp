@@ -260,8 +260,6 @@ bool SameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-std::u16string QuotedPath(std::u16string_view path) { return u"\"" + std::u16string(path) + u"\""; }
-
 }  // namespace
 
 ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view) {

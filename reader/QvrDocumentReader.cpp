@@ -33,9 +33,6 @@ std::u16string Quoted(std::u16string_view text) {
     return out;
 }
 
-// A path is shown whole: its end, the file's own name, matters most.
-std::u16string QuotedPath(std::u16string_view path) { return u"\"" + std::u16string(path) + u"\""; }
-
 std::u16string LinePrefix(std::size_t line) { return u"line " + DecimalText(static_cast<std::int64_t>(line)) + u": "; }
 
 bool IsKeyCharacter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-'; }

@@ -102,6 +102,15 @@ std::u16string FromUtf8Lossy(std::string_view text) {
     return out;
 }
 
+std::u16string QuotedPath(std::u16string_view path) {
+    std::u16string out;
+    out.reserve(path.size() + 2);
+    out += u'"';
+    out += path;
+    out += u'"';
+    return out;
+}
+
 std::u16string DecimalText(std::int64_t value) {
     const std::string digits = std::to_string(value);
     return std::u16string(digits.begin(), digits.end());

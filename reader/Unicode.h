@@ -92,6 +92,10 @@ void ForEachUtf8Byte(std::u16string_view text, Sink&& sink) {
 // outside text such as command-line arguments and system messages.
 [[nodiscard]] std::u16string FromUtf8Lossy(std::string_view text);
 
+// `path` whole between double quotes, as messages name files: its end, the
+// file's own name, matters most, so nothing is cut.
+[[nodiscard]] std::u16string QuotedPath(std::u16string_view path);
+
 // Decimal digits of `value`, with a minus sign when it is negative.
 [[nodiscard]] std::u16string DecimalText(std::int64_t value);
 
