@@ -52,8 +52,7 @@ bool ConvertOne(const std::string& argument) {
             std::fprintf(stderr, "qvr2xliff: %s: %s\n", argument.c_str(), ToUtf8(result.message).c_str());
             return false;
         }
-        const std::u16string shownOutput = shown.substr(0, shown.size() - 3) + u"xlf";
-        std::printf("%s -> %s: %d segment%s%s\n", argument.c_str(), ToUtf8(shownOutput).c_str(),
+        std::printf("%s -> %s: %d segment%s%s\n", argument.c_str(), ToUtf8(OutputPathFor(shown)).c_str(),
                     result.unitsWritten, result.unitsWritten == 1 ? "" : "s", LeftOutNote(result.leftOut).c_str());
         return true;
     } catch (const std::exception& error) {

@@ -262,6 +262,13 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+std::u16string OutputPathFor(std::u16string_view path) {
+    if (path.size() < 3) return {};
+    std::u16string output(path.substr(0, path.size() - 3));
+    output += u"xlf";
+    return output;
+}
+
 ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view) {
     ConvertResult result;
     if (path.size() < 3) {
@@ -269,7 +276,7 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
         result.message = u"the path " + QuotedPath(path) + u" is too short to name a document";
         return result;
     }
-    result.outputPath = std::u16string(path.substr(0, path.size() - 3)) + u"xlf";
+    result.outputPath = OutputPathFor(path);
     const std::string inputName = ToUtf8(path);
     const std::string outputName = ToUtf8(result.outputPath);
     if (EndsWithXlfInAnyCase(path) || SameFile(inputName, outputName)) {

@@ -51,6 +51,11 @@ public:
 // is always well-formed XML content; it never fails.
 [[nodiscard]] std::u16string ConvertInlineTags(std::u16string_view text);
 
+// The path of the XLIFF file for the document at `path`: `path` without its
+// last three characters, whatever they are, followed by "xlf". A path of
+// fewer than three characters has none and gives the empty text.
+[[nodiscard]] std::u16string OutputPathFor(std::u16string_view path);
+
 // What a ConvertDocument call did.
 struct [[nodiscard]] ConvertResult {
     enum class Outcome {

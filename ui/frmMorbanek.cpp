@@ -114,7 +114,7 @@ QString LeftOutMessage(const QString& document, const ConvertResult& result) {
 }
 
 QString FailureMessage(const QString& document, const QString& error) {
-    const QString output = ShownName(document.left(document.size() - 3) + QStringLiteral("xlf"));
+    const QString output = ShownName(FromU16(OutputPathFor(document.toStdU16String())));
     return QStringLiteral("%1\n\n%2 was not converted; any earlier %3 is as it was.")
         .arg(error, ShownName(document), output);
 }
