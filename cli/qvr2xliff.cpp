@@ -10,7 +10,7 @@
 
 #include "conversion/modMorbanek.h"
 #include "reader/QvrDocumentReader.h"
-#include "reader/Unicode.h"
+#include "text/Unicode.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 #include <stdexcept>
 
 #include "conversion/XliffWriter.h"
-#include "reader/Unicode.h"
+#include "text/Unicode.h"
+#include "text/XmlCharacters.h"
 
 namespace morbanek {
 
@@ -31,18 +32,6 @@ std::int32_t EncodeUtf8(std::u16string_view text, std::vector<std::uint8_t>& byt
 }
 
 namespace {
-
-// XML 1.0 allows TAB, LF, CR, U+0020..U+D7FF, U+E000..U+FFFD and, as
-// surrogate pairs, everything above U+FFFF.
-bool IsAllowedBmpUnit(char16_t c) {
-    if (c < 0x20) return c == 0x09 || c == 0x0A || c == 0x0D;
-    return c < 0xD800 || (c >= 0xE000 && c <= 0xFFFD);
-}
-
-bool IsAllowedCodePoint(char32_t c) {
-    if (c < 0x10000) return !IsHighSurrogate(c) && !IsLowSurrogate(c) && IsAllowedBmpUnit(static_cast<char16_t>(c));
-    return c <= 0x10FFFF;
-}
 
 // Copies the character at text[i] to `out` if XML allows it, U+FFFD otherwise;
 // returns how many code units it took (2 for a surrogate pair).

@@ -9,7 +9,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/QvrModel.h"
 #include "reader/QvrDocumentReader.h"
-#include "reader/Unicode.h"
+#include "text/Unicode.h"
 
 using namespace morbanek;
 using namespace morbanek::fuzz;

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "reader/Unicode.h"
+#include "text/Unicode.h"
 
 namespace morbanek {
 

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "reader/QvrDocumentReader.h"
-#include "reader/Unicode.h"
+#include "text/Unicode.h"
 #include "support/TestSupport.h"
 
 namespace morbanek::test {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "reader/Unicode.h"
+#include "text/Unicode.h"
 
 namespace morbanek::test {
 

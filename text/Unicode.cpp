@@ -1,4 +1,4 @@
-#include "reader/Unicode.h"
+#include "text/Unicode.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-// UTF-8 and UTF-16 helpers shared by the reader, the conversion and the
+// UTF-8 and UTF-16 helpers shared by the reader, the conversion, the merge and the
 // executables. The core keeps texts as UTF-16 code units; these are the only
 // places that cross to and from bytes.
 #pragma once
