@@ -1,6 +1,10 @@
 // qvr2xliff: converts QVR documents to XLIFF files next to them, for batch
 // work and scripts.
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -8,11 +12,16 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/ConvertReport.h"
+#include "conversion/SignalCleanup.h"
 #include "conversion/modMorbanek.h"
 #include "reader/QvrDocumentReader.h"
+#include "text/MessageText.h"
 #include "text/Unicode.h"
 
 namespace {
+
+using namespace morbanek;
 
 constexpr const char* kUsage =
     "usage: qvr2xliff FILE...\n"
@@ -25,40 +34,41 @@ constexpr const char* kUsage =
     "Exit status: 0 when every document was converted, 1 when any was refused\n"
     "or failed, 2 for a usage error.\n";
 
-constexpr std::size_t kIndexesShown = 20;
+// What converting one document has to say: a line for standard output,
+// lines for standard error, and whether it was converted.
+struct Report {
+    std::string out;
+    std::vector<std::string> errors;
+    bool converted = false;
+};
 
-std::string LeftOutNote(const std::vector<std::int32_t>& leftOut) {
-    if (leftOut.empty()) return {};
-    std::string note = " (" + std::to_string(leftOut.size()) + " unreadable, left out: ";
-    for (std::size_t i = 0; i < leftOut.size() && i < kIndexesShown; ++i) {
-        if (i > 0) note += ", ";
-        note += std::to_string(leftOut[i]);
+Report ConvertOne(const std::string& argument) {
+    Report report;
+    const std::u16string shown = PathFromSystem(argument);
+    const std::string prefix = "qvr2xliff: " + ToUtf8(Escaped(shown)) + ": ";
+    // Made absolute like the path a file dialog gives, without resolving links.
+    std::u16string path = shown;
+    try {
+        path = PathFromSystem(std::filesystem::absolute(argument).native());
+        NullOutputView view;
+        const ConvertResult result = ConvertDocument(path, QvrReaderFactory(), view);
+        if (!result.Converted()) {
+            report.errors.push_back(prefix + ToUtf8(Escaped(result.message)));
+            return report;
+        }
+        report.out = ToUtf8(ConvertedLine(shown, result));
+        for (const std::u16string& line : LeftOutLines(result.leftOut)) report.errors.push_back(prefix + ToUtf8(line));
+        report.converted = true;
+    } catch (...) {
+        report.errors.push_back(prefix + ToUtf8(ErrorDescription(std::current_exception(), path)));
     }
-    if (leftOut.size() > kIndexesShown) note += " and " + std::to_string(leftOut.size() - kIndexesShown) + " more";
-    return note + ")";
+    return report;
 }
 
-// Converts one document; returns whether it was converted.
-bool ConvertOne(const std::string& argument) {
-    using namespace morbanek;
-    const std::u16string shown = FromUtf8Lossy(argument);
-    try {
-        // Made absolute like the path a file dialog gives, without resolving links.
-        const std::u16string path = FromUtf8Lossy(std::filesystem::absolute(argument).string());
-        NullOutputView view;
-        const ConvertResult result =
-            ConvertDocument(path, [] { return std::make_unique<QvrDocumentReader>(); }, view);
-        if (!result.Converted()) {
-            std::fprintf(stderr, "qvr2xliff: %s: %s\n", argument.c_str(), ToUtf8(result.message).c_str());
-            return false;
-        }
-        std::printf("%s -> %s: %d segment%s%s\n", argument.c_str(), ToUtf8(OutputPathFor(shown)).c_str(),
-                    result.unitsWritten, result.unitsWritten == 1 ? "" : "s", LeftOutNote(result.leftOut).c_str());
-        return true;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "qvr2xliff: %s: %s\n", argument.c_str(), error.what());
-        return false;
-    }
+// Writes `text` and a line end to `stream`; false when it could not.
+bool PutLine(std::FILE* stream, const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fputc('\n', stream) != EOF &&
+           std::fflush(stream) == 0;
 }
 
 }  // namespace
@@ -72,12 +82,13 @@ int main(int argc, char** argv) {
             optionsEnded = true;
         } else if (!optionsEnded && arg == "--help") {
             std::fputs(kUsage, stdout);
-            return 0;
+            return std::fflush(stdout) == 0 ? 0 : 1;
         } else if (!optionsEnded && arg == "--version") {
             std::printf("qvr2xliff %s\n", MORBANEK_VERSION);
-            return 0;
+            return std::fflush(stdout) == 0 ? 0 : 1;
         } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "qvr2xliff: unknown option %s\n%s", argv[i], kUsage);
+            std::fprintf(stderr, "qvr2xliff: unknown option %s\n%s",
+                         ToUtf8(Escaped(PathFromSystem(arg))).c_str(), kUsage);
             return 2;
         } else {
             files.emplace_back(arg);
@@ -87,10 +98,22 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+
+    RemoveTemporaryFilesOnSignals();
+    // A reader of the report that goes away (qvr2xliff ... | head) must not
+    // stop the conversions: a failed write is reported instead.
+    ::signal(SIGPIPE, SIG_IGN);
     bool allConverted = true;
+    int reportError = 0;
     for (const std::string& file : files) {
-        allConverted = ConvertOne(file) && allConverted;
-        std::fflush(stdout);
+        const Report report = ConvertOne(file);
+        allConverted = allConverted && report.converted;
+        if (!report.out.empty() && reportError == 0 && !PutLine(stdout, report.out)) reportError = errno != 0 ? errno : EIO;
+        for (const std::string& line : report.errors) PutLine(stderr, line);
+    }
+    if (reportError != 0) {
+        std::fprintf(stderr, "qvr2xliff: cannot write the report to standard output: %s\n", std::strerror(reportError));
+        return 1;
     }
     return allConverted ? 0 : 1;
 }

@@ -1,21 +1,26 @@
 #include "conversion/StagedFile.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
+
+#include "conversion/SignalCleanup.h"
+#include "text/MessageText.h"
+#include "text/Unicode.h"
 
 namespace morbanek {
 
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 18;
+// Sending written data on to the disk in pieces of this size keeps the
+// final fsync short without waiting on the disk while writing.
+constexpr off_t kWriteBackPiece = off_t{8} << 20;
+// The longest file name most file systems take.
+constexpr std::size_t kNameMax = 255;
+
+std::string Quoted(const std::string& systemPath) { return ToUtf8(QuotedPath(PathFromSystem(systemPath))); }
 
 [[noreturn]] void ThrowErrno(int err, const std::string& what) {
     throw std::system_error(err, std::generic_category(), what);
@@ -26,6 +31,22 @@ std::string FolderOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "<folder>/.<name>.XXXXXX", the name cut so that the whole stays a name
+// the file system takes.
+std::string TemporaryPattern(const std::string& target) {
+    constexpr std::size_t kAround = 1 + 1 + 6;  // ".", "." and "XXXXXX"
+    std::string name = NameOf(target);
+    if (name.size() > kNameMax - kAround) name.resize(kNameMax - kAround);
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    return folder + "." + name + ".XXXXXX";
 }
 
 // The mode a plain create gives under the process's umask. /proc avoids
@@ -51,84 +72,106 @@ mode_t CreationMode() {
 StagedFile::~StagedFile() { Discard(); }
 
 void StagedFile::Discard() noexcept {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) (void)fs_.Close(fd_);
     fd_ = -1;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) (void)fs_.Unlink(temporary_);
+    UnregisterTemporaryFile(cleanupSlot_);
+    cleanupSlot_ = -1;
     temporary_.clear();
 }
 
-void StagedFile::Create(const std::string& target) {
+void StagedFile::Create(const std::string& target, mode_t allowedMode) {
     Discard();
     target_ = target;
-    std::string name = FolderOf(target) + "/.morbanek-XXXXXX";
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) ThrowErrno(errno, "cannot create the output file in \"" + FolderOf(target) + "\"");
-    fd_ = fd;
-    temporary_ = name;
-    if (::fchmod(fd_, CreationMode()) != 0) {
-        const int err = errno;
-        Discard();
-        ThrowErrno(err, "cannot set the permissions of \"" + name + "\"");
+    struct stat old {};
+    const bool replacing = fs_.Status(target, old) == 0 && S_ISREG(old.st_mode);
+
+    std::string name = TemporaryPattern(target);
+    int fd = -1;
+    if (const int err = fs_.CreateUnique(name, fd); err != 0) {
+        ThrowErrno(err, "cannot create the output file in " + Quoted(FolderOf(target)));
     }
-    buffer_.resize(kBufferSize);
+    fd_ = fd;
+    temporary_ = std::move(name);
+    cleanupSlot_ = RegisterTemporaryFile(temporary_.c_str());
+
+    // The group first: changing it may clear bits that the mode then sets.
+    // Only the owner's group memberships allow it, so a failure is no error.
+    if (replacing) (void)fs_.SetGroup(fd_, old.st_gid);
+    const mode_t mode = replacing ? (old.st_mode & 0777) : (CreationMode() & allowedMode);
+    if (const int err = fs_.SetMode(fd_, mode); err != 0) {
+        const std::string shown = Quoted(temporary_);
+        Discard();
+        ThrowErrno(err, "cannot set the permissions of " + shown);
+    }
+    if (!buffer_) buffer_ = std::make_unique<std::uint8_t[]>(kBufferSize);
     used_ = 0;
+    flushed_ = 0;
+    writtenBack_ = 0;
 }
 
 void StagedFile::Write(const std::uint8_t* data, std::size_t size) {
-    if (fd_ < 0) ThrowErrno(EBADF, "writing \"" + target_ + "\"");
-    if (size > buffer_.size() - used_) {
+    if (fd_ < 0) ThrowErrno(EBADF, "writing " + Quoted(target_));
+    if (size > kBufferSize - used_) {
         Flush();
-        if (size >= buffer_.size()) {
+        if (size >= kBufferSize) {
             WriteAll(data, size);  // too large to gain anything from the buffer
             return;
         }
     }
-    std::memcpy(buffer_.data() + used_, data, size);
+    std::memcpy(buffer_.get() + used_, data, size);
     used_ += size;
 }
 
 void StagedFile::Flush() {
-    WriteAll(buffer_.data(), used_);
+    WriteAll(buffer_.get(), used_);
     used_ = 0;
 }
 
 void StagedFile::WriteAll(const std::uint8_t* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::write(fd_, data + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ThrowErrno(errno, "cannot write \"" + target_ + "\"");
+        std::size_t written = 0;
+        if (const int err = fs_.Write(fd_, data + done, size - done, written); err != 0) {
+            ThrowErrno(err, "cannot write " + Quoted(target_));
         }
-        done += static_cast<std::size_t>(n);
+        // A write that takes nothing would repeat for ever; a full disk
+        // says so with an error instead.
+        if (written == 0) ThrowErrno(EIO, "cannot write " + Quoted(target_));
+        done += written;
+    }
+    flushed_ += static_cast<off_t>(size);
+    if (flushed_ - writtenBack_ >= kWriteBackPiece) {
+        // Only a hint to the system: a failure shows again in fsync.
+        (void)fs_.StartWriteBack(fd_, writtenBack_, flushed_ - writtenBack_);
+        writtenBack_ = flushed_;
     }
 }
 
-void StagedFile::Commit() {
+void StagedFile::Commit(const std::function<void()>& beforeRename) {
     try {
-        Finish();
+        Finish(beforeRename);
     } catch (...) {
         Discard();
         throw;
     }
+    UnregisterTemporaryFile(cleanupSlot_);
+    cleanupSlot_ = -1;
+    temporary_.clear();
     // Makes the rename itself durable; the file is already complete in place,
     // so a folder that cannot be flushed is no reason to report a failure.
-    const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
+    (void)fs_.SyncFolder(FolderOf(target_));
 }
 
-void StagedFile::Finish() {
-    if (fd_ < 0) ThrowErrno(EBADF, "writing \"" + target_ + "\"");
+void StagedFile::Finish(const std::function<void()>& beforeRename) {
+    if (fd_ < 0) ThrowErrno(EBADF, "writing " + Quoted(target_));
     Flush();
-    if (::fsync(fd_) != 0) ThrowErrno(errno, "cannot flush \"" + target_ + "\" to disk");
+    if (const int err = fs_.Sync(fd_); err != 0) ThrowErrno(err, "cannot flush " + Quoted(target_) + " to disk");
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) ThrowErrno(errno, "cannot close \"" + target_ + "\"");
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) ThrowErrno(errno, "cannot replace \"" + target_ + "\"");
-    temporary_.clear();
+    if (const int err = fs_.Close(fd); err != 0) ThrowErrno(err, "cannot close " + Quoted(target_));
+    if (beforeRename) beforeRename();
+    if (const int err = fs_.Rename(temporary_, target_); err != 0) ThrowErrno(err, "cannot replace " + Quoted(target_));
 }
 
 }  // namespace morbanek

@@ -1,49 +1,66 @@
 // An output file that appears at its path only when it is complete: bytes go
 // to a new temporary file in the same folder, which Commit flushes to disk
 // and renames over the target. Until then an existing file at the target
-// stays as it was; an output that is never committed leaves nothing behind.
+// stays as it was; an output that is never committed leaves nothing behind,
+// also when SIGINT, SIGTERM or SIGHUP end the program (see SignalCleanup.h).
+// Only SIGKILL or a power cut can leave the temporary file, which is named
+// after its target (".manual.xlf.Ab12Cd" for "manual.xlf") to say whose it is.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "conversion/FileSystem.h"
 
 namespace morbanek {
 
 class StagedFile {
 public:
-    StagedFile() = default;
+    // `fs` carries out every file-system call and must outlive the file.
+    explicit StagedFile(FileSystem& fs = SystemFileSystem()) : fs_(fs) {}
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
     // Removes the temporary file of an output that was not committed.
     ~StagedFile();
 
-    // Creates the temporary file for `target` (a UTF-8 path), under a name
-    // no other file has. Throws std::system_error when it cannot.
-    void Create(const std::string& target);
+    // Creates the temporary file for `target` (a path as the system names
+    // it) in the target's folder. When a file exists at `target`, the new
+    // one takes its permission bits and, where the process may set it, its
+    // group; otherwise it gets the bits a plain create would give, but none
+    // outside `allowedMode`. Throws std::system_error when it cannot.
+    void Create(const std::string& target, mode_t allowedMode = 0777);
 
     // Appends bytes at the current position (buffered). Throws std::system_error.
     void Write(const std::uint8_t* data, std::size_t size);
 
-    // Writes what is buffered, flushes the file to disk, closes it and puts it
-    // in place of the target. Throws std::system_error; the temporary file is
-    // then removed and the target left as it was.
-    void Commit();
+    // Writes what is buffered, flushes the file to disk, closes it, runs
+    // `beforeRename` (which may throw to stop here) and puts the file in
+    // place of the target. Throws std::system_error or what `beforeRename`
+    // threw; the temporary file is then removed and the target left as it was.
+    void Commit(const std::function<void()>& beforeRename = {});
 
     [[nodiscard]] const std::string& TemporaryPath() const { return temporary_; }
 
 private:
     void Flush();
     void WriteAll(const std::uint8_t* data, std::size_t size);
-    void Finish();
+    void Finish(const std::function<void()>& beforeRename);
     void Discard() noexcept;
 
+    FileSystem& fs_;
     int fd_ = -1;
+    int cleanupSlot_ = -1;
     std::string target_;
     std::string temporary_;
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t used_ = 0;
+    off_t flushed_ = 0;       // bytes handed to the system so far
+    off_t writtenBack_ = 0;   // of those, bytes already sent on to the disk
 };
 
 }  // namespace morbanek

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "conversion/XliffWriter.h"
+#include "text/MessageText.h"
 #include "text/Unicode.h"
 #include "text/XmlCharacters.h"
 
@@ -134,6 +135,9 @@ void AppendContent(std::u16string_view text, std::size_t begin, std::size_t end,
             const bool endsCdataMarker = i >= begin + 2 && chunk[i - 1] == u']' && chunk[i - 2] == u']';
             out += endsCdataMarker ? u"&gt;" : u">";
             ++i;
+        } else if (c == u'\r') {
+            out += u"&#13;";
+            ++i;
         } else {
             i += AppendCharacter(chunk, i, out);
         }
@@ -225,6 +229,64 @@ std::u16string ConvertInlineTags(std::u16string_view text) {
     return out;
 }
 
+namespace {
+
+// The character a reference in our own output stands for: the five
+// entities and numeric references, all well-formed by construction.
+char32_t ReferenceValue(std::u16string_view reference) {
+    if (reference == u"&amp;") return u'&';
+    if (reference == u"&lt;") return u'<';
+    if (reference == u"&gt;") return u'>';
+    if (reference == u"&quot;") return u'"';
+    if (reference == u"&apos;") return u'\'';
+    const bool hex = reference.size() > 3 && reference[2] == u'x';
+    char32_t value = 0;
+    for (std::size_t k = hex ? 3 : 2; k + 1 < reference.size(); ++k) {
+        const int digit = hex ? HexValue(reference[k]) : reference[k] - u'0';
+        value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+        if (value > 0x10FFFF) return 0x10FFFF;  // not white space; stays small
+    }
+    return value;
+}
+
+}  // namespace
+
+bool WhitespaceMatters(std::u16string_view content) {
+    bool anyCharacter = false;    // a character of text seen yet
+    bool lastWasSpace = false;    // the latest character of text was white space
+    bool runHasText = false;      // the text since the latest tag holds a character
+    bool runIsSpace = true;       // ... and every one of them is white space
+    const auto endRun = [&] {
+        const bool onlySpace = runHasText && runIsSpace;
+        runHasText = false;
+        runIsSpace = true;
+        return onlySpace;
+    };
+    for (std::size_t i = 0; i < content.size();) {
+        char32_t c = content[i];
+        if (c == u'<') {
+            if (endRun()) return true;
+            const std::size_t close = content.find(u'>', i);
+            i = close == std::u16string_view::npos ? content.size() : close + 1;
+            continue;
+        }
+        std::size_t length = 1;
+        if (c == u'&') {
+            const std::size_t semicolon = content.find(u';', i);
+            length = semicolon == std::u16string_view::npos ? 1 : semicolon - i + 1;
+            c = length == 1 ? c : ReferenceValue(content.substr(i, length));
+        }
+        i += length;
+        const bool space = IsXmlSpace(c);
+        if (space && (c != u' ' || !anyCharacter || lastWasSpace)) return true;
+        anyCharacter = true;
+        lastWasSpace = space;
+        runHasText = true;
+        runIsSpace = runIsSpace && space;
+    }
+    return lastWasSpace || endRun();
+}
+
 void XliffWriter::WriteLine(std::int32_t level, std::u16string_view text) {
     line_.assign(static_cast<std::size_t>(level > 0 ? level : 0), u' ');
     line_ += text;
@@ -249,50 +311,77 @@ bool SameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
+
+std::size_t NameLength(std::u16string_view path) {
+    const std::size_t slash = path.rfind(u'/');
+    return slash == std::u16string_view::npos ? path.size() : path.size() - slash - 1;
+}
+
+// The read and write bits the output may have: none for a class of users
+// that may not read the document, so that a private document never gives
+// an output that others can read.
+mode_t PermissionsAllowedBy(const std::string& document) {
+    struct stat st {};
+    if (::stat(document.c_str(), &st) != 0) return 0777;
+    mode_t allowed = 0700;
+    if ((st.st_mode & S_IRGRP) != 0) allowed |= 0070;
+    if ((st.st_mode & S_IROTH) != 0) allowed |= 0007;
+    return allowed;
+}
+
+ConvertResult Refused(ConvertResult result, ConvertResult::Outcome outcome, std::u16string message) {
+    result.outcome = outcome;
+    result.message = std::move(message);
+    return result;
+}
+
 }  // namespace
 
 std::u16string OutputPathFor(std::u16string_view path) {
-    if (path.size() < 3) return {};
-    std::u16string output(path.substr(0, path.size() - 3));
+    if (NameLength(path) < 3) return {};
+    const std::size_t cut = path.size() - 3;
+    if (IsLowSurrogate(path[cut]) && cut > 0 && IsHighSurrogate(path[cut - 1])) return {};
+    std::u16string output(path.substr(0, cut));
     output += u"xlf";
     return output;
 }
 
 ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view) {
+    using Outcome = ConvertResult::Outcome;
     ConvertResult result;
-    if (path.size() < 3) {
-        result.outcome = ConvertResult::Outcome::kPathTooShort;
-        result.message = u"the path " + QuotedPath(path) + u" is too short to name a document";
-        return result;
-    }
     result.outputPath = OutputPathFor(path);
-    const std::string inputName = ToUtf8(path);
-    const std::string outputName = ToUtf8(result.outputPath);
+    if (result.outputPath.empty()) {
+        const std::u16string_view name = path.substr(path.size() - NameLength(path));
+        return Refused(std::move(result), Outcome::kNoOutputName,
+                       name.size() < 3 ? u"its name " + QuotedPath(name) +
+                                             u" is shorter than three characters, so no XLIFF name can be made from it"
+                                       : u"no XLIFF name can be made from " + QuotedPath(name) +
+                                             u": replacing its last three characters would split a character");
+    }
+    const std::string inputName = SystemPath(path);
+    const std::string outputName = SystemPath(result.outputPath);
+    const std::u16string replaces =
+        u"its XLIFF file " + QuotedPath(result.outputPath) + u" would replace the document itself";
     if (EndsWithXlfInAnyCase(path) || SameFile(inputName, outputName)) {
-        result.outcome = ConvertResult::Outcome::kOutputIsInput;
-        result.message = u"its XLIFF file " + QuotedPath(result.outputPath) + u" would replace the document itself";
-        return result;
+        return Refused(std::move(result), Outcome::kOutputIsInput, replaces);
     }
 
     const std::unique_ptr<DocumentReader> reader = makeReader();
+    if (!reader) throw std::logic_error("the reader factory returned no reader");
     ResultCode code = reader->Open(std::u16string(path));
     if (code != kSuccess) {
-        result.outcome = ConvertResult::Outcome::kOpenFailed;
         result.readerCode = code;
-        result.message = reader->Message();
-        return result;
+        return Refused(std::move(result), Outcome::kOpenFailed, reader->Message());
     }
     DocumentHeader header;
     code = reader->GetHeader(header);
     if (code != kSuccess) {
-        result.outcome = ConvertResult::Outcome::kHeaderFailed;
         result.readerCode = code;
-        result.message = reader->Message();
-        return result;
+        return Refused(std::move(result), Outcome::kHeaderFailed, reader->Message());
     }
 
     XliffWriter writer(view);
-    writer.OutputFile.Create(outputName);
+    writer.OutputFile.Create(outputName, PermissionsAllowedBy(inputName));
     static constexpr std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
     writer.OutputBytes.assign(std::begin(kByteOrderMark), std::end(kByteOrderMark));
     writer.OutputFile.Write(writer.OutputBytes.data(), writer.OutputBytes.size());
@@ -310,25 +399,26 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
 
     SegmentRecord record;
     std::vector<InlineTag> tags;
+    std::u16string source, target;
     // 64 bits, so that a count of INT32_MAX cannot overflow the loop.
     const std::int64_t count = header.SegmentCount;
     for (std::int64_t next = 1; next <= count; ++next) {
         const auto index = static_cast<std::int32_t>(next);
         if (reader->GetSegment(index, record) != kSuccess) {
-            result.leftOut.push_back(index);
+            result.leftOut.push_back(LeftOutSegment{index, reader->Message()});
             continue;
         }
+        source.clear();
+        AppendInlineTags(record.SourceText, source, tags);
+        target.clear();
+        AppendInlineTags(record.TargetText, target, tags);
         text.assign(u"<trans-unit id=\"");
         text += DecimalText(index);
-        text += u"\">";
+        text += WhitespaceMatters(source) || WhitespaceMatters(target) ? u"\" xml:space=\"preserve\">" : u"\">";
         writer.WriteLine(3, text);
-        text.assign(u"<source>");
-        AppendInlineTags(record.SourceText, text, tags);
-        text += u"</source>";
+        text.assign(u"<source>").append(source).append(u"</source>");
         writer.WriteLine(4, text);
-        text.assign(u"<target>");
-        AppendInlineTags(record.TargetText, text, tags);
-        text += u"</target>";
+        text.assign(u"<target>").append(target).append(u"</target>");
         writer.WriteLine(4, text);
         writer.WriteLine(3, u"</trans-unit>");
         ++result.unitsWritten;
@@ -337,7 +427,11 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
     writer.WriteLine(2, u"</body>");
     writer.WriteLine(1, u"</file>");
     writer.WriteLine(0, u"</xliff>");
-    writer.OutputFile.Commit();
+    // The document may have been swapped for a link to its output since the
+    // check above; the rename must not destroy it then.
+    writer.OutputFile.Commit([&] {
+        if (SameFile(inputName, outputName)) throw std::runtime_error(ToUtf8(replaces) + "; nothing was replaced");
+    });
     return result;
 }
 

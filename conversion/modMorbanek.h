@@ -46,44 +46,67 @@ public:
 // empty tag <x id="..."/>, a start tag without end <bx id="..."/>, an end tag
 // without start <ex id="..."/>; the id is the tag's inner text, escaped as
 // EscapeMarkup does. Everything else passes unchanged except what would make
-// the result malformed: a stray & becomes &amp;, a < without a later > &lt;,
-// a > after ]] &gt;, and characters XML 1.0 does not allow U+FFFD. The result
-// is always well-formed XML content; it never fails.
+// the result malformed or read back differently: a stray & becomes &amp;, a
+// < without a later > &lt;, a > after ]] &gt;, a CR &#13; (a reader would
+// turn a raw one into LF), and characters XML 1.0 does not allow U+FFFD. The
+// result is always well-formed XML content; it never fails.
 [[nodiscard]] std::u16string ConvertInlineTags(std::u16string_view text);
 
+// True when `content` (what ConvertInlineTags returns) holds white space that
+// an XLIFF reader may change under XML's default rule: a TAB, LF or CR (raw
+// or as a reference), white space at the start or the end of its text (tags
+// left out), two white-space characters in a row, or a text between or
+// inside inline elements that is only white space. Such a unit is written
+// with xml:space="preserve", so that its text reads back exactly.
+[[nodiscard]] bool WhitespaceMatters(std::u16string_view content);
+
 // The path of the XLIFF file for the document at `path`: `path` without its
-// last three characters, whatever they are, followed by "xlf". A path of
-// fewer than three characters has none and gives the empty text.
+// last three characters, whatever they are, followed by "xlf". The empty
+// text when no such name stays the document's own: when the document's name
+// (after the last '/') is shorter than three characters, so that the cut
+// would reach into its folder's name, or when the cut would split a
+// surrogate pair.
 [[nodiscard]] std::u16string OutputPathFor(std::u16string_view path);
+
+// A segment the reader could not read, and the reader's reason.
+struct LeftOutSegment {
+    std::int32_t index = 0;
+    std::u16string reason;  // the reader's Message() for it, e.g. line 40: no "source" line
+    friend bool operator==(const LeftOutSegment&, const LeftOutSegment&) = default;
+};
 
 // What a ConvertDocument call did.
 struct [[nodiscard]] ConvertResult {
     enum class Outcome {
         kConverted,
-        kPathTooShort,   // fewer than three characters: no output path can be formed
+        kNoOutputName,   // OutputPathFor gives no path: the name is too short, or its end is not whole
         kOutputIsInput,  // the output path names the document itself
         kOpenFailed,     // the reader refused the document
         kHeaderFailed,   // the reader could not read its header
     };
     Outcome outcome = Outcome::kConverted;
-    std::u16string outputPath;         // set in every outcome but kPathTooShort
-    std::int32_t unitsWritten = 0;     // trans-unit elements in the file
-    std::vector<std::int32_t> leftOut; // indexes the reader could not read, ascending
-    ResultCode readerCode = kSuccess;  // the reader's code for kOpenFailed and kHeaderFailed
-    std::u16string message;            // why the document was refused; empty when converted
+    std::u16string outputPath;            // set in every outcome but kNoOutputName
+    std::int32_t unitsWritten = 0;        // trans-unit elements in the file
+    std::vector<LeftOutSegment> leftOut;  // segments the reader could not read, ascending
+    ResultCode readerCode = kSuccess;     // the reader's code for kOpenFailed and kHeaderFailed
+    std::u16string message;               // why the document was refused; empty when converted
 
     [[nodiscard]] bool Converted() const { return outcome == Outcome::kConverted; }
 };
 
-// Converts the document at `path` (a full path) into the XLIFF file whose
-// path is `path` without its last three characters followed by "xlf".
-// A refused document (too short a path, an output that would replace the
-// document itself, a reader failure on open or header) leaves the view and
-// the file system untouched and says why in the result. A segment the reader
-// cannot read is left out and listed. The new file replaces any old one only
-// once it is complete and on disk. Failures of the file system and exceptions
-// of the reader propagate (std::system_error carries errno); in that case the
-// old output stays as it was and no temporary file is left.
+// Converts the document at `path` (a full path; bytes of a file name that
+// are not UTF-8 as PathFromSystem holds them) into the XLIFF file at
+// OutputPathFor(path). A refused document (no output name, an output that
+// would replace the document itself, a reader failure on open or header)
+// leaves the view and the file system untouched and says why in the result.
+// A segment the reader cannot read is left out and listed with its reason.
+// The new file replaces any old one only once it is complete and on disk;
+// it keeps the old file's permissions, and a new one is never readable by
+// more users than the document. Throws, leaving the old output as it was
+// and no temporary file: std::system_error (with errno) when the file system
+// fails; std::runtime_error when the output path has become the document
+// itself by the time of the rename; std::length_error for a line of 2 GiB
+// or more; std::bad_alloc; whatever `makeReader`, the reader or the view throw.
 ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view);
 
 }  // namespace morbanek

@@ -52,7 +52,9 @@ public:
     [[nodiscard]] virtual std::u16string Message() const = 0;
 };
 
-// Creates a fresh reader for one conversion run. Tests supply scripted ones.
+// Creates a fresh reader for one conversion run; it never returns null (a
+// conversion that gets null throws std::logic_error). It may throw, and the
+// conversion lets that through. Tests supply scripted ones.
 using ReaderFactory = std::function<std::unique_ptr<DocumentReader>()>;
 
 }  // namespace morbanek

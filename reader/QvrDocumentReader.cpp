@@ -6,11 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
 
+#include "text/MessageText.h"
 #include "text/Unicode.h"
 
 namespace morbanek {
@@ -20,20 +23,11 @@ namespace {
 constexpr std::size_t npos = std::u16string::npos;
 constexpr char16_t kPhantomUnit = 0xFFFF;  // stands for a lone byte at the end of a UTF-16 file
 
-std::u16string Quoted(std::u16string_view text) {
-    constexpr std::size_t kMaxShown = 40;
-    std::u16string out = u"\"";
-    if (text.size() <= kMaxShown) {
-        out += text;
-    } else {
-        out += text.substr(0, kMaxShown);
-        out += u"\u2026";
-    }
-    out += u'"';
-    return out;
-}
-
 std::u16string LinePrefix(std::size_t line) { return u"line " + DecimalText(static_cast<std::int64_t>(line)) + u": "; }
+
+bool IsSegmentKey(std::u16string_view key) {
+    return key == u"source" || key == u"target" || key == u"status" || key == u"note";
+}
 
 bool IsKeyCharacter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-'; }
 
@@ -73,7 +67,7 @@ ResultCode QvrDocumentReader::Open(const std::u16string& path) {
     open_ = false;
     bytes_.clear();
     blocks_.clear();
-    const std::string name = ToUtf8(path);
+    const std::string name = SystemPath(path);
     const auto failure = [&](int err) {
         return Fail(kCannotOpen, u"cannot open " + QuotedPath(path) + u": " + FromUtf8Lossy(std::strerror(err)));
     };
@@ -90,17 +84,23 @@ ResultCode QvrDocumentReader::Open(const std::u16string& path) {
     if (S_ISDIR(st.st_mode)) return failure(EISDIR);
     if (!S_ISREG(st.st_mode)) return Fail(kCannotOpen, u"cannot open " + QuotedPath(path) + u": not a regular file");
     std::vector<std::uint8_t> bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size) + 1);  // one spare byte shows a file that grew
     std::size_t used = 0;
-    for (;;) {
-        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return failure(errno);
+    try {
+        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);  // one spare byte shows a file that grew
+        for (;;) {
+            if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+            const ssize_t got = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return failure(errno);
+            }
+            if (got == 0) break;
+            used += static_cast<std::size_t>(got);
         }
-        if (got == 0) break;
-        used += static_cast<std::size_t>(got);
+    } catch (const std::bad_alloc&) {
+        bytes = {};
+        return Fail(kOutOfMemory, u"not enough memory to read " + QuotedPath(path) + u" (" +
+                                      SizeText(std::max<std::uint64_t>(used, static_cast<std::uint64_t>(st.st_size))) + u")");
     }
     bytes.resize(used);
     return OpenBytes(std::move(bytes));
@@ -185,10 +185,21 @@ std::size_t QvrDocumentReader::DecodeLine(std::size_t begin, std::size_t end, st
         return bad == npos ? npos : start_ + begin + bad;
     }
     out.reserve(out.size() + (end - begin));
+    const auto complete = [this](std::size_t i) { return start_ + 2 * i + 1 < bytes_.size(); };
     for (std::size_t i = begin; i < end; ++i) {
-        const std::size_t at = start_ + 2 * i;
-        if (at + 1 >= bytes_.size()) return at;
-        out.push_back(UnitAt(i));
+        if (!complete(i)) return start_ + 2 * i;
+        const char16_t c = UnitAt(i);
+        if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            // Only a high surrogate followed by a low one is a character.
+            if (!IsHighSurrogate(c) || i + 1 >= end || !complete(i + 1) || !IsLowSurrogate(UnitAt(i + 1))) {
+                return start_ + 2 * i;
+            }
+            out.push_back(c);
+            ++i;
+            out.push_back(UnitAt(i));
+            continue;
+        }
+        out.push_back(c);
     }
     return npos;
 }
@@ -208,12 +219,17 @@ ResultCode QvrDocumentReader::Index() {
     const std::size_t bad = DecodeLine(pos, contentEnd, line_);
     const std::u16string_view first = line_;
     const bool namesVersion = first.substr(0, 4) == u"QVR ";
+    // A file whose lines end in CR alone is one long first line; saying so
+    // beats quoting its whole header as a version.
+    if (namesVersion && first.find(u'\r') != std::u16string_view::npos) {
+        return Fail(kCrLineEnds, u"line ends are CR only; QVR lines end with LF");
+    }
     if (bad != npos) {
         if (!namesVersion) return Fail(kNotQvr, u"not a QVR document (its first line must be \"QVR 1\")");
         return Fail(kHeaderEncoding, EncodingError(1, bad));
     }
     if (first != u"QVR 1") {
-        if (namesVersion) return Fail(kUnsupportedVersion, u"unsupported QVR version " + Quoted(first.substr(4)));
+        if (namesVersion) return Fail(kUnsupportedVersion, u"unsupported QVR version " + QuotedText(first.substr(4)));
         return Fail(kNotQvr, u"not a QVR document (its first line must be \"QVR 1\")");
     }
 
@@ -270,9 +286,13 @@ ResultCode QvrDocumentReader::ParseLines(const Span& span, Field* fields, std::s
         const std::u16string_view key = line.substr(0, colon);
         for (const char16_t c : key) {
             if (!IsKeyCharacter(c)) {
-                return Fail(formCode, LinePrefix(lineNumber) + Quoted(key) +
+                return Fail(formCode, LinePrefix(lineNumber) + QuotedText(key) +
                                           u" is not a key (keys use only a-z, 0-9 and -)");
             }
+        }
+        if (isHeader && IsSegmentKey(key)) {
+            return Fail(kHeaderSegmentKey, LinePrefix(lineNumber) + QuotedText(key) +
+                                               u" belongs to a segment; a blank line must end the header");
         }
         std::size_t valueStart = colon + 1;
         if (valueStart < line.size() && line[valueStart] == u' ') ++valueStart;
@@ -291,7 +311,7 @@ ResultCode QvrDocumentReader::ParseLines(const Span& span, Field* fields, std::s
         }
         if (duplicate) {
             return Fail(isHeader ? kHeaderDuplicateKey : kSegmentDuplicateKey,
-                        LinePrefix(lineNumber) + Quoted(key) + u" appears twice");
+                        LinePrefix(lineNumber) + QuotedText(key) + u" appears twice");
         }
     }
     for (std::size_t f = 0; f < fieldCount; ++f) {
@@ -327,9 +347,12 @@ ResultCode QvrDocumentReader::GetSegment(std::int32_t index, SegmentRecord& reco
         {u"status", &scratch_.Status},
         {u"note", &scratch_.Note},
     };
-    const ResultCode code = ParseLines(blocks_[static_cast<std::size_t>(index) - 1], fields, std::size(fields), false);
+    const Span& block = blocks_[static_cast<std::size_t>(index) - 1];
+    const ResultCode code = ParseLines(block, fields, std::size(fields), false);
     if (code != kSuccess) return code;
-    if (!fields[0].seen) return Fail(kSegmentNoSource, u"segment " + DecimalText(index) + u" has no source");
+    if (!fields[0].seen) {
+        return Fail(kSegmentNoSource, LinePrefix(block.firstLine) + u"no \"source\" line");
+    }
     // Swapping hands the record the new texts and keeps its old buffers for
     // the next call, so a run of GetSegment calls allocates little.
     std::swap(record.SourceText, scratch_.SourceText);
@@ -337,6 +360,10 @@ ResultCode QvrDocumentReader::GetSegment(std::int32_t index, SegmentRecord& reco
     std::swap(record.Status, scratch_.Status);
     std::swap(record.Note, scratch_.Note);
     return Succeed();
+}
+
+ReaderFactory QvrReaderFactory() {
+    return [] { return std::make_unique<QvrDocumentReader>(); };
 }
 
 }  // namespace morbanek

@@ -29,19 +29,24 @@ public:
         kSegmentLineForm = 11,    // a block line not of the form "key: value"
         kSegmentDuplicateKey = 12,
         kSegmentNoSource = 13,
+        kHeaderSegmentKey = 14,   // a segment key in the header: its closing blank line is missing
+        kCrLineEnds = 15,         // lines end in CR alone
+        kOutOfMemory = 16,        // the document does not fit in memory
     };
 
     // Reads the whole file at `path` once and indexes its segment blocks.
-    // Fails with kCannotOpen, kNotQvr, kUnsupportedVersion, kHeaderEncoding
-    // or kTooManySegments; never reads out of bounds, whatever the bytes.
+    // Fails with kCannotOpen, kOutOfMemory, kNotQvr, kCrLineEnds,
+    // kUnsupportedVersion, kHeaderEncoding or kTooManySegments; never reads
+    // out of bounds, whatever the bytes.
     [[nodiscard]] ResultCode Open(const std::u16string& path) override;
 
     // As Open, on bytes already in memory (the whole file, byte order mark
     // included).
     [[nodiscard]] ResultCode OpenBytes(std::vector<std::uint8_t> bytes);
 
-    // Parses the header lines; kHeaderEncoding, kHeaderLineForm or
-    // kHeaderDuplicateKey when they are damaged, kNotOpen before Open.
+    // Parses the header lines; kHeaderEncoding, kHeaderLineForm,
+    // kHeaderDuplicateKey or kHeaderSegmentKey when they are damaged,
+    // kNotOpen before Open.
     [[nodiscard]] ResultCode GetHeader(DocumentHeader& header) override;
 
     // Parses block `index` only, so its cost follows the block's size. A
@@ -88,5 +93,8 @@ private:
     std::u16string line_;       // scratch for the line being parsed
     SegmentRecord scratch_;     // filled first, swapped in on success
 };
+
+// The factory for conversions of QVR files: a new QvrDocumentReader each time.
+[[nodiscard]] ReaderFactory QvrReaderFactory();
 
 }  // namespace morbanek

@@ -44,9 +44,10 @@ TEST(Qvr2xliff, ConvertsEachDocumentAndGoesOnAfterFailures) {
     const CommandRun run = RunCommand(dir, "good.qvr v2.qvr missing.qvr rough.qvr");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out,
-              "good.qvr -> good.xlf: 5 segments (1 unreadable, left out: 4)\n"
-              "rough.qvr -> rough.xlf: 3 segments\n");
+              "good.qvr -> " + dir.File("good.xlf") + ": 5 segments (1 unreadable, left out: 4)\n"
+              "rough.qvr -> " + dir.File("rough.xlf") + ": 3 segments\n");
     EXPECT_EQ(run.err,
+              "qvr2xliff: good.qvr: segment 4: line 17: \"source\" appears twice\n"
               "qvr2xliff: v2.qvr: unsupported QVR version \"2\"\n"
               "qvr2xliff: missing.qvr: cannot open \"" + dir.File("missing.qvr") + "\": No such file or directory\n");
     // The command passes the absolute path, as the window does.
@@ -65,7 +66,8 @@ TEST(Qvr2xliff, AllConvertedExitsZero) {
     test::WriteFile(dir.File("b.qvr"), "QVR 1\n\nsource: one\n");
     const CommandRun run = RunCommand(dir, "a.qvr ./b.qvr");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "a.qvr -> a.xlf: 0 segments\n./b.qvr -> ./b.xlf: 1 segment\n");
+    EXPECT_EQ(run.out, "a.qvr -> " + dir.File("a.xlf") + ": 0 segments\n./b.qvr -> " + dir.File("./b.xlf") +
+                           ": 1 segment\n");
     EXPECT_EQ(run.err, "");
 }
 
@@ -78,16 +80,23 @@ TEST(Qvr2xliff, RefusesToOverwriteItsInput) {
     EXPECT_EQ(test::ReadFile(dir.File("doc.xlf")), "not ours to replace");
 }
 
-TEST(Qvr2xliff, ListsOnlyTheFirstLeftOutIndexes) {
+TEST(Qvr2xliff, ListsOnlyTheFirstLeftOutSegmentsWithTheirReasons) {
     test::TempDir dir;
     std::string document = "QVR 1\n\nsource: fine\n";
     for (int i = 0; i < 25; ++i) document += "\nnote: no source\n";
     test::WriteFile(dir.File("many.qvr"), document);
     const CommandRun run = RunCommand(dir, "many.qvr");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out,
-              "many.qvr -> many.xlf: 1 segment (25 unreadable, left out: 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, "
-              "16, 17, 18, 19, 20, 21 and 5 more)\n");
+    EXPECT_EQ(run.out, "many.qvr -> " + dir.File("many.xlf") +
+                           ": 1 segment (25 unreadable, left out: 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, "
+                           "16, 17, 18, 19, 20, 21 and 5 more)\n");
+    std::string err;
+    for (int segment = 2; segment <= 21; ++segment) {
+        err += "qvr2xliff: many.qvr: segment " + std::to_string(segment) + ": line " + std::to_string(2 * segment + 1) +
+               ": no \"source\" line\n";
+    }
+    err += "qvr2xliff: many.qvr: and 5 more\n";
+    EXPECT_EQ(test::Diff(err, run.err), "");
 }
 
 TEST(Qvr2xliff, WriteFailureIsReportedWithTheSystemsReason) {

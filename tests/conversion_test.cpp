@@ -75,7 +75,7 @@ TEST(ConvertDocument, ReportsUnitsAndLeftOutIndexes) {
     const ConvertResult result = ConvertDocument(U16(input), MakeQvrReader, view);
     ASSERT_TRUE(result.Converted());
     EXPECT_EQ(result.unitsWritten, 5);
-    EXPECT_EQ(result.leftOut, std::vector<std::int32_t>{4});
+    EXPECT_EQ(result.leftOut, (std::vector<LeftOutSegment>{{4, u"line 17: \"source\" appears twice"}}));
     EXPECT_EQ(result.message, u"");
 }
 
@@ -188,7 +188,7 @@ TEST(ConvertDocument, FailingIndexLeavesAGapAndCallsInOrder) {
     const ConvertResult result = ConvertDocument(U16(input), FactoryFor(script), view);
     ASSERT_TRUE(result.Converted());
     EXPECT_EQ(result.unitsWritten, 2);
-    EXPECT_EQ(result.leftOut, std::vector<std::int32_t>{2});
+    EXPECT_EQ(result.leftOut, (std::vector<LeftOutSegment>{{2, u"scripted failure 77"}}));
     const std::string expected = Opening(input, "") + Unit(1, "one", "eins") +
                                  Unit(3, "three <g id=\"b\">x</g>", "drei") + kClosing;
     const std::string actual = test::ReadFile(dir.File("doc.xlf"));
@@ -240,6 +240,7 @@ TEST(ConvertDocument, NewFileTakesThePermissionsOfAPlainCreate) {
     Script script;
     test::RecordingView view;
     for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{002}}) {
+        std::remove(dir.File("doc.xlf").c_str());  // a replaced output would keep its mode
         const mode_t saved = ::umask(mask);
         const ConvertResult result = ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view);
         ::umask(saved);
@@ -291,47 +292,80 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ReaderRefusals,
 
 struct PathCase {
     const char* name;
-    std::string path;  // relative to a fresh folder, or absolute when it starts with '/'
+    std::string path;       // in a fresh folder; taken as it stands when `raw`
     Outcome outcome;
+    std::string message;    // "$DIR" stands for the folder
+    bool raw = false;
     friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RefusedPaths : public testing::TestWithParam<PathCase> {};
 
+// Every refusal happens before a reader exists, leaves every file of the
+// folder (and the folder above it) as it was, and says why.
 TEST_P(RefusedPaths, AreRefusedBeforeAnyReaderExists) {
     const PathCase& c = GetParam();
-    test::TempDir dir;
-    test::WriteFile(dir.File("doc.xlf"), "precious");
-    test::WriteFile(dir.File("doc.XLF"), "precious too");
-    ASSERT_EQ(::symlink("doc.xlf", dir.File("link.qvr").c_str()), 0);
-    ASSERT_EQ(::symlink("doc.qvr", dir.File("doc.xlf-link").c_str()), 0);
-    test::WriteFile(dir.File("hard.qvr"), "QVR 1\n");
-    ASSERT_EQ(::link(dir.File("hard.qvr").c_str(), dir.File("hard.xlf").c_str()), 0);
-    test::WriteFile(dir.File("sym.qvr"), "QVR 1\n");
-    ASSERT_EQ(::symlink("sym.qvr", dir.File("sym.xlf").c_str()), 0);
-    const std::vector<std::string> before = dir.Entries();
+    test::TempDir top;
+    const std::string folder = top.File("proj");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const auto in = [&](const char* name) { return folder + "/" + name; };
+    test::WriteFile(in("doc.xlf"), "precious");
+    test::WriteFile(in("doc.XLF"), "precious too");
+    test::WriteFile(top.File("projxlf"), "a file beside the folder");
+    ASSERT_EQ(::symlink("doc.xlf", in("link.qvr").c_str()), 0);
+    ASSERT_EQ(::symlink("doc.qvr", in("doc.xlf-link").c_str()), 0);
+    test::WriteFile(in("hard.qvr"), "QVR 1\n");
+    ASSERT_EQ(::link(in("hard.qvr").c_str(), in("hard.xlf").c_str()), 0);
+    test::WriteFile(in("sym.qvr"), "QVR 1\n");
+    ASSERT_EQ(::symlink("sym.qvr", in("sym.xlf").c_str()), 0);
+    // A document that is itself a link to its own output.
+    test::WriteFile(in("self.xlf"), "QVR 1\n\nsource: the document's real text\n");
+    ASSERT_EQ(::symlink("self.xlf", in("self.qvr").c_str()), 0);
+    const std::vector<std::string> before = top.Entries();
+    const std::string beforeFolder = test::ReadFile(in("doc.xlf")) + test::ReadFile(in("self.xlf"));
 
     Script script;
     test::RecordingView view;
-    const std::string path = c.path.empty() || c.path[0] == '/' || c.path.size() < 3 ? c.path : dir.File(c.path);
+    const std::string path = c.raw ? c.path : folder + "/" + c.path;
     const ConvertResult result = ConvertDocument(U16(path), FactoryFor(script), view);
     EXPECT_EQ(result.outcome, c.outcome);
-    EXPECT_FALSE(result.message.empty());
+    std::string message = c.message;
+    if (const auto at = message.find("$DIR"); at != std::string::npos) message.replace(at, 4, folder);
+    EXPECT_EQ(U8(result.message), message);
     EXPECT_EQ(script.created, 0) << "the reader must not open anything";
     EXPECT_EQ(view.clears, 0);
-    EXPECT_EQ(dir.Entries(), before);
-    EXPECT_EQ(test::ReadFile(dir.File("doc.xlf")), "precious");
-    EXPECT_EQ(test::ReadFile(dir.File("doc.XLF")), "precious too");
+    EXPECT_EQ(top.Entries(), before);
+    EXPECT_EQ(test::ReadFile(top.File("projxlf")), "a file beside the folder");
+    EXPECT_EQ(test::ReadFile(in("doc.xlf")) + test::ReadFile(in("self.xlf")), beforeFolder);
+    EXPECT_EQ(test::ReadFile(in("doc.XLF")), "precious too");
 }
+
+const std::string kTooShort = " is shorter than three characters, so no XLIFF name can be made from it";
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, RefusedPaths,
-    testing::Values(PathCase{"Empty", "", Outcome::kPathTooShort}, PathCase{"TwoCharacters", "ab", Outcome::kPathTooShort},
-                    PathCase{"EndsInXlf", "doc.xlf", Outcome::kOutputIsInput},
-                    PathCase{"EndsInXlfUpperCase", "doc.XLF", Outcome::kOutputIsInput},
-                    PathCase{"EndsInXlfMixedCase", "doc.xLf", Outcome::kOutputIsInput},
-                    PathCase{"OutputIsHardLinkOfInput", "hard.qvr", Outcome::kOutputIsInput},
-                    PathCase{"OutputIsSymbolicLinkToInput", "sym.qvr", Outcome::kOutputIsInput}),
+    testing::Values(
+        PathCase{"Empty", "", Outcome::kNoOutputName, "its name \"\"" + kTooShort, true},
+        PathCase{"TwoCharacters", "ab", Outcome::kNoOutputName, "its name \"ab\"" + kTooShort, true},
+        // The cut would reach into the folder's name: proj/de would give projxlf.
+        PathCase{"TwoCharacterNameInAFolder", "de", Outcome::kNoOutputName, "its name \"de\"" + kTooShort},
+        PathCase{"OneCharacterNameInAFolder", "a", Outcome::kNoOutputName, "its name \"a\"" + kTooShort},
+        PathCase{"FolderPath", "", Outcome::kNoOutputName, "its name \"\"" + kTooShort},
+        PathCase{"CutWouldSplitASurrogatePair", "x.\xF0\x9F\x98\x80\xF0\x9F\x98\x80", Outcome::kNoOutputName,
+                 "no XLIFF name can be made from \"x.\xF0\x9F\x98\x80\xF0\x9F\x98\x80\": replacing its last three "
+                 "characters would split a character"},
+        PathCase{"EndsInXlf", "doc.xlf", Outcome::kOutputIsInput,
+                 "its XLIFF file \"$DIR/doc.xlf\" would replace the document itself"},
+        PathCase{"EndsInXlfUpperCase", "doc.XLF", Outcome::kOutputIsInput,
+                 "its XLIFF file \"$DIR/doc.xlf\" would replace the document itself"},
+        PathCase{"EndsInXlfMixedCase", "doc.xLf", Outcome::kOutputIsInput,
+                 "its XLIFF file \"$DIR/doc.xlf\" would replace the document itself"},
+        PathCase{"OutputIsHardLinkOfInput", "hard.qvr", Outcome::kOutputIsInput,
+                 "its XLIFF file \"$DIR/hard.xlf\" would replace the document itself"},
+        PathCase{"OutputIsSymbolicLinkToInput", "sym.qvr", Outcome::kOutputIsInput,
+                 "its XLIFF file \"$DIR/sym.xlf\" would replace the document itself"},
+        PathCase{"DocumentIsSymbolicLinkToItsOutput", "self.qvr", Outcome::kOutputIsInput,
+                 "its XLIFF file \"$DIR/self.xlf\" would replace the document itself"}),
     test::CaseName());
 
 TEST(ConvertDocument, ThreeCharacterPathIsAccepted) {

@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                  u"&amp; &lt; &gt; &quot; &apos; &#10; &#x1F600; &#xe9;"},
         TextCase{"QuotesAndBracketInTextPass", u"say \"hi\" > 'there'", u"say \"hi\" > 'there'"},
         TextCase{"SurrogatePairPasses", u"smile \U0001F600", u"smile \U0001F600"},
-        TextCase{"TabLfCrPass", u"a\tb\nc\rd", u"a\tb\nc\rd"},
+        // A raw CR would read back as LF.
+        TextCase{"TabAndLfPassCrBecomesAReference", u"a\tb\nc\rd\r\n", u"a\tb\nc&#13;d&#13;\n"},
         // Unpaired tags.
         TextCase{"StartWithoutEnd", u"<b>open", u"<bx id=\"b\"/>open"},
         TextCase{"EndWithoutStart", u"close</b>", u"close<ex id=\"/b\"/>"},

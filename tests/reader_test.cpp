@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentCase{"SegmentDuplicateSource", "QVR 1\n\nsource: a\n\nsource: b\nsource: c\n\nsource: d\n", kSuccess, "",
                      {Ok("a"), Bad(Code::kSegmentDuplicateKey, "line 6: \"source\" appears twice"), Ok("d")}},
         DocumentCase{"SegmentWithoutSource", "QVR 1\n\nsource: a\n\ntarget: b\nnote: n\n\nsource: d\n", kSuccess, "",
-                     {Ok("a"), Bad(Code::kSegmentNoSource, "segment 2 has no source"), Ok("d")}},
+                     {Ok("a"), Bad(Code::kSegmentNoSource, "line 5: no \"source\" line"), Ok("d")}},
         DocumentCase{"SegmentLineWithoutColon", "QVR 1\n\nsource: a\noops\n\nsource: b\n", kSuccess, "",
                      {Bad(Code::kSegmentLineForm, "line 4: not of the form \"key: value\""), Ok("b")}},
         DocumentCase{"SegmentKeyWithBlank", "QVR 1\n\nsource : a\n", kSuccess, "",

@@ -102,18 +102,36 @@ std::u16string FromUtf8Lossy(std::string_view text) {
     return out;
 }
 
-std::u16string QuotedPath(std::u16string_view path) {
+std::u16string PathFromSystem(std::string_view bytes) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     std::u16string out;
-    out.reserve(path.size() + 2);
-    out += u'"';
-    out += path;
-    out += u'"';
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t bad = AppendUtf16FromUtf8(data + i, bytes.size() - i, out);
+        if (bad == std::u16string::npos) break;
+        // Bytes below 0x80 are always valid, so a bad one is 0x80..0xFF.
+        out.push_back(static_cast<char16_t>(0xDC00 + data[i + bad]));
+        i += bad + 1;
+    }
     return out;
 }
 
-std::u16string DecimalText(std::int64_t value) {
-    const std::string digits = std::to_string(value);
-    return std::u16string(digits.begin(), digits.end());
+std::string SystemPath(std::u16string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i];
+        if (c < 0xDC80 || c > 0xDCFF) continue;
+        // A low surrogate that ends a pair is part of a character, not a byte.
+        if (i > 0 && IsHighSurrogate(path[i - 1])) continue;
+        out += ToUtf8(path.substr(done, i - done));
+        out.push_back(static_cast<char>(c - 0xDC00));
+        done = i + 1;
+    }
+    out += ToUtf8(path.substr(done));
+    return out;
 }
 
 }  // namespace morbanek

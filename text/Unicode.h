@@ -92,11 +92,15 @@ void ForEachUtf8Byte(std::u16string_view text, Sink&& sink) {
 // outside text such as command-line arguments and system messages.
 [[nodiscard]] std::u16string FromUtf8Lossy(std::string_view text);
 
-// `path` whole between double quotes, as messages name files: its end, the
-// file's own name, matters most, so nothing is cut.
-[[nodiscard]] std::u16string QuotedPath(std::u16string_view path);
+// A path as the core keeps it, from the bytes the system names it with:
+// valid UTF-8 decoded, and every byte that is not part of a valid sequence
+// as the lone surrogate U+DC80..U+DCFF (for 0x80..0xFF), so that no two
+// names of the file system become the same text. Never fails.
+[[nodiscard]] std::u16string PathFromSystem(std::string_view bytes);
 
-// Decimal digits of `value`, with a minus sign when it is negative.
-[[nodiscard]] std::u16string DecimalText(std::int64_t value);
+// The bytes to hand the system for `path`: the inverse of PathFromSystem.
+// Only U+DC80..U+DCFF turn back into single bytes; any other lone surrogate
+// becomes the bytes of U+FFFD.
+[[nodiscard]] std::string SystemPath(std::u16string_view path);
 
 }  // namespace morbanek

@@ -22,7 +22,10 @@
 #include <system_error>
 #include <utility>
 
+#include "conversion/ConvertReport.h"
+#include "conversion/DisplayedPath.h"
 #include "conversion/modMorbanek.h"
+#include "text/MessageText.h"
 #include "reader/QvrDocumentReader.h"
 #include "ui/PlainTextOutputView.h"
 
@@ -36,8 +39,6 @@ constexpr QRect Twips(int left, int top, int width, int height) {
 
 constexpr int kClientWidth = 6615;
 constexpr int kClientHeight = 6315;
-// How many left-out segment indexes a message lists before "and N more".
-constexpr std::size_t kIndexesShown = 10;
 
 // Courier New where it exists (fontconfig also maps the name to a
 // metric-compatible face), otherwise the system's fixed-pitch font, so that
@@ -80,43 +81,19 @@ QString TakeFileDrop(QDropEvent& event) {
     return path;
 }
 
-QString ShownName(const QString& path) {
-    const QString name = QFileInfo(path).fileName();
-    return name.isEmpty() ? path : name;
-}
-
 QString FromU16(std::u16string_view text) {
     return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
 }
 
-QString RefusedMessage(const QString& document, const ConvertResult& result) {
-    const bool unreadable = result.outcome == ConvertResult::Outcome::kOpenFailed ||
-                            result.outcome == ConvertResult::Outcome::kHeaderFailed;
-    const QString verb = unreadable ? QStringLiteral("could not be read") : QStringLiteral("was not converted");
-    return QStringLiteral("%1 %2: %3.").arg(ShownName(document), verb, FromU16(result.message));
-}
-
-QString LeftOutMessage(const QString& document, const ConvertResult& result) {
-    const std::size_t count = result.leftOut.size();
-    QString indexes;
-    for (std::size_t i = 0; i < count && i < kIndexesShown; ++i) {
-        if (i > 0) indexes += QStringLiteral(", ");
-        indexes += QString::number(result.leftOut[i]);
-    }
-    if (count > kIndexesShown) indexes += QStringLiteral(" and %1 more").arg(count - kIndexesShown);
-    const QString output = ShownName(FromU16(result.outputPath));
-    if (count == 1) {
-        return QStringLiteral("%1 was converted to %2, but segment %3 could not be read and was left out.")
-            .arg(ShownName(document), output, indexes);
-    }
-    return QStringLiteral("%1 was converted to %2, but %3 segments could not be read and were left out: %4.")
-        .arg(ShownName(document), output, QString::number(count), indexes);
-}
-
-QString FailureMessage(const QString& document, const QString& error) {
-    const QString output = ShownName(FromU16(OutputPathFor(document.toStdU16String())));
+QString FailureMessage(const std::u16string& document, const std::exception_ptr& error) {
+    const int number = ErrorNumber(error);
+    const QString description = FromU16(ErrorDescription(error, document));
+    const QString what = number != 0 ? QStringLiteral("Error %1: %2.").arg(number).arg(description)
+                                     : QStringLiteral("Error: %1.").arg(description);
+    const std::u16string output = OutputPathFor(document);
     return QStringLiteral("%1\n\n%2 was not converted; any earlier %3 is as it was.")
-        .arg(error, ShownName(document), output);
+        .arg(what, FromU16(Escaped(FileName(document))),
+             output.empty() ? QStringLiteral("output") : FromU16(Escaped(FileName(output))));
 }
 
 // Shows the busy cursor for as long as it lives.
@@ -139,7 +116,7 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
       cmdConvert(new QPushButton(QStringLiteral("Convert"), this)),
       dlgOpen(new QFileDialog(this)),
       makeReader_(std::move(makeReader)) {
-    if (!makeReader_) makeReader_ = [] { return std::make_unique<QvrDocumentReader>(); };
+    if (!makeReader_) makeReader_ = QvrReaderFactory();
 
     setObjectName(QStringLiteral("frmMorbanek"));
     setWindowTitle(QStringLiteral("QVR to XLIFF"));
@@ -218,39 +195,38 @@ void frmMorbanek::cmdBrowse_Click() {
 }
 
 void frmMorbanek::cmdConvert_Click() {
-    const QString document = txtQVR->text();
-    if (document.isEmpty()) return;
+    const QString shown = txtQVR->text();
+    if (shown.isEmpty()) return;
+    const DisplayedPath document = ResolveDisplayedPath(shown.toStdU16String());
+    if (document.outcome == DisplayedPath::Outcome::kAmbiguous) {
+        Tell(QMessageBox::Warning,
+             QStringLiteral("%1 was not converted: more than one file in its folder shows as this name, since their "
+                            "names are not valid UTF-8; rename the one you mean.")
+                 .arg(FromU16(Escaped(FileName(document.path)))));
+        return;
+    }
 
     ConvertResult result;
-    QString failure;
+    std::exception_ptr failure;
     {
         const BusyCursor busy;
         PlainTextOutputView view(*txtXLIFF);
         try {
-            try {
-                result = ConvertDocument(document.toStdU16String(), makeReader_, view);
-            } catch (...) {
-                // What was written before the failure stays visible with
-                // the message.
-                view.Flush();
-                throw;
-            }
-            view.Flush();
-        } catch (const std::system_error& error) {
-            failure = QStringLiteral("Error %1: %2.").arg(error.code().value()).arg(QString::fromUtf8(error.what()));
-        } catch (const std::exception& error) {
-            failure = QStringLiteral("Error: %1.").arg(QString::fromUtf8(error.what()));
+            result = ConvertDocument(document.path, makeReader_, view);
         } catch (...) {
-            failure = QStringLiteral("Error: an unknown failure.");
+            failure = std::current_exception();
         }
+        // What was written before a failure stays visible with the message.
+        view.Flush();
     }
 
-    if (!failure.isEmpty()) {
-        Tell(QMessageBox::Critical, FailureMessage(document, failure));
+    const std::u16string_view name = FileName(document.path);
+    if (failure) {
+        Tell(QMessageBox::Critical, FailureMessage(document.path, failure));
     } else if (!result.Converted()) {
-        Tell(QMessageBox::Warning, RefusedMessage(document, result));
+        Tell(QMessageBox::Warning, FromU16(RefusedSentence(name, result)));
     } else if (!result.leftOut.empty()) {
-        Tell(QMessageBox::Warning, LeftOutMessage(document, result));
+        Tell(QMessageBox::Warning, FromU16(LeftOutSentence(name, result)));
     }
 }
 

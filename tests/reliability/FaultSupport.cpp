@@ -63,9 +63,14 @@ std::string Compare(const FolderPicture& before, const FolderPicture& after) {
     return out.str();
 }
 
+bool IsTemporaryName(const std::string& name) {
+    // ".<target's name>.XXXXXX"
+    return name.size() > 8 && name[0] == '.' && name[name.size() - 7] == '.';
+}
+
 FolderPicture WithoutTemporaryFiles(FolderPicture picture) {
     for (auto it = picture.begin(); it != picture.end();) {
-        if (fs::path(it->first).filename().string().rfind(".morbanek-", 0) == 0) {
+        if (IsTemporaryName(fs::path(it->first).filename().string())) {
             it = picture.erase(it);
         } else {
             ++it;
@@ -78,7 +83,7 @@ std::vector<std::string> TemporaryFiles(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind(".morbanek-", 0) == 0) names.push_back(name);
+        if (IsTemporaryName(name)) names.push_back(name);
     }
     return names;
 }

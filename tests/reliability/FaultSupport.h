@@ -26,7 +26,9 @@ using FolderPicture = std::map<std::string, std::string>;
 [[nodiscard]] FolderPicture Picture(const std::string& root);
 // The differences between two pictures, one line each; empty when equal.
 [[nodiscard]] std::string Compare(const FolderPicture& before, const FolderPicture& after);
-// The picture without the conversion's temporary files (".morbanek-...").
+// True for the name of a staged output's temporary file: ".<target's name>.XXXXXX".
+[[nodiscard]] bool IsTemporaryName(const std::string& name);
+// The picture without the conversion's temporary files.
 [[nodiscard]] FolderPicture WithoutTemporaryFiles(FolderPicture picture);
 // Names of the conversion's temporary files directly in `folder`.
 [[nodiscard]] std::vector<std::string> TemporaryFiles(const std::string& folder);

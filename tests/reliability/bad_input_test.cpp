@@ -76,7 +76,12 @@ TEST_P(BadInput, IsRefusedOrConvertedAsExpected) {
         return;
     }
     EXPECT_EQ(result.unitsWritten, c.units);
-    EXPECT_EQ(result.leftOut, c.leftOut);
+    std::vector<std::int32_t> leftOut;
+    for (const LeftOutSegment& segment : result.leftOut) {
+        leftOut.push_back(segment.index);
+        EXPECT_FALSE(segment.reason.empty()) << "segment " << segment.index << " left out without a reason";
+    }
+    EXPECT_EQ(leftOut, c.leftOut);
     EXPECT_EQ(dir.Entries().size(), 2u) << "a file besides the document and its output";
     const std::string xliff = ReadFile(U8(result.outputPath));
     EXPECT_EQ(XmlProblem(xliff), "");

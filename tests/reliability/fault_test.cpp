@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "conversion/SignalCleanup.h"
 #include "reader/QvrDocumentReader.h"
 #include "reliability/FaultSupport.h"
 #include "support/TestSupport.h"
@@ -288,9 +289,11 @@ TEST(Reliability, KilledHalfWayLeavesTheOldOutputComplete) {
     EXPECT_EQ(outcome.signal, SIGKILL);
     // Half the segments are a few megabytes: well past the write buffer.
     EXPECT_GT(grown, std::size_t{1} << 20) << "the conversion had not written its temporary file when killed";
-    // Nothing runs after SIGKILL, so its temporary file stays; only the old
-    // output matters, and it must be whole and untouched.
-    EXPECT_EQ(TemporaryFiles(w.folder()).size(), 1u);
+    // Nothing runs after SIGKILL, so its temporary file stays, named after
+    // its output; only the old output matters, and it must be whole and untouched.
+    const std::vector<std::string> leftover = TemporaryFiles(w.folder());
+    ASSERT_EQ(leftover.size(), 1u);
+    EXPECT_EQ(leftover[0].rfind(".manual.xlf.", 0), 0u) << leftover[0];
     EXPECT_EQ(Compare(before, WithoutTemporaryFiles(Picture(w.root()))), "");
     EXPECT_EQ(ReadFile(w.output()), w.oldOutput());
     EXPECT_EQ(XmlProblem(ReadFile(w.output())), "");
@@ -301,6 +304,61 @@ TEST(Reliability, KilledHalfWayLeavesTheOldOutputComplete) {
     EXPECT_EQ(again.unitsWritten, kSegments);
     EXPECT_EQ(XmlProblem(ReadFile(w.output())), "");
 }
+
+// --- Interrupted ----------------------------------------------------------------
+// Ctrl-C, a request to stop and the end of the session: the program removes
+// its temporary file and ends by the same signal, so the shell reports
+// 128 + N, as for any program.
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class Interrupted : public testing::TestWithParam<SignalCase> {};
+
+TEST_P(Interrupted, RemovesTheTemporaryFileAndEndsByTheSignal) {
+    constexpr int kSegments = 20000;
+    const Workspace w(kSegments);
+    const FolderPicture before = Picture(w.root());
+    int tell[2], wait[2];
+    ASSERT_EQ(::pipe(tell), 0);
+    ASSERT_EQ(::pipe(wait), 0);
+
+    bool halfWay = false;
+    std::size_t temporaries = 0;
+    const ChildOutcome outcome = ConvertInChild(
+        w.document(),
+        [] {
+            RemoveTemporaryFilesOnSignals();
+            return 0;
+        },
+        [&] { return std::make_unique<PausingReader>(kSegments / 2, tell[1], wait[0]); },
+        [&](pid_t child) {
+            ::close(tell[1]);
+            char word = 0;
+            halfWay = ::read(tell[0], &word, 1) == 1;
+            temporaries = TemporaryFiles(w.folder()).size();
+            ::kill(child, GetParam().signal);
+        });
+    ::close(tell[0]);
+    ::close(wait[0]);
+    ::close(wait[1]);
+
+    ASSERT_TRUE(halfWay);
+    EXPECT_EQ(temporaries, 1u) << "the conversion had no temporary file when interrupted";
+    ASSERT_EQ(outcome.kind, Kind::kDied) << outcome.message;
+    EXPECT_EQ(outcome.signal, GetParam().signal);
+    EXPECT_EQ(Compare(before, Picture(w.root())), "");
+    EXPECT_EQ(ReadFile(w.output()), w.oldOutput());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reliability, Interrupted,
+                         testing::Values(SignalCase{"CtrlC", SIGINT}, SignalCase{"Terminate", SIGTERM},
+                                         SignalCase{"HangUp", SIGHUP}),
+                         [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace morbanek::test

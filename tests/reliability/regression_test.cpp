@@ -37,7 +37,8 @@ TEST(Regression, PathWithANulCharacterIsNotCutShort) {
     const std::u16string path = test::U16(dir.File("doc.qvr")) + u'\0' + u"x";
     QvrDocumentReader reader;
     EXPECT_EQ(reader.Open(path), QvrDocumentReader::kCannotOpen);
-    EXPECT_EQ(reader.Message(), u"cannot open \"" + path + u"\": the path holds a NUL character");
+    EXPECT_EQ(reader.Message(),
+              u"cannot open \"" + test::U16(dir.File("doc.qvr")) + u"\\x00x\": the path holds a NUL character");
 }
 
 }  // namespace

@@ -452,7 +452,7 @@ private slots:
         Window window;
         window.Convert(QStringLiteral("ab"));
         QCOMPARE(window.messages.size(), 1);
-        QCOMPARE(window.messages[0].text, QStringLiteral("ab was not converted: the path \"ab\" is too short to name a document."));
+        QCOMPARE(window.messages[0].text, QStringLiteral("ab was not converted: its name \"ab\" is shorter than three characters, so no XLIFF name can be made from it."));
     }
 
     void leftOutSegmentsAreNamed_data() {
@@ -460,13 +460,20 @@ private slots:
         QTest::addColumn<int>("segments");
         QTest::addColumn<QString>("expected");
         QTest::newRow("one") << QList<int>{2} << 3
-                             << "doc.qvr was converted to doc.xlf, but segment 2 could not be read and was left out.";
+                             << "doc.qvr was converted to doc.xlf, but segment 2 could not be read and was left out: "
+                                "line 6: no \"source\" line.";
         QTest::newRow("a few") << QList<int>{1, 3} << 4
                                << "doc.qvr was converted to doc.xlf, but 2 segments could not be read and were "
-                                  "left out: 1, 3.";
-        QTest::newRow("many") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14} << 14
-                              << "doc.qvr was converted to doc.xlf, but 13 segments could not be read and were "
-                                 "left out: 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 3 more.";
+                                  "left out:\nsegment 1: line 4: no \"source\" line\nsegment 3: line 8: no \"source\" line";
+        QList<int> many;
+        QString manyText = QStringLiteral("doc.qvr was converted to doc.xlf, but 25 segments could not be read and were "
+                                          "left out:");
+        for (int i = 1; i <= 25; ++i) {
+            many << i;
+            if (i <= 20) manyText += QStringLiteral("\nsegment %1: line %2: no \"source\" line").arg(i).arg(2 * i + 2);
+        }
+        manyText += QStringLiteral("\nand 5 more");
+        QTest::newRow("many, with the first twenty reasons") << many << 26 << manyText;
     }
     void leftOutSegmentsAreNamed() {
         QFETCH(QList<int>, damaged);

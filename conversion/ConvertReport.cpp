@@ -1,0 +1,93 @@
+#include "conversion/ConvertReport.h"
+
+#include <new>
+#include <system_error>
+
+#include "text/MessageText.h"
+#include "text/Unicode.h"
+
+namespace morbanek {
+
+namespace {
+
+std::u16string Plural(std::size_t count, std::u16string_view one, std::u16string_view many) {
+    return DecimalText(static_cast<std::int64_t>(count)) + u" " + std::u16string(count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::vector<std::u16string> LeftOutLines(const std::vector<LeftOutSegment>& leftOut) {
+    std::vector<std::u16string> lines;
+    for (std::size_t i = 0; i < leftOut.size() && i < kLeftOutShown; ++i) {
+        lines.push_back(u"segment " + DecimalText(leftOut[i].index) + u": " + Escaped(leftOut[i].reason));
+    }
+    if (leftOut.size() > kLeftOutShown) {
+        lines.push_back(u"and " + DecimalText(static_cast<std::int64_t>(leftOut.size() - kLeftOutShown)) + u" more");
+    }
+    return lines;
+}
+
+std::u16string ConvertedLine(std::u16string_view document, const ConvertResult& result) {
+    std::u16string line = Escaped(document) + u" -> " + Escaped(result.outputPath) + u": " +
+                          Plural(static_cast<std::size_t>(result.unitsWritten), u"segment", u"segments");
+    const std::vector<LeftOutSegment>& leftOut = result.leftOut;
+    if (leftOut.empty()) return line;
+    line += u" (" + DecimalText(static_cast<std::int64_t>(leftOut.size())) + u" unreadable, left out: ";
+    for (std::size_t i = 0; i < leftOut.size() && i < kLeftOutShown; ++i) {
+        if (i > 0) line += u", ";
+        line += DecimalText(leftOut[i].index);
+    }
+    if (leftOut.size() > kLeftOutShown) {
+        line += u" and " + DecimalText(static_cast<std::int64_t>(leftOut.size() - kLeftOutShown)) + u" more";
+    }
+    return line + u")";
+}
+
+std::u16string RefusedSentence(std::u16string_view name, const ConvertResult& result) {
+    const bool unreadable = result.outcome == ConvertResult::Outcome::kOpenFailed ||
+                            result.outcome == ConvertResult::Outcome::kHeaderFailed;
+    return Escaped(name) + (unreadable ? u" could not be read: " : u" was not converted: ") +
+           Escaped(result.message) + u".";
+}
+
+std::u16string LeftOutSentence(std::u16string_view name, const ConvertResult& result) {
+    const std::vector<LeftOutSegment>& leftOut = result.leftOut;
+    std::u16string text = Escaped(name) + u" was converted to " + Escaped(FileName(result.outputPath)) + u", but ";
+    if (leftOut.size() == 1) {
+        return text + u"segment " + DecimalText(leftOut.front().index) + u" could not be read and was left out: " +
+               Escaped(leftOut.front().reason) + u".";
+    }
+    text += Plural(leftOut.size(), u"segment", u"segments") + u" could not be read and were left out:";
+    for (const std::u16string& line : LeftOutLines(leftOut)) text += u"\n" + line;
+    return text;
+}
+
+std::u16string ErrorDescription(const std::exception_ptr& error, std::u16string_view document) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return u"not enough memory to convert " + QuotedPath(document);
+    } catch (const std::exception& e) {
+        return Escaped(FromUtf8Lossy(e.what()));
+    } catch (...) {
+        return u"an unknown failure";
+    }
+}
+
+int ErrorNumber(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::system_error& e) {
+        return e.code().value();
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::u16string_view FileName(std::u16string_view path) {
+    const std::size_t slash = path.rfind(u'/');
+    const std::u16string_view name = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+    return name.empty() ? path : name;
+}
+
+}  // namespace morbanek

@@ -1,0 +1,53 @@
+// The words for what a conversion did, shared by the command and the
+// window so that the two never tell the same thing differently. Every text
+// from a document or a path in them is escaped (see text/MessageText.h).
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/modMorbanek.h"
+
+namespace morbanek {
+
+// How many left-out segments a report names before "and N more".
+inline constexpr std::size_t kLeftOutShown = 20;
+
+// One line per left-out segment with the reader's reason, as in
+// `segment 17: line 40: no "source" line`, for the first kLeftOutShown of
+// them, then `and N more` when there are more; empty when none was left out.
+[[nodiscard]] std::vector<std::u16string> LeftOutLines(const std::vector<LeftOutSegment>& leftOut);
+
+// The command's line for a converted document, as in
+// `manual.qvr -> /home/ann/manual.xlf: 118 segments (2 unreadable, left out: 17, 42)`:
+// `document` as the user named it, the path the result says was written,
+// and the first kLeftOutShown left-out indexes.
+[[nodiscard]] std::u16string ConvertedLine(std::u16string_view document, const ConvertResult& result);
+
+// The window's sentence for a refused document, as in
+// `manual.qvr could not be read: line 3: "title" appears twice.`;
+// `name` is the name the window shows.
+[[nodiscard]] std::u16string RefusedSentence(std::u16string_view name, const ConvertResult& result);
+
+// The window's sentence for a conversion that left segments out: the one
+// segment and its reason, or the count and then the LeftOutLines, one per line.
+[[nodiscard]] std::u16string LeftOutSentence(std::u16string_view name, const ConvertResult& result);
+
+// What an exception that ended a conversion of `document` says to the
+// user: its what() for our own errors, `not enough memory to convert "X"`
+// for std::bad_alloc, and a fixed text for anything that is not a
+// std::exception.
+[[nodiscard]] std::u16string ErrorDescription(const std::exception_ptr& error, std::u16string_view document);
+
+// The number an exception carries for the user (errno of a
+// std::system_error), or 0 when it has none.
+[[nodiscard]] int ErrorNumber(const std::exception_ptr& error);
+
+// The last part of `path`, after its last '/', or `path` itself when that
+// part is empty: how the window names files.
+[[nodiscard]] std::u16string_view FileName(std::u16string_view path);
+
+}  // namespace morbanek

@@ -1,0 +1,27 @@
+// Removal of unfinished output files when the user interrupts the program
+// (Ctrl-C), the system asks it to stop (SIGTERM) or the session ends
+// (SIGHUP). A signal handler can find the files only through process-wide
+// state, so the registry below is that: a fixed table of paths that the
+// handler may read at any moment, filled and emptied without locks.
+#pragma once
+
+namespace morbanek {
+
+// Installs handlers for SIGINT, SIGTERM and SIGHUP that unlink every
+// registered path and then end the process by the same signal, so that the
+// exit status is the usual 128 + N. A signal that the process ignored when
+// it started (nohup, a shell's background job) stays ignored. The programs
+// call it once at their start; a library user need not call it at all.
+void RemoveTemporaryFilesOnSignals();
+
+// Registers `path` (a NUL-terminated system path that must stay valid and
+// unchanged until Unregister) for removal on those signals. Returns the
+// slot to unregister it by, or -1 when all slots are taken, in which case
+// that file is not removed on a signal. Async-signal-safe and thread-safe.
+[[nodiscard]] int RegisterTemporaryFile(const char* path) noexcept;
+
+// Forgets the file of `slot` (-1 does nothing). Call it after the file was
+// renamed into place or removed.
+void UnregisterTemporaryFile(int slot) noexcept;
+
+}  // namespace morbanek
