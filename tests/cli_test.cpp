@@ -1,8 +1,10 @@
 // qvr2xliff end to end, on small fixtures.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -18,10 +20,13 @@ struct CommandRun {
     std::string err;
 };
 
-// Runs qvr2xliff with `arguments` (already quoted for the shell) in `dir`.
-CommandRun RunCommand(const test::TempDir& dir, const std::string& arguments) {
-    const std::string command = "cd '" + dir.path() + "' && '" + MORBANEK_QVR2XLIFF + "' " + arguments +
-                                " >.stdout 2>.stderr </dev/null";
+// Runs qvr2xliff with `arguments` (already quoted for the shell) in `dir`,
+// its standard output going to `out` (a file the test reads, unless another
+// target is named).
+CommandRun RunCommand(const test::TempDir& dir, const std::string& arguments, const std::string& out = ".stdout") {
+    test::WriteFile(dir.File(".stdout"), "");
+    const std::string command = "cd '" + dir.path() + "' && '" + MORBANEK_QVR2XLIFF + "' " + arguments + " >" + out +
+                                " 2>.stderr </dev/null";
     const int raw = std::system(command.c_str());
     CommandRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -137,6 +142,69 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"UnknownOption", "--fast a.qvr", 2, "", "qvr2xliff: unknown option --fast"},
                     UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "qvr2xliff: --help: cannot open"}),
     test::CaseName());
+
+TEST(Qvr2xliff, ConvertsTheFileNamedInBytesThatAreNotUtf8) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("caf\xE9.qvr"), "QVR 1\n\nsource: the Latin-1 one\n");
+    test::WriteFile(dir.File("caf\xEF\xBF\xBD.qvr"), "QVR 1\n\nsource: the other one\n");
+    const CommandRun run = RunCommand(dir, "\"$(printf 'caf\\351.qvr')\"");
+    EXPECT_EQ(run.status, 0) << run.err;
+    // The byte shows as an escape, and the path is the one written.
+    EXPECT_EQ(run.out, "caf\\xe9.qvr -> " + dir.path() + "/caf\\xe9.xlf: 1 segment\n");
+    EXPECT_NE(test::ReadFile(dir.File("caf\xE9.xlf")).find("the Latin-1 one"), std::string::npos);
+    EXPECT_FALSE(test::FileExists(dir.File("caf\xEF\xBF\xBD.xlf")));
+}
+
+TEST(Qvr2xliff, NeverPrintsControlCharactersFromADocument) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("evil.qvr"), "QVR \x1B]0;owned\x07\x1B[2J\n");
+    test::WriteFile(dir.File("odd\x1B[2J.qvr"), "QVR 1\n\nsource: a\n\ntarget: b\n");
+    const CommandRun run = RunCommand(dir, "evil.qvr \"$(printf 'odd\\033[2J.qvr')\"");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "odd\\x1b[2J.qvr -> " + dir.path() + "/odd\\x1b[2J.xlf: 1 segment (1 unreadable, left out: 2)\n");
+    EXPECT_EQ(run.err,
+              "qvr2xliff: evil.qvr: unsupported QVR version \"\\x1b]0;owned\\x07\\x1b[2J\"\n"
+              "qvr2xliff: odd\\x1b[2J.qvr: segment 2: line 5: no \"source\" line\n");
+}
+
+TEST(Qvr2xliff, FullStandardOutputIsAnErrorAndEveryDocumentIsConverted) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("a.qvr"), "QVR 1\n\nsource: one\n");
+    test::WriteFile(dir.File("b.qvr"), "QVR 1\n\nsource: two\n");
+    const CommandRun run = RunCommand(dir, "a.qvr b.qvr", "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "qvr2xliff: cannot write the report to standard output: No space left on device\n");
+    EXPECT_TRUE(test::FileExists(dir.File("a.xlf")));
+    EXPECT_TRUE(test::FileExists(dir.File("b.xlf")));
+}
+
+// A reader of the report that has gone away (qvr2xliff ... | head -c0): the
+// write fails with EPIPE instead of killing the command.
+TEST(Qvr2xliff, ClosedPipeIsAnErrorAndEveryDocumentIsConverted) {
+    test::TempDir dir;
+    for (const char* name : {"a.qvr", "b.qvr", "c.qvr"}) test::WriteFile(dir.File(name), "QVR 1\n\nsource: x\n");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        const int err = ::open(dir.File(".stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, STDERR_FILENO);
+        if (::chdir(dir.path().c_str()) == 0) {
+            ::execl(MORBANEK_QVR2XLIFF, "qvr2xliff", "a.qvr", "b.qvr", "c.qvr", static_cast<char*>(nullptr));
+        }
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(test::ReadFile(dir.File(".stderr")), "qvr2xliff: cannot write the report to standard output: Broken pipe\n");
+    for (const char* name : {"a.xlf", "b.xlf", "c.xlf"}) EXPECT_TRUE(test::FileExists(dir.File(name))) << name;
+}
 
 }  // namespace
 }  // namespace morbanek

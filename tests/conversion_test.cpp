@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 
 #include "conversion/modMorbanek.h"
 #include "reader/QvrDocumentReader.h"
+#include "text/Unicode.h"
 #include "support/TestSupport.h"
 
 namespace morbanek {
@@ -86,6 +88,7 @@ struct Script {
     DocumentHeader header;
     std::vector<std::optional<SegmentRecord>> segments;  // nullopt: that index fails
     std::int32_t throwAt = 0;                            // GetSegment index that throws
+    std::function<void(std::int32_t)> onSegment;         // runs at the start of every GetSegment
 
     int created = 0;
     int released = 0;
@@ -107,6 +110,7 @@ public:
     }
     ResultCode GetSegment(std::int32_t index, SegmentRecord& record) override {
         script_.calls.push_back("GetSegment " + std::to_string(index));
+        if (script_.onSegment) script_.onSegment(index);
         if (index == script_.throwAt) throw std::runtime_error("reader broke");
         const auto& segment = script_.segments.at(static_cast<std::size_t>(index) - 1);
         if (!segment) return last_ = 77;
@@ -415,6 +419,155 @@ TEST(ConvertDocument, MissingFolderFailsBeforeTheViewIsCleared) {
                  std::system_error);
     EXPECT_EQ(view.clears, 0);
     EXPECT_EQ(script.released, 1);
+}
+
+// The permissions of the output: a replaced one keeps its own, a new one
+// gets what a plain create gives, but never more readers than the document.
+struct ModeCase {
+    const char* name;
+    mode_t document;
+    int oldOutput;  // its mode, or -1 for none
+    mode_t umask;
+    mode_t expected;
+    friend void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OutputModes : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(OutputModes, FollowTheOldOutputOrTheDocument) {
+    const ModeCase& c = GetParam();
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.qvr"), "QVR 1\n");
+    ASSERT_EQ(::chmod(dir.File("doc.qvr").c_str(), c.document), 0);
+    if (c.oldOutput >= 0) {
+        test::WriteFile(dir.File("doc.xlf"), "old");
+        ASSERT_EQ(::chmod(dir.File("doc.xlf").c_str(), static_cast<mode_t>(c.oldOutput)), 0);
+    }
+    Script script;
+    test::RecordingView view;
+    const mode_t saved = ::umask(c.umask);
+    const ConvertResult result = ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view);
+    ::umask(saved);
+    ASSERT_TRUE(result.Converted());
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File("doc.xlf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << (st.st_mode & 07777) << " instead of " << c.expected;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Permissions, OutputModes,
+    testing::Values(ModeCase{"NewOutputOfAReadableDocument", 0644, -1, 022, 0644},
+                    ModeCase{"NewOutputOfAPrivateDocument", 0600, -1, 022, 0600},
+                    ModeCase{"PrivateDocumentUnderAnOpenUmask", 0600, -1, 0, 0600},
+                    ModeCase{"GroupReadableDocument", 0640, -1, 002, 0660},
+                    ModeCase{"UmaskStillApplies", 0666, -1, 077, 0600},
+                    ModeCase{"ReplacedPrivateOutputStaysPrivate", 0644, 0600, 022, 0600},
+                    ModeCase{"ReplacedOutputKeepsItsOwnMode", 0600, 0664, 022, 0664},
+                    ModeCase{"SpecialBitsAreNotCarriedOver", 0644, 04755, 022, 0755}),
+    test::CaseName());
+
+TEST(ConvertDocument, ReplacedOutputKeepsItsGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to any group";
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.xlf"), "old");
+    constexpr gid_t kGroup = 4242;
+    ASSERT_EQ(::chown(dir.File("doc.xlf").c_str(), static_cast<uid_t>(-1), kGroup), 0);
+    Script script;
+    test::RecordingView view;
+    ASSERT_TRUE(ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view).Converted());
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.File("doc.xlf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, kGroup);
+}
+
+// A unit whose whitespace a reader could change says xml:space="preserve";
+// the others keep the plain unit line.
+struct SpaceCase {
+    const char* name;
+    std::u16string source;
+    std::u16string target;
+    bool preserve;
+    friend void PrintTo(const SpaceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnitSpace : public testing::TestWithParam<SpaceCase> {};
+
+TEST_P(UnitSpace, IsMarkedWhenItsWhitespaceMatters) {
+    const SpaceCase& c = GetParam();
+    test::TempDir dir;
+    Script script;
+    script.header.SegmentCount = 1;
+    script.segments = {Segment(c.source.c_str(), c.target.c_str())};
+    test::RecordingView view;
+    ASSERT_TRUE(ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view).Converted());
+    ASSERT_GE(view.lines.size(), 5u);
+    EXPECT_EQ(U8(view.lines[4]),
+              c.preserve ? "   <trans-unit id=\"1\" xml:space=\"preserve\">" : "   <trans-unit id=\"1\">");
+    EXPECT_EQ(test::XmlProblem(test::ReadFile(dir.File("doc.xlf"))), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Whitespace, UnitSpace,
+    testing::Values(SpaceCase{"PlainTexts", u"Press <b>OK</b> now.", u"Dr\u00FCcken Sie <b>OK</b>.", false},
+                    SpaceCase{"FinalLineBreakInTheTarget", u"Done.&#10;", u"Fertig.", true},
+                    SpaceCase{"TwoBlanksInTheSource", u"exists.  Do you", u"x", true},
+                    SpaceCase{"LeadingBlankOfTheTarget", u"a", u" a", true},
+                    SpaceCase{"TabInTheSource", u"a\tb", u"a", true},
+                    SpaceCase{"OnlyWhitespaceBetweenTags", u"<b>x</b> <i>y</i>", u"<b>x</b><i>y</i>", true},
+                    SpaceCase{"EmptyTexts", u"", u"", false}),
+    test::CaseName());
+
+TEST(ConvertDocument, DocumentTurnedIntoALinkToItsOutputIsNotDestroyed) {
+    test::TempDir dir;
+    const std::string document = dir.File("doc.qvr"), output = dir.File("doc.xlf");
+    const std::string text = "QVR 1\n\nsource: the document\n";
+    test::WriteFile(document, text);
+    Script script;
+    script.header.SegmentCount = 1;
+    script.segments = {Segment(u"a", u"b")};
+    // Half way, the document moves to the output's path and a link to it
+    // takes its place: renaming the new file over the output would destroy it.
+    script.onSegment = [&](std::int32_t) {
+        ASSERT_EQ(::rename(document.c_str(), output.c_str()), 0);
+        ASSERT_EQ(::symlink("doc.xlf", document.c_str()), 0);
+    };
+    test::RecordingView view;
+    try {
+        (void)ConvertDocument(U16(document), FactoryFor(script), view);
+        FAIL() << "the swap went unnoticed";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "its XLIFF file \"" + output + "\" would replace the document itself; nothing was replaced");
+    }
+    EXPECT_EQ(test::ReadFile(output), text);
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"doc.qvr", "doc.xlf"}));
+}
+
+TEST(ConvertDocument, FileNamesThatAreNotUtf8NameTheirOwnFile) {
+    test::TempDir dir;
+    const std::string latin1 = dir.File("caf\xE9.qvr");
+    // A different file whose name is what a lossy decoding of the first gives.
+    const std::string lookalike = dir.File("caf\xEF\xBF\xBD.qvr");
+    test::WriteFile(latin1, "QVR 1\n\nsource: the Latin-1 one\n");
+    test::WriteFile(lookalike, "QVR 1\n\nsource: the other one\n");
+    test::RecordingView view;
+    const ConvertResult result = ConvertDocument(PathFromSystem(latin1), QvrReaderFactory(), view);
+    ASSERT_TRUE(result.Converted()) << U8(result.message);
+    EXPECT_EQ(SystemPath(result.outputPath), dir.File("caf\xE9.xlf"));
+    const std::string xliff = test::ReadFile(dir.File("caf\xE9.xlf"));
+    EXPECT_NE(xliff.find("<source>the Latin-1 one</source>"), std::string::npos);
+    EXPECT_NE(xliff.find("original=\"" + dir.File("caf\xEF\xBF\xBD.qvr") + "\""), std::string::npos)
+        << "the attribute shows U+FFFD for the byte";
+    EXPECT_EQ(test::XmlProblem(xliff), "");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"caf\xE9.qvr", "caf\xE9.xlf", "caf\xEF\xBF\xBD.qvr"}));
+}
+
+TEST(ConvertDocument, FactoryThatGivesNoReaderIsAnError) {
+    test::TempDir dir;
+    test::RecordingView view;
+    EXPECT_THROW((void)ConvertDocument(U16(dir.File("doc.qvr")), [] { return std::unique_ptr<DocumentReader>(); }, view),
+                 std::logic_error);
+    EXPECT_TRUE(dir.Entries().empty());
 }
 
 }  // namespace

@@ -182,6 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "line 4: \"title\" appears twice", {}},
         DocumentCase{"HeaderDuplicateUnknownKey", "QVR 1\nx-a: 1\nx-a: 2\n", Code::kHeaderDuplicateKey,
                      "line 3: \"x-a\" appears twice", {}},
+        // Segment keys right after the header: its blank line is missing.
+        DocumentCase{"HeaderWithoutItsBlankLine", "QVR 1\ntitle: t\nsource: a\ntarget: b\n", Code::kHeaderSegmentKey,
+                     "line 3: \"source\" belongs to a segment; a blank line must end the header", {}},
+        DocumentCase{"NoteInTheHeader", "QVR 1\nnote: n\n\nsource: a\n", Code::kHeaderSegmentKey,
+                     "line 2: \"note\" belongs to a segment; a blank line must end the header", {}},
+        DocumentCase{"CrOnlyLineEnds", "QVR 1\rsource-language: en\r\rsource: a\r", Code::kCrLineEnds,
+                     "line ends are CR only; QVR lines end with LF", {}},
+        DocumentCase{"ControlCharactersInTheVersionAreEscaped", "QVR \x1B]0;owned\x07\x1B[2J\n",
+                     Code::kUnsupportedVersion, "unsupported QVR version \"\\x1b]0;owned\\x07\\x1b[2J\"", {}},
         DocumentCase{"HeaderInvalidUtf8", "QVR 1\ntitle: \xE2\x82\n", Code::kHeaderEncoding,
                      "line 2: not valid UTF-8 at byte 13", {}},
         // Damage in a segment fails only that segment.
@@ -236,6 +245,69 @@ INSTANTIATE_TEST_SUITE_P(
     Utf16, OddByte,
     testing::Values(OddByteCase{"InTheLastLine", "QVR 1\n\nsource: a\n\nsource: b", Form::kUtf16LE, "line 5"},
                     OddByteCase{"AfterTheFinalLineEnd", "QVR 1\n\nsource: a\n\nsource: b\n", Form::kUtf16BE, "line 6"}),
+    test::CaseName());
+
+// The UTF-16 form of `units`, whatever they are, with the byte order mark.
+std::vector<std::uint8_t> EncodeUnits(const std::u16string& units, Form form) {
+    const bool little = form == Form::kUtf16LE;
+    std::vector<std::uint8_t> bytes = little ? std::vector<std::uint8_t>{0xFF, 0xFE} : std::vector<std::uint8_t>{0xFE, 0xFF};
+    for (const char16_t unit : units) {
+        const auto high = static_cast<std::uint8_t>(unit >> 8), low = static_cast<std::uint8_t>(unit & 0xFF);
+        bytes.push_back(little ? low : high);
+        bytes.push_back(little ? high : low);
+    }
+    return bytes;
+}
+
+// An unpaired surrogate is as invalid in UTF-16 as a bad sequence in UTF-8:
+// the part that holds it cannot be read, and the message says where.
+struct SurrogateCase {
+    const char* name;
+    std::u16string document;
+    Form form;
+    ResultCode headerCode;       // of GetHeader
+    ResultCode segmentCode;      // of GetSegment(1), when the header is readable
+    std::string message;
+    friend void PrintTo(const SurrogateCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LoneSurrogates : public testing::TestWithParam<SurrogateCase> {};
+
+TEST_P(LoneSurrogates, MakeTheirPartUnreadable) {
+    const SurrogateCase& c = GetParam();
+    QvrDocumentReader reader;
+    ASSERT_EQ(reader.OpenBytes(EncodeUnits(c.document, c.form)), kSuccess) << U8(reader.Message());
+    DocumentHeader header;
+    ASSERT_EQ(reader.GetHeader(header), c.headerCode);
+    if (c.headerCode != kSuccess) {
+        EXPECT_EQ(U8(reader.Message()), c.message);
+        return;
+    }
+    SegmentRecord record;
+    EXPECT_EQ(reader.GetSegment(1, record), c.segmentCode);
+    EXPECT_EQ(U8(reader.Message()), c.message);
+    EXPECT_EQ(reader.GetSegment(2, record), kSuccess) << "the other segments stay readable";
+    EXPECT_EQ(record.SourceText, u"\U0001F600 fine");
+}
+
+const std::u16string kLoneHigh(1, char16_t(0xD83D));
+const std::u16string kLoneLow(1, char16_t(0xDE00));
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf16, LoneSurrogates,
+    testing::Values(
+        // "QVR 1\n" is 6 units after the 2-byte mark: the title's value starts at unit 13, byte 28.
+        SurrogateCase{"HighInTheHeaderLE", u"QVR 1\ntitle: " + kLoneHigh + u"x\n", Form::kUtf16LE,
+                      Code::kHeaderEncoding, kSuccess, "line 2: not valid UTF-16 at byte 28"},
+        SurrogateCase{"LowInTheHeaderBE", u"QVR 1\ntitle: " + kLoneLow + u"\n", Form::kUtf16BE, Code::kHeaderEncoding,
+                      kSuccess, "line 2: not valid UTF-16 at byte 28"},
+        // "QVR 1\n\nsource: " is 15 units: the value starts at byte 32.
+        SurrogateCase{"HighAtTheEndOfASegmentLine", u"QVR 1\n\nsource: a" + kLoneHigh + u"\n\nsource: \U0001F600 fine\n",
+                      Form::kUtf16LE, kSuccess, Code::kSegmentEncoding, "line 3: not valid UTF-16 at byte 34"},
+        SurrogateCase{"TwoHighsInARow", u"QVR 1\n\nsource: " + kLoneHigh + u"\U0001F600\n\nsource: \U0001F600 fine\n",
+                      Form::kUtf16BE, kSuccess, Code::kSegmentEncoding, "line 3: not valid UTF-16 at byte 32"},
+        SurrogateCase{"LowBeforeAPair", u"QVR 1\n\nsource: " + kLoneLow + u"\U0001F600\n\nsource: \U0001F600 fine\n",
+                      Form::kUtf16LE, kSuccess, Code::kSegmentEncoding, "line 3: not valid UTF-16 at byte 32"}),
     test::CaseName());
 
 TEST(QvrDocumentReader, OddByteInTheHeaderMakesTheDocumentUnreadable) {

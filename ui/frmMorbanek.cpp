@@ -1,5 +1,7 @@
 #include "ui/frmMorbanek.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -26,6 +28,7 @@
 #include "conversion/DisplayedPath.h"
 #include "conversion/modMorbanek.h"
 #include "text/MessageText.h"
+#include "text/Unicode.h"
 #include "reader/QvrDocumentReader.h"
 #include "ui/PlainTextOutputView.h"
 
@@ -58,8 +61,15 @@ QString DroppedFile(const QMimeData* data) {
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
     const QFileInfo file(urls.front().toLocalFile());
-    if (!file.isFile()) return {};
-    return QDir::toNativeSeparators(file.absoluteFilePath());
+    if (file.isFile()) return QDir::toNativeSeparators(file.absoluteFilePath());
+    // Qt cannot name a file whose name is not UTF-8; find it on the disk.
+    const DisplayedPath found = ResolveDisplayedPath(file.absoluteFilePath().toStdU16String());
+    struct stat st {};
+    const bool isFile = ::stat(SystemPath(found.path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (found.outcome == DisplayedPath::Outcome::kAmbiguous || (found.outcome == DisplayedPath::Outcome::kFound && isFile)) {
+        return file.absoluteFilePath();
+    }
+    return {};
 }
 
 // Accepts a drag or drop of one local file and returns its path; ignores

@@ -15,8 +15,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "conversion/SignalCleanup.h"
+#include "conversion/StagedFile.h"
 #include "reader/QvrDocumentReader.h"
 #include "reliability/FaultSupport.h"
 #include "support/TestSupport.h"
@@ -359,6 +362,153 @@ INSTANTIATE_TEST_SUITE_P(Reliability, Interrupted,
                          testing::Values(SignalCase{"CtrlC", SIGINT}, SignalCase{"Terminate", SIGTERM},
                                          SignalCase{"HangUp", SIGHUP}),
                          [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// --- The disk fails at the end ---------------------------------------------------
+// The calls that finish a file (fsync, close, rename) fail as real disks make
+// them fail; a file system that forwards to the real one makes one of them
+// fail on purpose.
+
+enum class Call { kCreate, kSetMode, kWrite, kSync, kClose, kRename };
+
+class FailingFileSystem final : public FileSystem {
+public:
+    FailingFileSystem(Call call, int error) : call_(call), error_(error) {}
+    int CreateUnique(std::string& pattern, int& fd) override {
+        return call_ == Call::kCreate ? error_ : real_.CreateUnique(pattern, fd);
+    }
+    int Write(int fd, const void* data, std::size_t size, std::size_t& written) override {
+        return call_ == Call::kWrite ? error_ : real_.Write(fd, data, size, written);
+    }
+    int Sync(int fd) override { return call_ == Call::kSync ? error_ : real_.Sync(fd); }
+    int Close(int fd) override {
+        // The descriptor goes either way, as with close(2).
+        const int err = real_.Close(fd);
+        return call_ == Call::kClose ? error_ : err;
+    }
+    int SetMode(int fd, mode_t mode) override { return call_ == Call::kSetMode ? error_ : real_.SetMode(fd, mode); }
+    int SetGroup(int fd, gid_t group) override { return real_.SetGroup(fd, group); }
+    int Status(const std::string& path, struct stat& st) override { return real_.Status(path, st); }
+    int Rename(const std::string& from, const std::string& to) override {
+        return call_ == Call::kRename ? error_ : real_.Rename(from, to);
+    }
+    int Unlink(const std::string& path) override { return real_.Unlink(path); }
+    int SyncFolder(const std::string& path) override { return real_.SyncFolder(path); }
+
+private:
+    FileSystem& real_ = SystemFileSystem();
+    Call call_;
+    int error_;
+};
+
+struct EndCase {
+    const char* name;
+    Call call;
+    int error;
+    std::string message;  // "$OUT" and "$DIR" stand for the target and its folder
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class DiskFailsAtTheEnd : public testing::TestWithParam<EndCase> {};
+
+TEST_P(DiskFailsAtTheEnd, KeepsTheOldOutputAndRemovesTheTemporaryFile) {
+    const EndCase& c = GetParam();
+    TempDir dir;
+    const std::string target = dir.File("manual.xlf");
+    WriteFile(target, "the old output\n");
+    const FolderPicture before = Picture(dir.path());
+    FailingFileSystem fs(c.call, c.error);
+    try {
+        StagedFile file(fs);
+        file.Create(target);
+        const std::string bytes(1 << 20, 'x');  // more than the buffer holds
+        file.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        file.Commit();
+        FAIL() << "the failure was not reported";
+    } catch (const std::system_error& e) {
+        std::string message = c.message;
+        for (const auto& [marker, value] : {std::pair<std::string, std::string>{"$OUT", target}, {"$DIR", dir.path()}}) {
+            if (const auto at = message.find(marker); at != std::string::npos) message.replace(at, 4, value);
+        }
+        // The temporary file's name ends in six random characters.
+        std::string what = e.what();
+        if (const auto at = what.find("/.manual.xlf."); at != std::string::npos) what.replace(at + 13, 6, "XXXXXX");
+        EXPECT_EQ(e.code().value(), c.error);
+        EXPECT_EQ(what, message + ": " + Strerror(c.error));
+    }
+    EXPECT_EQ(Compare(before, Picture(dir.path())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reliability, DiskFailsAtTheEnd,
+    testing::Values(EndCase{"CannotCreate", Call::kCreate, EMFILE, "cannot create the output file in \"$DIR\""},
+                    EndCase{"CannotSetTheMode", Call::kSetMode, EPERM, "cannot set the permissions of \"$DIR/.manual.xlf.XXXXXX\""},
+                    EndCase{"DiskFullOnWrite", Call::kWrite, ENOSPC, "cannot write \"$OUT\""},
+                    EndCase{"InputOutputErrorOnFsync", Call::kSync, EIO, "cannot flush \"$OUT\" to disk"},
+                    EndCase{"DiskFullOnClose", Call::kClose, ENOSPC, "cannot close \"$OUT\""},
+                    EndCase{"CrossDeviceRename", Call::kRename, EXDEV, "cannot replace \"$OUT\""}),
+    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// The command itself: interrupted while its temporary file exists, it ends
+// by the signal (the shell shows 128 + N) and leaves no temporary file.
+TEST_P(Interrupted, TheCommandRemovesItsTemporaryFileToo) {
+    for (int segments = 50000; segments <= 800000; segments *= 2) {
+        TempDir dir;
+        WriteFile(dir.File("big.qvr"), GeneratedDocument(segments));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::execl(MORBANEK_QVR2XLIFF, "qvr2xliff", dir.File("big.qvr").c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Wait for the temporary file, then interrupt.
+        bool seen = false;
+        int status = 0;
+        for (int tries = 0; tries < 20000 && !seen; ++tries) {
+            seen = !TemporaryFiles(dir.path()).empty();
+            if (!seen) ::usleep(100);
+            if (::waitpid(child, &status, WNOHANG) == child) break;
+        }
+        if (!seen) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            continue;  // finished before it could be interrupted: try a larger document
+        }
+        ::kill(child, GetParam().signal);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;  // it finished first
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), GetParam().signal);
+        EXPECT_EQ(TemporaryFiles(dir.path()), std::vector<std::string>{});
+        EXPECT_FALSE(FileExists(dir.File("big.xlf")));
+        return;
+    }
+    FAIL() << "every conversion finished before it could be interrupted";
+}
+
+// --- Memory runs out ----------------------------------------------------------
+
+TEST(Reliability, DocumentTooLargeForMemoryIsRefusedWithItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    const Workspace w(10);
+    // A sparse file: 4 GiB that take no room on the disk.
+    ASSERT_EQ(::truncate(w.document().c_str(), off_t{4} << 30), 0);
+    const ChildOutcome outcome = ConvertInChild(w.document(), [] {
+        const rlimit limit{rlim_t{512} << 20, rlim_t{512} << 20};
+        return ::setrlimit(RLIMIT_AS, &limit) == 0 ? 0 : errno;
+    });
+    ASSERT_EQ(outcome.kind, Kind::kRefused) << outcome.message;
+    EXPECT_EQ(outcome.message, "not enough memory to read \"" + w.document() + "\" (4.3 GB)");
+    // Reading the picture of a 4 GiB file would take long: the names and the output say enough.
+    EXPECT_EQ(TemporaryFiles(w.folder()), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(w.output()), w.oldOutput());
+#endif
+}
 
 }  // namespace
 }  // namespace morbanek::test

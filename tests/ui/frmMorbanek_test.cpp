@@ -572,6 +572,58 @@ private slots:
         QVERIFY(window.txtXLIFF->toPlainText().contains(QStringLiteral("<source>text</source>")));
     }
 
+    // Qt shows a file name that is not UTF-8 with U+FFFD and hands that text
+    // back; the window still converts the file the user dropped, and never
+    // a different one that really has U+FFFD in its name.
+    void fileNamesThatAreNotUtf8_data() {
+        QTest::addColumn<bool>("lookalike");
+        QTest::newRow("the only file of that look") << false;
+        QTest::newRow("another file looks the same") << true;
+    }
+    void fileNamesThatAreNotUtf8() {
+        QFETCH(bool, lookalike);
+        // Qt cannot remove what it cannot name, so the folder is one of ours.
+        morbanek::test::TempDir dir;
+        const QByteArray folder = QByteArray::fromStdString(dir.path());
+        morbanek::test::WriteFile(dir.File("caf\xE9.qvr"), "QVR 1\n\nsource: the Latin-1 one\n");
+        if (lookalike) morbanek::test::WriteFile(dir.File("caf\xEF\xBF\xBD.qvr"), "QVR 1\n\nsource: x\n");
+        const std::vector<std::string> before = dir.Entries();
+
+        Window window;
+        QVERIFY(window.Show());
+        QMimeData data;
+        data.setUrls({QUrl::fromEncoded("file://" + folder.toPercentEncoding("/") + "/caf%E9.qvr")});
+        const QPoint over = window.txtXLIFF->geometry().center();
+        QDragEnterEvent enter(over, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window.form, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(over), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window.form, &drop);
+        QCOMPARE(window.txtQVR->text(), QString::fromStdString(dir.path()) + QStringLiteral("/caf\uFFFD.qvr"));
+        QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        if (!lookalike) {
+            QCOMPARE(window.messages.size(), 0);
+            QVERIFY(morbanek::test::ReadFile(dir.File("caf\xE9.xlf")).find("the Latin-1 one") != std::string::npos);
+            return;
+        }
+        QCOMPARE(window.messages.size(), 1);
+        QCOMPARE(window.messages[0].text,
+                 QStringLiteral("caf\uFFFD.qvr was not converted: more than one file in its folder shows as this "
+                                "name, since their names are not valid UTF-8; rename the one you mean."));
+        QVERIFY(dir.Entries() == before);
+    }
+
+    void controlCharactersInMessagesAreEscaped() {
+        QTemporaryDir dir;
+        QVERIFY(WriteBytes(dir.filePath(QStringLiteral("evil.qvr")), "QVR \x1B]0;owned\x07\n"));
+        Window window;
+        QVERIFY(window.Show());
+        window.Convert(dir.filePath(QStringLiteral("evil.qvr")));
+        QCOMPARE(window.messages.size(), 1);
+        QCOMPARE(window.messages[0].text,
+                 QStringLiteral("evil.qvr could not be read: unsupported QVR version \"\\x1b]0;owned\\x07\"."));
+    }
+
     void dropOfOneFileFillsThePath_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("taken");
