@@ -203,6 +203,42 @@ inline std::vector<xmlNode*> Elements(xmlNode* node) {
     return out;
 }
 
+// All character data under `node`, as a reader gets it back.
+inline std::string TextOf(xmlNode* node) {
+    xmlChar* content = xmlNodeGetContent(node);
+    std::string text = content != nullptr ? reinterpret_cast<const char*>(content) : "";
+    xmlFree(content);
+    return text;
+}
+
+// True when a reader that applies XML's default whitespace rule could
+// change the text of `element`, judged from the parsed tree alone: a TAB,
+// LF or CR, white space at either end or twice in a row, or a text node of
+// white space only.
+inline bool WhitespaceMattersIn(xmlNode* element) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const std::string text = TextOf(element);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\t' || text[i] == '\n' || text[i] == '\r') return true;
+        if (space(text[i]) && (i == 0 || i + 1 == text.size() || space(text[i + 1]))) return true;
+    }
+    bool onlySpace = false;
+    const auto visit = [&](auto& self, xmlNode* node) -> void {
+        for (xmlNode* c = node->children; c != nullptr; c = c->next) {
+            if (c->type == XML_TEXT_NODE) {
+                const std::string t = reinterpret_cast<const char*>(c->content);
+                bool all = !t.empty();
+                for (const char ch : t) all = all && space(ch);
+                onlySpace = onlySpace || all;
+            } else if (c->type == XML_ELEMENT_NODE) {
+                self(self, c);
+            }
+        }
+    };
+    visit(visit, element);
+    return onlySpace;
+}
+
 inline void IgnoreLibxml2Error(void*, const char*, ...) {}
 
 // Hides libxml2's own error printing; the checks report what matters.

@@ -61,7 +61,18 @@ inline bool Blank(const Line& line) {
 inline std::optional<std::size_t> Decode(const Line& line, std::u16string& text) {
     text.clear();
     if (line.unitSize == 2) {
-        text = line.units;
+        // A surrogate counts only as the first or second half of a pair.
+        for (std::size_t k = 0; k < line.units.size(); ++k) {
+            const char16_t c = line.units[k];
+            if (IsHigh(c) && k + 1 < line.units.size() && IsLow(line.units[k + 1])) {
+                text.push_back(c);
+                text.push_back(line.units[++k]);
+            } else if (IsHigh(c) || IsLow(c)) {
+                return line.offset + 2 * k;
+            } else {
+                text.push_back(c);
+            }
+        }
         if (line.oddByte) return line.offset + 2 * line.units.size();
         return std::nullopt;
     }
@@ -91,6 +102,9 @@ inline ModelOutcome ParseBlock(const std::vector<Line>& lines, const std::vector
         const std::u16string key = text.substr(0, colon);
         for (const char16_t c : key) {
             if (!KeyCharacter(c)) return {form, line.number, 0};
+        }
+        if (header && (key == u"source" || key == u"target" || key == u"status" || key == u"note")) {
+            return {Code::kHeaderSegmentKey, line.number, 0};
         }
         if (!seen.insert(key).second) {
             return {header ? Code::kHeaderDuplicateKey : Code::kSegmentDuplicateKey, line.number, 0};
@@ -159,6 +173,12 @@ inline QvrModel BuildQvrModel(const std::uint8_t* data, std::size_t size) {
     std::u16string first;
     const auto bad = detail::Decode(lines[0], first);
     const bool namesVersion = lines[0].units.substr(0, 4) == u"QVR ";
+    // Read up to its first invalid character, the first line holds a CR
+    // only when the file's lines end in CR alone.
+    if (namesVersion && first.find(u'\r') != std::u16string::npos) {
+        model.open = {Code::kCrLineEnds, 0, 0};
+        return model;
+    }
     if (bad) {
         model.open = namesVersion ? ModelOutcome{Code::kHeaderEncoding, 1, *bad} : ModelOutcome{Code::kNotQvr, 0, 0};
         return model;
@@ -202,7 +222,7 @@ inline QvrModel BuildQvrModel(const std::uint8_t* data, std::size_t size) {
         segment.outcome = detail::ParseBlock(
             block, {{u"source", &r.SourceText}, {u"target", &r.TargetText}, {u"status", &r.Status}, {u"note", &r.Note}},
             false, &found);
-        if (segment.outcome.code == kSuccess && !found[0]) segment.outcome = {Code::kSegmentNoSource, 0, 0};
+        if (segment.outcome.code == kSuccess && !found[0]) segment.outcome = {Code::kSegmentNoSource, block[0].number, 0};
         model.segments.push_back(std::move(segment));
     }
     return model;

@@ -22,6 +22,7 @@
 #include "conversion/modMorbanek.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/QvrModel.h"
+#include "tests/support/ExpectedText.h"
 #include "reader/QvrDocumentReader.h"
 
 using namespace morbanek;
@@ -120,10 +121,28 @@ void CheckXliff(const std::string& bytes, const std::string& documentPath, const
         const auto parts = Elements(unit);
         FUZZ_CHECK(parts.size() == 2 && Name(parts[0]) == "source" && Name(parts[1]) == "target",
               "trans-unit " + *id + " is not one <source> and one <target>");
+        // What a reader gets back is the segment's text, whitespace and all.
+        const SegmentRecord& record = model.segments[static_cast<std::size_t>(ids.back()) - 1].record;
+        FUZZ_CHECK(TextOf(parts[0]) == ToUtf8(test::ExpectedCharacters(record.SourceText)),
+                   "the source of unit " + *id + " reads back differently: " + Hex(record.SourceText));
+        FUZZ_CHECK(TextOf(parts[1]) == ToUtf8(test::ExpectedCharacters(record.TargetText)),
+                   "the target of unit " + *id + " reads back differently: " + Hex(record.TargetText));
+        xmlChar* space = xmlGetNsProp(unit, reinterpret_cast<const xmlChar*>("space"), XML_XML_NAMESPACE);
+        const bool preserve = space != nullptr && std::string(reinterpret_cast<const char*>(space)) == "preserve";
+        xmlFree(space);
+        FUZZ_CHECK(AttributeCount(unit) == (preserve ? 2u : 1u), "unit " + *id + " has other attributes");
+        FUZZ_CHECK(preserve == (WhitespaceMattersIn(parts[0]) || WhitespaceMattersIn(parts[1])),
+                   "unit " + *id + (preserve ? " keeps whitespace that no reader would change"
+                                             : " lets a reader change its whitespace"));
     }
     FUZZ_CHECK(ids == expectedIds, std::to_string(ids.size()) + " trans-units, not the " +
                                   std::to_string(expectedIds.size()) + " readable segments in order");
-    FUZZ_CHECK(result.leftOut == expectedLeftOut, "leftOut is not the list of unreadable segments");
+    std::vector<std::int32_t> leftOut;
+    for (const LeftOutSegment& segment : result.leftOut) {
+        leftOut.push_back(segment.index);
+        FUZZ_CHECK(!segment.reason.empty(), "segment " + std::to_string(segment.index) + " left out without a reason");
+    }
+    FUZZ_CHECK(leftOut == expectedLeftOut, "leftOut is not the list of unreadable segments");
     FUZZ_CHECK(result.unitsWritten == static_cast<std::int32_t>(ids.size()), "unitsWritten is not the number of units");
 }
 
@@ -154,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     view.text = u"previous";
     ConvertResult result;
     try {
-        result = ConvertDocument(Widen(document), [] { return std::make_unique<QvrDocumentReader>(); }, view);
+        result = ConvertDocument(Widen(document), QvrReaderFactory(), view);
     } catch (const std::exception& e) {
         Fail(std::string("ConvertDocument threw: ") + e.what());
     }

@@ -1,8 +1,8 @@
 // ConvertInlineTags, two ways from the same input:
 //  - the bytes as UTF-16 text of any kind: the result inside <source> is a
 //    document libxml2 parses, holding only g, x, bx and ex elements with
-//    one id each, and a text without < > & comes back with only the
-//    characters XML forbids replaced;
+//    one id each, whose characters read back as the text's own (tags left
+//    out, references resolved, characters XML forbids as U+FFFD);
 //  - the bytes as a program that builds markup from well-formed pieces
 //    (text, references, start, end and empty tags): the result must be the
 //    same markup with each tag rewritten, where a separate stack-based model
@@ -14,6 +14,7 @@
 
 #include "conversion/modMorbanek.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/ExpectedText.h"
 
 using namespace morbanek;
 using namespace morbanek::fuzz;
@@ -48,7 +49,9 @@ void CheckArbitrary(const std::u16string& input) {
     XmlDocument doc(xml);
     FUZZ_CHECK(doc.ok(), "not well-formed: " + Hex(input) + "\n  gives " + Hex(converted));
     CheckInlineElements(doc.root(), input);
-    if (input.find_first_of(u"<>&") == std::u16string::npos) {
+    FUZZ_CHECK(TextOf(doc.root()) == ToUtf8(test::ExpectedCharacters(input)),
+               "the characters read back differ from the text's: " + Hex(input) + "\n  gives " + Hex(converted));
+    if (input.find_first_of(u"<>&\r") == std::u16string::npos) {
         FUZZ_CHECK(converted == XmlCharactersOnly(input), "plain text changed: " + Hex(input) + "\n  gives " + Hex(converted));
     }
 }
@@ -166,7 +169,7 @@ void CheckGenerated(Program program) {
     for (const Piece& p : pieces) {
         input += p.text;
         switch (p.kind) {
-            case Piece::kText: expected += p.text; break;
+            case Piece::kText: expected += p.text == u"\r" ? u"&#13;" : p.text; break;
             case Piece::kStart:
                 expected += (p.paired ? u"<g id=\"" : u"<bx id=\"") + Escaped(p.inner) + (p.paired ? u"\">" : u"\"/>");
                 break;
@@ -179,6 +182,8 @@ void CheckGenerated(Program program) {
                                      "\n  result:   " + ToUtf8(converted) + "\n  expected: " + ToUtf8(expected));
     XmlDocument doc(Wrapped(converted));
     FUZZ_CHECK(doc.ok(), "the converted well-formed markup does not parse: " + ToUtf8(converted));
+    FUZZ_CHECK(TextOf(doc.root()) == ToUtf8(test::ExpectedCharacters(input)),
+               "the characters read back differ from the text's: " + ToUtf8(input));
 }
 
 }  // namespace

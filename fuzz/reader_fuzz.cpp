@@ -9,6 +9,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/QvrModel.h"
 #include "reader/QvrDocumentReader.h"
+#include "text/MessageText.h"
 #include "text/Unicode.h"
 
 using namespace morbanek;

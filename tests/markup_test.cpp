@@ -5,6 +5,7 @@
 #include <string>
 
 #include "conversion/modMorbanek.h"
+#include "support/ExpectedText.h"
 #include "support/TestSupport.h"
 
 namespace morbanek {
@@ -57,6 +58,8 @@ TEST_P(ConvertInlineTagsTable, ConvertsToWellFormedContent) {
     const std::u16string out = ConvertInlineTags(c.input);
     EXPECT_EQ(U8(out), U8(c.expected));
     EXPECT_EQ(test::XmlProblem(AsDocument(out)), "") << U8(out);
+    EXPECT_EQ(test::Diff(U8(test::ExpectedCharacters(c.input)), test::XmlText(AsDocument(out))), "")
+        << "the characters a reader gets back differ";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,8 +116,47 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"CommentLikeTag", u"<!-- c -->", u"<bx id=\"!-- c --\"/>"}),
     test::CaseName());
 
+struct SpaceCase {
+    const char* name;
+    std::u16string markup;  // as the document holds it; converted first
+    bool matters;
+    friend void PrintTo(const SpaceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WhitespaceTable : public testing::TestWithParam<SpaceCase> {};
+
+TEST_P(WhitespaceTable, SaysWhenAReaderCouldChangeTheText) {
+    EXPECT_EQ(WhitespaceMatters(ConvertInlineTags(GetParam().markup)), GetParam().matters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Whitespace, WhitespaceTable,
+    testing::Values(SpaceCase{"Empty", u"", false},
+                    SpaceCase{"SingleBlanksBetweenWords", u"Press <b>OK</b> now.", false},
+                    SpaceCase{"BlanksAroundATag", u"a <br/> b", true},
+                    SpaceCase{"BlankOnOneSideOfATag", u"a <br/>b", false},
+                    SpaceCase{"LeadingBlank", u" a", true},
+                    SpaceCase{"TrailingBlank", u"a ", true},
+                    SpaceCase{"LeadingBlankInsideATag", u"<b> a</b>", true},
+                    SpaceCase{"TrailingBlankAfterTheLastTag", u"<b>a</b> ", true},
+                    SpaceCase{"TwoBlanks", u"exists.  Do you", true},
+                    SpaceCase{"RawTab", u"a\tb", true},
+                    SpaceCase{"RawLineFeed", u"a\nb", true},
+                    SpaceCase{"RawCarriageReturn", u"a\rb", true},
+                    SpaceCase{"LineFeedReference", u"created successfully.&#10;", true},
+                    SpaceCase{"HexTabReference", u"a&#x9;b", true},
+                    SpaceCase{"CarriageReturnReference", u"a&#xD;b", true},
+                    SpaceCase{"BlankReferenceAfterABlank", u"a &#32;b", true},
+                    SpaceCase{"BlankReferenceAlone", u"a&#32;b", false},
+                    SpaceCase{"OnlyBlankBetweenTags", u"<b>x</b> <i>y</i>", true},
+                    SpaceCase{"OnlyBlankInsideATag", u"x<b> </b>y", true},
+                    SpaceCase{"NoBreakSpaceIsNotXmlWhitespace", u"a\u00A0\u00A0b\u00A0", false},
+                    SpaceCase{"OtherReferences", u"&amp; &lt;b&gt;", false},
+                    SpaceCase{"IdsDoNotCount", u"<a  b/>x", false}),
+    test::CaseName());
+
 TEST(ConvertInlineTags, RandomMarkupAlwaysGivesWellFormedContent) {
-    const std::u16string alphabet = u"<>/&;#x1aAb\"' ]\t\u00E9\u0001\uFFFE\U0001F600";
+    const std::u16string alphabet = u"<>/&;#x1aAb\"' ]\t\r\n\u00E9\u0001\uFFFE\U0001F600";
     std::mt19937 random(7);
     for (int round = 0; round < 2000; ++round) {
         std::u16string text;
@@ -122,6 +164,8 @@ TEST(ConvertInlineTags, RandomMarkupAlwaysGivesWellFormedContent) {
         for (int k = 0; k < length; ++k) text.push_back(alphabet[random() % alphabet.size()]);
         const std::u16string out = ConvertInlineTags(text);
         ASSERT_EQ(test::XmlProblem(AsDocument(out)), "") << "input: " << U8(text) << "\noutput: " << U8(out);
+        ASSERT_EQ(test::XmlText(AsDocument(out)), U8(test::ExpectedCharacters(text)))
+            << "input: " << U8(text) << "\noutput: " << U8(out);
     }
 }
 

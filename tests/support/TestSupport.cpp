@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
@@ -69,6 +70,17 @@ std::string XmlProblem(std::string_view bytes) {
     const xmlError* error = xmlGetLastError();
     if (error == nullptr || error->message == nullptr) return "not well-formed";
     return "line " + std::to_string(error->line) + ": " + error->message;
+}
+
+std::string XmlText(std::string_view bytes) {
+    xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "output.xlf", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc == nullptr) return "(not well-formed)";
+    xmlChar* content = xmlNodeGetContent(xmlDocGetRootElement(doc));
+    std::string text = content != nullptr ? reinterpret_cast<const char*>(content) : "";
+    xmlFree(content);
+    xmlFreeDoc(doc);
+    return text;
 }
 
 namespace {

@@ -41,6 +41,11 @@ void WriteFile(const std::string& path, std::string_view bytes);
 // (10 MB) are lifted: a large document may be well-formed all the same.
 [[nodiscard]] std::string XmlProblem(std::string_view bytes);
 
+// The character data of the XML document `bytes` as libxml2 reads it back
+// (every text under the root, in order, references resolved), in UTF-8;
+// "(not well-formed)" when it does not parse.
+[[nodiscard]] std::string XmlText(std::string_view bytes);
+
 // Empty when the texts are equal; otherwise a line diff of the two, with
 // invisible characters (CR, TAB, bytes above 0x7E) shown as escapes.
 [[nodiscard]] std::string Diff(std::string_view expected, std::string_view actual);

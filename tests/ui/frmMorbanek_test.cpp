@@ -138,6 +138,26 @@ void TypeAndEnter(QFileDialog& dialog, const QString& text) {
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
+// Types `text` and presses Enter until the dialog closes: when the name's
+// completion list has come up by the time Enter arrives (a busy machine
+// lists the folder sooner than the keys are typed), that Enter only picks
+// the completion, as it would for a user, who then presses Enter again.
+void TypeAndAccept(QFileDialog& dialog, const QString& text) {
+    TypeAndEnter(dialog, text);
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* retry = new QTimer(&dialog);
+    auto presses = std::make_shared<int>(0);
+    QObject::connect(retry, &QTimer::timeout, &dialog, [=, &dialog] {
+        if (!dialog.isVisible() || ++*presses > 50) {
+            retry->stop();
+            retry->deleteLater();
+            return;
+        }
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    retry->start(100);
+}
+
 // The names the dialog lists in its current folder.
 QStringList Listed(QFileDialog& dialog) {
     auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
@@ -305,14 +325,14 @@ private slots:
 
         auto acted = WhenShown(dialog, [&](QFileDialog& d) {
             TypeAndEnter(d, dir.path());  // Enter on a folder opens it
-            TypeAndEnter(d, QStringLiteral("first.qvr"));
+            TypeAndAccept(d, QStringLiteral("first.qvr"));
         });
         QTest::mouseClick(window.cmdBrowse, Qt::LeftButton);
         QVERIFY(*acted);
         QCOMPARE(window.txtQVR->text(), first);
         QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
 
-        acted = WhenShown(dialog, [&](QFileDialog& d) { TypeAndEnter(d, QStringLiteral("second.qvr")); });
+        acted = WhenShown(dialog, [&](QFileDialog& d) { TypeAndAccept(d, QStringLiteral("second.qvr")); });
         QTest::mouseClick(window.cmdBrowse, Qt::LeftButton);
         QVERIFY(*acted);
         QCOMPARE(window.txtQVR->text(), second);
@@ -328,7 +348,7 @@ private slots:
         const QString first = CopyFixture(dir, QStringLiteral("first.qvr"));
         Window window;
         QVERIFY(window.Show());
-        auto acted = WhenShown(window.dlgOpen, [&](QFileDialog& d) { TypeAndEnter(d, first); });
+        auto acted = WhenShown(window.dlgOpen, [&](QFileDialog& d) { TypeAndAccept(d, first); });
         // Clicks go to the window, as the window system delivers them.
         QWindow* handle = window.form.windowHandle();
         const auto centre = [&](QWidget* w) { return w->mapTo(&window.form, w->rect().center()); };
