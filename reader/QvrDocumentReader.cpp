@@ -362,6 +362,54 @@ ResultCode QvrDocumentReader::GetSegment(std::int32_t index, SegmentRecord& reco
     return Succeed();
 }
 
+QvrEncoding QvrDocumentReader::FileEncoding() const {
+    switch (encoding_) {
+        case Encoding::kUtf16LE: return QvrEncoding::kUtf16LE;
+        case Encoding::kUtf16BE: return QvrEncoding::kUtf16BE;
+        case Encoding::kUtf8: break;
+    }
+    return start_ == 3 ? QvrEncoding::kUtf8WithBom : QvrEncoding::kUtf8;
+}
+
+std::size_t QvrDocumentReader::FileOffset(std::size_t unit) const {
+    const std::size_t offset = start_ + (encoding_ == Encoding::kUtf8 ? unit : 2 * unit);
+    return std::min(offset, bytes_.size());
+}
+
+std::vector<QvrLine> QvrDocumentReader::LinesOf(const Span& span) const {
+    std::vector<QvrLine> lines;
+    std::u16string text;
+    for (std::size_t pos = span.begin; pos < span.end;) {
+        std::size_t contentEnd = 0;
+        const std::size_t next = NextLine(pos, contentEnd);
+        QvrLine line{FileOffset(pos), FileOffset(contentEnd), FileOffset(next), {}};
+        text.clear();
+        if (DecodeLine(pos, contentEnd, text) == npos) {
+            const std::size_t colon = text.find(u':');
+            if (colon != std::u16string::npos) line.key = text.substr(0, colon);
+        }
+        lines.push_back(std::move(line));
+        pos = next;
+    }
+    return lines;
+}
+
+QvrLine QvrDocumentReader::FirstLine() const {
+    if (!open_) return {};
+    std::vector<QvrLine> lines = LinesOf(Span{0, header_.begin, 1});
+    return lines.empty() ? QvrLine{} : lines.front();
+}
+
+std::vector<QvrLine> QvrDocumentReader::HeaderLines() const {
+    if (!open_) return {};
+    return LinesOf(header_);
+}
+
+std::vector<QvrLine> QvrDocumentReader::SegmentLines(std::int32_t index) const {
+    if (!open_ || index < 1 || static_cast<std::size_t>(index) > blocks_.size()) return {};
+    return LinesOf(blocks_[static_cast<std::size_t>(index) - 1]);
+}
+
 ReaderFactory QvrReaderFactory() {
     return [] { return std::make_unique<QvrDocumentReader>(); };
 }

@@ -12,6 +12,18 @@
 
 namespace morbanek {
 
+// Where a line of a document lies in its file, for tools that edit the file
+// in place and must leave every other byte as it was.
+struct QvrLine {
+    std::size_t begin = 0;       // file offset of the line's first byte
+    std::size_t contentEnd = 0;  // file offset of its line end (LF or CR LF), or of the end of the file
+    std::size_t end = 0;         // file offset after its line end
+    std::u16string key;          // the text before the first colon; empty when the line has none or cannot be read
+};
+
+// How a document's bytes are encoded, byte order mark included.
+enum class QvrEncoding { kUtf8, kUtf8WithBom, kUtf16LE, kUtf16BE };
+
 class QvrDocumentReader final : public DocumentReader {
 public:
     // Every failure has its own code; Message() words it for the user.
@@ -55,6 +67,15 @@ public:
 
     [[nodiscard]] std::u16string Message() const override { return message_; }
 
+    // The layout of the open document: its encoding, its bytes, its first
+    // line, the lines of its header and those of segment `index` (none for
+    // an index out of range or before a successful Open).
+    [[nodiscard]] QvrEncoding FileEncoding() const;
+    [[nodiscard]] const std::vector<std::uint8_t>& FileBytes() const { return bytes_; }
+    [[nodiscard]] QvrLine FirstLine() const;
+    [[nodiscard]] std::vector<QvrLine> HeaderLines() const;
+    [[nodiscard]] std::vector<QvrLine> SegmentLines(std::int32_t index) const;
+
 private:
     enum class Encoding { kUtf8, kUtf16LE, kUtf16BE };
 
@@ -81,6 +102,8 @@ private:
 
     struct Field;
     ResultCode ParseLines(const Span& span, Field* fields, std::size_t fieldCount, bool isHeader);
+    [[nodiscard]] std::size_t FileOffset(std::size_t unit) const;
+    [[nodiscard]] std::vector<QvrLine> LinesOf(const Span& span) const;
 
     std::vector<std::uint8_t> bytes_;
     Encoding encoding_ = Encoding::kUtf8;

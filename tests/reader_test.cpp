@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <limits>
 #include <string>
 #include <vector>
@@ -86,6 +87,45 @@ std::string FormName(const testing::TestParamInfo<Form>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Encodings, ReaderForms,
                          testing::Values(Form::kUtf8, Form::kUtf8Bom, Form::kUtf16LE, Form::kUtf16BE), FormName);
+
+// The layout of a document, for tools that edit it in place: every line's
+// bytes and line end, found again in the file in each encoding.
+TEST_P(ReaderForms, ShowsWhereEveryLineLies) {
+    const std::string document = "QVR 1\r\nsource-language: en\ntitle: t\r\n\nsource: a\r\ntarget: \xC3\xA9\nx-k: v\n\n \n"
+                                 "source: b\nstatus: draft";
+    const std::vector<std::uint8_t> bytes = Encode(document, GetParam());
+    QvrDocumentReader reader;
+    ASSERT_EQ(reader.OpenBytes(bytes), kSuccess);
+    EXPECT_EQ(reader.FileBytes(), bytes);
+    const std::size_t unit = GetParam() == Form::kUtf16LE || GetParam() == Form::kUtf16BE ? 2 : 1;
+    // Each line's text and line end, as the test reads them back out of the bytes.
+    const auto text = [&](std::size_t from, std::size_t to) {
+        std::string out;
+        for (std::size_t i = from; i < to; i += unit) out += static_cast<char>(bytes[GetParam() == Form::kUtf16BE ? i + 1 : i]);
+        return out;
+    };
+    struct Want {
+        std::string key, content, ending;
+    };
+    const auto check = [&](const std::vector<QvrLine>& lines, const std::vector<Want>& want) {
+        ASSERT_EQ(lines.size(), want.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(U8(lines[i].key), want[i].key);
+            EXPECT_EQ(text(lines[i].begin, lines[i].contentEnd).substr(0, want[i].content.size()), want[i].content);
+            EXPECT_EQ(text(lines[i].contentEnd, lines[i].end), want[i].ending);
+        }
+    };
+    check({reader.FirstLine()}, {{"", "QVR 1", "\r\n"}});
+    check(reader.HeaderLines(), {{"source-language", "source-language: en", "\n"}, {"title", "title: t", "\r\n"}});
+    check(reader.SegmentLines(1), {{"source", "source: a", "\r\n"}, {"target", "target: ", "\n"}, {"x-k", "x-k: v", "\n"}});
+    check(reader.SegmentLines(2), {{"source", "source: b", "\n"}, {"status", "status: draft", ""}});
+    EXPECT_EQ(reader.SegmentLines(2).back().end, bytes.size());
+    EXPECT_TRUE(reader.SegmentLines(3).empty());
+    EXPECT_TRUE(reader.SegmentLines(0).empty());
+    const std::array<QvrEncoding, 4> encodings = {QvrEncoding::kUtf8, QvrEncoding::kUtf8WithBom, QvrEncoding::kUtf16LE,
+                                                  QvrEncoding::kUtf16BE};
+    EXPECT_EQ(reader.FileEncoding(), encodings[static_cast<std::size_t>(GetParam())]);
+}
 
 // One segment as the reader hands it out, or the code and message it fails with.
 struct SegmentExpectation {
