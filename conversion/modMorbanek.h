@@ -21,6 +21,9 @@ public:
     // Appends one line (indentation and text, without its line end); costs
     // time in proportion to the line, not to the view's text.
     virtual void AppendLine(std::u16string_view line) = 0;
+    // False for a view that shows nothing, so that the lines need not be
+    // made for it.
+    [[nodiscard]] virtual bool ShowsLines() const { return true; }
 };
 
 // An OutputView that shows nothing, for batch work.
@@ -28,6 +31,7 @@ class NullOutputView final : public OutputView {
 public:
     void Clear() override {}
     void AppendLine(std::u16string_view) override {}
+    [[nodiscard]] bool ShowsLines() const override { return false; }
 };
 
 // Fills `bytes` with exactly the UTF-8 form of `text` and returns its length

@@ -18,25 +18,8 @@ using test::U16;
 using test::U8;
 using Code = QvrDocumentReader::Code;
 
-enum class Form { kUtf8, kUtf8Bom, kUtf16LE, kUtf16BE };
-
-// The document `utf8` as the bytes of a file in `form`.
-std::vector<std::uint8_t> Encode(const std::string& utf8, Form form) {
-    std::vector<std::uint8_t> bytes;
-    if (form == Form::kUtf8 || form == Form::kUtf8Bom) {
-        if (form == Form::kUtf8Bom) bytes = {0xEF, 0xBB, 0xBF};
-        bytes.insert(bytes.end(), utf8.begin(), utf8.end());
-        return bytes;
-    }
-    const bool little = form == Form::kUtf16LE;
-    bytes = little ? std::vector<std::uint8_t>{0xFF, 0xFE} : std::vector<std::uint8_t>{0xFE, 0xFF};
-    for (const char16_t unit : U16(utf8)) {
-        const auto high = static_cast<std::uint8_t>(unit >> 8), low = static_cast<std::uint8_t>(unit & 0xFF);
-        bytes.push_back(little ? low : high);
-        bytes.push_back(little ? high : low);
-    }
-    return bytes;
-}
+using test::Encode;
+using test::Form;
 
 const char* const kExample =
     "QVR 1\n"
@@ -80,13 +63,8 @@ TEST_P(ReaderForms, ReadsHeaderAndSegmentsInEveryEncoding) {
     EXPECT_EQ(reader.Message(), u"");
 }
 
-std::string FormName(const testing::TestParamInfo<Form>& info) {
-    const char* names[] = {"Utf8", "Utf8WithBom", "Utf16LE", "Utf16BE"};
-    return names[static_cast<int>(info.param)];
-}
-
 INSTANTIATE_TEST_SUITE_P(Encodings, ReaderForms,
-                         testing::Values(Form::kUtf8, Form::kUtf8Bom, Form::kUtf16LE, Form::kUtf16BE), FormName);
+                         testing::Values(Form::kUtf8, Form::kUtf8Bom, Form::kUtf16LE, Form::kUtf16BE), test::FormName);
 
 // The layout of a document, for tools that edit it in place: every line's
 // bytes and line end, found again in the file in each encoding.

@@ -148,6 +148,33 @@ std::string Diff(std::string_view expected, std::string_view actual) {
     return out.str();
 }
 
+std::vector<std::uint8_t> Encode(const std::string& utf8, Form form) {
+    std::vector<std::uint8_t> bytes;
+    if (form == Form::kUtf8 || form == Form::kUtf8Bom) {
+        if (form == Form::kUtf8Bom) bytes = {0xEF, 0xBB, 0xBF};
+        bytes.insert(bytes.end(), utf8.begin(), utf8.end());
+        return bytes;
+    }
+    const bool little = form == Form::kUtf16LE;
+    bytes = little ? std::vector<std::uint8_t>{0xFF, 0xFE} : std::vector<std::uint8_t>{0xFE, 0xFF};
+    for (const char16_t unit : FromUtf8Lossy(utf8)) {
+        const auto high = static_cast<std::uint8_t>(unit >> 8), low = static_cast<std::uint8_t>(unit & 0xFF);
+        bytes.push_back(little ? low : high);
+        bytes.push_back(little ? high : low);
+    }
+    return bytes;
+}
+
+std::string EncodeBytes(const std::string& utf8, Form form) {
+    const std::vector<std::uint8_t> bytes = Encode(utf8, form);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string FormName(const testing::TestParamInfo<Form>& info) {
+    const char* names[] = {"Utf8", "Utf8WithBom", "Utf16LE", "Utf16BE"};
+    return names[static_cast<int>(info.param)];
+}
+
 std::u16string U16(std::string_view utf8) { return FromUtf8Lossy(utf8); }
 std::string U8(std::u16string_view text) { return ToUtf8(text); }
 

@@ -54,6 +54,16 @@ void WriteFile(const std::string& path, std::string_view bytes);
 [[nodiscard]] std::u16string U16(std::string_view utf8);
 [[nodiscard]] std::string U8(std::u16string_view text);
 
+// The ways a QVR document's bytes may be encoded.
+enum class Form { kUtf8, kUtf8Bom, kUtf16LE, kUtf16BE };
+
+// The document `utf8` as the bytes of a file in `form`, byte order mark included.
+[[nodiscard]] std::vector<std::uint8_t> Encode(const std::string& utf8, Form form);
+// As Encode, as a string of bytes.
+[[nodiscard]] std::string EncodeBytes(const std::string& utf8, Form form);
+// Names for the forms, for parameterised tests.
+[[nodiscard]] std::string FormName(const testing::TestParamInfo<Form>& info);
+
 // Names parameterised tests after their case's `name` member.
 struct CaseName {
     template <class Case>

@@ -1,0 +1,56 @@
+// Changes to a QVR document that leave every byte they do not touch as it
+// was: its encoding and byte order mark, each line's ending, the order of
+// its keys, unknown keys, blank lines and segments that cannot be read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/StagedFile.h"
+#include "conversion/modMorbanek.h"
+#include "reader/QvrDocumentReader.h"
+
+namespace morbanek {
+
+class QvrEdits {
+public:
+    // Edits of the document that `document` has open; it must outlive them.
+    explicit QvrEdits(const QvrDocumentReader& document);
+
+    // Puts `text` (one line's text, no line end) in place of the text of
+    // `line`, keeping the line's own line end.
+    void ReplaceLine(const QvrLine& line, std::u16string_view text);
+
+    // Adds a line holding `text` right after `line`, with the same line end
+    // as `line`. When `line` is the last one and has no line end, it gets
+    // the document's own (that of its first line, or LF) and the new line
+    // becomes the last, without one. Lines added after the same line keep
+    // the order in which they were added.
+    void InsertLineAfter(const QvrLine& line, std::u16string_view text);
+
+    [[nodiscard]] bool Empty() const { return edits_.empty(); }
+
+    // Writes the edited document to `file`, and shows each of its lines,
+    // decoded and without its line end, in `view`. Throws what `file` throws.
+    void WriteTo(StagedFile& file, OutputView& view) const;
+
+private:
+    struct Edit {
+        std::size_t at = 0;      // file offset
+        std::size_t remove = 0;  // bytes of the document that go
+        std::string bytes;       // what comes in their place, encoded as the document is
+        std::size_t order = 0;
+    };
+
+    [[nodiscard]] std::string Encoded(std::u16string_view text) const;
+
+    const QvrDocumentReader& document_;
+    QvrEncoding encoding_;
+    std::string lineEnd_;  // the document's own, encoded
+    std::vector<Edit> edits_;
+};
+
+}  // namespace morbanek
