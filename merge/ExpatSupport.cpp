@@ -1,6 +1,7 @@
 #include "merge/ExpatSupport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -55,21 +56,22 @@ constexpr struct {
 }  // namespace
 
 ExpandedName SplitName(const XML_Char* name) {
-    const std::string_view whole(name);
-    const std::size_t cut = whole.rfind(kNamespaceSeparator);
-    if (cut == std::string_view::npos) return {{}, whole};
-    return {whole.substr(0, cut), whole.substr(cut + 1)};
+    const XML_Char* cut = std::strrchr(name, kNamespaceSeparator);
+    if (cut == nullptr) return {{}, name};
+    return {{name, static_cast<std::size_t>(cut - name)}, cut + 1};
 }
 
 const XML_Char* FindAttribute(const XML_Char** attributes, std::string_view name) {
     for (const XML_Char** a = attributes; *a != nullptr; a += 2) {
-        if (name == a[0]) return a[1];
+        // Most attributes differ in their first character; no length needed then.
+        if (a[0][0] == name[0] && std::strncmp(a[0], name.data(), name.size()) == 0 && a[0][name.size()] == '\0') {
+            return a[1];
+        }
     }
     return nullptr;
 }
 
 void AppendUtf16(std::string_view utf8, std::u16string& out) {
-    out.reserve(out.size() + utf8.size());
     (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(utf8.data()), utf8.size(), out);
 }
 
@@ -183,10 +185,10 @@ std::u16string UndefinedEntityMessage(std::u16string_view name, bool parameter) 
                      u"themselves or as &#number;)";
 }
 
-void ContentBuilder::Begin(InlineContent& out) {
-    out.clear();
+void ContentBuilder::Begin() {
+    top_.clear();
     frames_.clear();
-    containers_.assign(1, &out);
+    containers_.assign(1, &top_);
     code_ = nullptr;
     text_.clear();
 }
@@ -243,9 +245,14 @@ void ContentBuilder::End() {
     }
 }
 
-void ContentBuilder::Finish() {
+InlineContent ContentBuilder::Finish() {
     FlushText();
     containers_.clear();
+    InlineContent content;
+    content.reserve(top_.size());
+    std::move(top_.begin(), top_.end(), std::back_inserter(content));
+    top_.clear();
+    return content;
 }
 
 void ContentBuilder::FlushText() {

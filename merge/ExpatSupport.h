@@ -89,8 +89,8 @@ private:
 // to the next, so that a run over many units allocates only what it hands out.
 class ContentBuilder {
 public:
-    // Starts building into `out`, which it empties.
-    void Begin(InlineContent& out);
+    // Starts a new content.
+    void Begin();
     // Whether an element started inside the content is still open.
     [[nodiscard]] bool InsideElement() const { return !frames_.empty(); }
     // Deeper <g> nesting is refused: the model's nodes nest as the elements
@@ -108,15 +108,16 @@ public:
     // The element last started inside the content ends.
     void End();
     void Characters(const XML_Char* text, int length) { text_.append(text, static_cast<std::size_t>(length)); }
-    // The content's own end tag: the last text goes in.
-    void Finish();
+    // The content's own end tag: the content, in a vector of its exact size.
+    [[nodiscard]] InlineContent Finish();
 
 private:
     enum class Frame : std::uint8_t { kG, kTransparent, kCode, kInsideCode };
     void FlushText();
 
     std::vector<Frame> frames_;
-    std::vector<InlineContent*> containers_;  // the content, then each open <g>'s children
+    InlineContent top_;                       // the content's top level, kept for its capacity
+    std::vector<InlineContent*> containers_;  // top_, then each open <g>'s children
     InlineNode* code_ = nullptr;              // the open element whose character data is its text
     std::string text_;                        // UTF-8 character data not yet in a node
 };

@@ -34,7 +34,7 @@ private:
         if (self->Stopped()) return;
         try {
             if (self->depth_++ == 0) {
-                self->content_.Begin(self->out_);
+                self->content_.Begin();
                 return;
             }
             const auto [space, local] = SplitName(name);
@@ -53,7 +53,7 @@ private:
         if (self->Stopped()) return;
         try {
             if (--self->depth_ == 0) {
-                self->content_.Finish();
+                self->out_ = self->content_.Finish();
             } else {
                 self->content_.End();
             }

@@ -241,7 +241,7 @@ private:
                     unit_.sourcePreserve = preserve;
                 }
                 inContent_ = true;
-                content_.Begin(building_);
+                content_.Begin();
                 break;
             }
             case Role::kRoot:
@@ -260,10 +260,8 @@ private:
                 content_.End();
                 return;
             }
-            content_.Finish();
             inContent_ = false;
-            (frames_.back().role == Role::kTarget ? unit_.target : unit_.source) = std::move(building_);
-            building_.clear();
+            (frames_.back().role == Role::kTarget ? unit_.target : unit_.source) = content_.Finish();
         }
         const Role role = frames_.back().role;
         frames_.pop_back();
@@ -278,7 +276,6 @@ private:
     std::size_t skipped_ = 0;    // open elements of a subtree that is passed over
     bool inContent_ = false;     // inside a unit's <source> or <target>
     ContentBuilder content_;
-    InlineContent building_;
     XliffUnit unit_;
 };
 
