@@ -1,0 +1,70 @@
+// The inline content of an XLIFF <source> or <target> as the merge compares
+// and writes it, the result every XLIFF read returns, and the parse of one
+// fragment of content such as ConvertInlineTags makes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morbanek {
+
+// One piece of the inline content of a <source> or <target>.
+struct InlineNode {
+    enum class Kind : std::uint8_t { kText, kG, kX, kBx, kEx, kPh, kIt, kBpt, kEpt };
+    Kind kind = Kind::kText;
+    // Every element kind: its id attribute as the parser gives it back, empty
+    // when it has none.
+    std::u16string id;
+    // kText: the characters, references resolved and CDATA sections included,
+    // white space as it stands. ph, it, bpt, ept: their native code, all the
+    // character data inside them, <sub> included. x, bx, ex: the character
+    // data inside them, which XLIFF does not allow, so normally empty.
+    std::u16string text;
+    std::vector<InlineNode> children;  // kG only
+
+    friend bool operator==(const InlineNode&, const InlineNode&) = default;
+};
+
+// Never two kText nodes in a row and never an empty kText node: adjacent
+// character data is one node, whatever comments, CDATA sections, <mrk> or
+// foreign elements stood between its pieces.
+using InlineContent = std::vector<InlineNode>;
+
+// What reading XLIFF markup came to.
+struct [[nodiscard]] XliffResult {
+    enum class Code : std::uint8_t {
+        kOk,
+        kCannotRead,           // the file cannot be opened or read, or is not a regular file
+        kNotWellFormed,        // the XML parser's complaint, with line and column
+        kUnsupportedEncoding,  // an encoding other than UTF-8, UTF-16, ISO-8859-1, US-ASCII, or one its bytes contradict
+        kNotXliff,             // the root element is not an XLIFF <xliff>
+        kUnsupportedVersion,   // XLIFF other than 1.0, 1.1 and 1.2 (2.x above all)
+        kDeclaresEntities,     // a DOCTYPE that declares an entity; none is ever expanded
+        kUndefinedEntity,      // a reference to an entity other than XML's five
+        kUnexpectedElement,    // an XLIFF element the unit cannot hold: <note> in a <target>, a second <target>, <g> nested past 1000 levels
+        kStopped,              // the handler asked to stop
+    };
+    Code code = Code::kOk;
+    std::uint64_t line = 0;    // where the problem was found, from 1; 0 when it has no place in the text
+    std::uint64_t column = 0;  // from 1, counting characters; 0 when line is 0
+    std::u16string message;    // for the user, starting "line L, column C: " when it has a place; empty on success
+
+    [[nodiscard]] bool Ok() const { return code == Code::kOk; }
+};
+
+struct [[nodiscard]] ParsedInlineContent {
+    XliffResult result;
+    InlineContent content;  // empty unless result.Ok()
+};
+
+// Parses `xml` as the content between <source> and </source> (what
+// ConvertInlineTags returns) by the rules of InlineContent, with the XLIFF
+// elements in no namespace. Markup that is not well-formed content, refers
+// to an entity other than XML's five, holds an XLIFF element that inline
+// content does not allow or nests <g> past 1000 levels fails with line and
+// column counted in `xml`; lone surrogates in `xml` read as U+FFFD.
+[[nodiscard]] ParsedInlineContent ParseInlineContent(std::u16string_view xml);
+
+}  // namespace morbanek

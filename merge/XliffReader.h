@@ -1,0 +1,64 @@
+// Reading an XLIFF 1.x file as XLIFF tools write it back: one pass, in
+// document order, each <file> and each complete <trans-unit> handed to a
+// handler, in memory that does not grow with the file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "merge/InlineContent.h"
+
+namespace morbanek {
+
+// The attributes of one <file>, each empty when it is missing.
+struct XliffFileInfo {
+    std::u16string original;
+    std::u16string sourceLanguage;
+    std::u16string targetLanguage;
+    std::u16string datatype;
+    std::uint64_t line = 0;  // of its start tag
+};
+
+// One <trans-unit> of a <file>'s <body>, at any depth of <group>s.
+struct XliffUnit {
+    std::u16string id;   // the id attribute as the parser gives it back
+    bool hasId = false;  // false: the unit has no id attribute (and id is empty)
+    std::uint64_t line = 0;  // of its start tag, for messages
+    // The unit's own <source> and <target>; those of <alt-trans>, <seg-source>
+    // and the like are not taken. nullopt: the unit has none; an empty
+    // content: <target/> or <target></target>.
+    std::optional<InlineContent> source;
+    std::optional<InlineContent> target;
+    // xml:space="preserve" in effect at <source> and <target>: set on them or
+    // on any ancestor, the nearest xml:space deciding ("default" resets, other
+    // values count as absent). False when the element is missing.
+    bool sourcePreserve = false;
+    bool targetPreserve = false;
+    std::optional<std::u16string> state;  // the <target>'s state attribute
+};
+
+// What the merge implements to receive a file as it is read.
+class XliffHandler {
+public:
+    virtual ~XliffHandler() = default;
+    // Called at each <file> start tag, before its units; false stops reading
+    // with kStopped.
+    virtual bool OnFile(const XliffFileInfo& file) = 0;
+    // Called for each complete trans-unit, in document order; false stops
+    // reading with kStopped.
+    virtual bool OnUnit(XliffUnit&& unit) = 0;
+};
+
+// Reads the regular file at `systemPath` (the bytes handed to open(2)) in
+// pieces of 128 KiB and calls `handler` as it goes; returns the first
+// problem (see XliffResult::Code), after which the handler is not called
+// again. Units before a problem have been handed out. Exceptions of the
+// handler and std::bad_alloc propagate.
+XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler);
+
+// ReadXliffFile for a document already in memory.
+XliffResult ReadXliffBytes(std::string_view bytes, XliffHandler& handler);
+
+}  // namespace morbanek
