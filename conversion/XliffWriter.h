@@ -29,16 +29,4 @@ private:
     std::u16string line_;
 };
 
-// Appends ConvertInlineTags(text) to `out`; `tags` is scratch space that a
-// caller converting many texts can keep between calls.
-struct InlineTag;
-void AppendInlineTags(std::u16string_view text, std::u16string& out, std::vector<InlineTag>& tags);
-
-struct InlineTag {
-    enum class Kind : std::uint8_t { kStart, kEnd, kEmpty, kUnpairedStart, kUnpairedEnd };
-    std::size_t open = 0;   // position of '<'
-    std::size_t close = 0;  // position of the first '>' after it
-    Kind kind = Kind::kStart;
-};
-
 }  // namespace morbanek

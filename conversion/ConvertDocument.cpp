@@ -1,0 +1,157 @@
+#include "conversion/modMorbanek.h"
+
+#include <sys/stat.h>
+
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+
+#include "conversion/InlineTags.h"
+#include "conversion/XliffWriter.h"
+#include "text/MessageText.h"
+#include "text/Unicode.h"
+
+namespace morbanek {
+
+namespace {
+
+bool EndsWithXlfInAnyCase(std::u16string_view path) {
+    const std::u16string_view tail = path.substr(path.size() - 3);
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    return lower(tail[0]) == u'x' && lower(tail[1]) == u'l' && lower(tail[2]) == u'f';
+}
+
+// True when both paths name one existing file, through a link or otherwise.
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+
+std::size_t NameLength(std::u16string_view path) {
+    const std::size_t slash = path.rfind(u'/');
+    return slash == std::u16string_view::npos ? path.size() : path.size() - slash - 1;
+}
+
+// The read and write bits the output may have: none for a class of users
+// that may not read the document, so that a private document never gives
+// an output that others can read.
+mode_t PermissionsAllowedBy(const std::string& document) {
+    struct stat st {};
+    if (::stat(document.c_str(), &st) != 0) return 0777;
+    mode_t allowed = 0700;
+    if ((st.st_mode & S_IRGRP) != 0) allowed |= 0070;
+    if ((st.st_mode & S_IROTH) != 0) allowed |= 0007;
+    return allowed;
+}
+
+ConvertResult Refused(ConvertResult result, ConvertResult::Outcome outcome, std::u16string message) {
+    result.outcome = outcome;
+    result.message = std::move(message);
+    return result;
+}
+
+}  // namespace
+
+std::u16string OutputPathFor(std::u16string_view path) {
+    if (NameLength(path) < 3) return {};
+    const std::size_t cut = path.size() - 3;
+    if (IsLowSurrogate(path[cut]) && cut > 0 && IsHighSurrogate(path[cut - 1])) return {};
+    std::u16string output(path.substr(0, cut));
+    output += u"xlf";
+    return output;
+}
+
+ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view) {
+    using Outcome = ConvertResult::Outcome;
+    ConvertResult result;
+    result.outputPath = OutputPathFor(path);
+    if (result.outputPath.empty()) {
+        const std::u16string_view name = path.substr(path.size() - NameLength(path));
+        return Refused(std::move(result), Outcome::kNoOutputName,
+                       name.size() < 3 ? u"its name " + QuotedPath(name) +
+                                             u" is shorter than three characters, so no XLIFF name can be made from it"
+                                       : u"no XLIFF name can be made from " + QuotedPath(name) +
+                                             u": replacing its last three characters would split a character");
+    }
+    const std::string inputName = SystemPath(path);
+    const std::string outputName = SystemPath(result.outputPath);
+    const std::u16string replaces =
+        u"its XLIFF file " + QuotedPath(result.outputPath) + u" would replace the document itself";
+    if (EndsWithXlfInAnyCase(path) || SameFile(inputName, outputName)) {
+        return Refused(std::move(result), Outcome::kOutputIsInput, replaces);
+    }
+
+    const std::unique_ptr<DocumentReader> reader = makeReader();
+    if (!reader) throw std::logic_error("the reader factory returned no reader");
+    ResultCode code = reader->Open(std::u16string(path));
+    if (code != kSuccess) {
+        result.readerCode = code;
+        return Refused(std::move(result), Outcome::kOpenFailed, reader->Message());
+    }
+    DocumentHeader header;
+    code = reader->GetHeader(header);
+    if (code != kSuccess) {
+        result.readerCode = code;
+        return Refused(std::move(result), Outcome::kHeaderFailed, reader->Message());
+    }
+
+    XliffWriter writer(view);
+    writer.OutputFile.Create(outputName, PermissionsAllowedBy(inputName));
+    static constexpr std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+    writer.OutputBytes.assign(std::begin(kByteOrderMark), std::end(kByteOrderMark));
+    writer.OutputFile.Write(writer.OutputBytes.data(), writer.OutputBytes.size());
+    view.Clear();
+
+    writer.WriteLine(0, u"<?xml version=\"1.0\"?>");
+    writer.WriteLine(0, u"<xliff version=\"1.1\">");
+    std::u16string text = u"<file original=\"";
+    text += EscapeMarkup(path);
+    text += u"\" source-language=\"";
+    text += EscapeMarkup(header.SourceLanguage);
+    text += u"\" datatype=\"QVR\">";
+    writer.WriteLine(1, text);
+    writer.WriteLine(2, u"<body>");
+
+    SegmentRecord record;
+    std::vector<InlineTag> tags;
+    std::vector<std::size_t> open;
+    std::u16string source, target;
+    // 64 bits, so that a count of INT32_MAX cannot overflow the loop.
+    const std::int64_t count = header.SegmentCount;
+    for (std::int64_t next = 1; next <= count; ++next) {
+        const auto index = static_cast<std::int32_t>(next);
+        if (reader->GetSegment(index, record) != kSuccess) {
+            result.leftOut.push_back(LeftOutSegment{index, reader->Message()});
+            continue;
+        }
+        source.clear();
+        AppendInlineTags(record.SourceText, source, tags, open);
+        target.clear();
+        AppendInlineTags(record.TargetText, target, tags, open);
+        text.assign(u"<trans-unit id=\"");
+        text += DecimalText(index);
+        text += WhitespaceMatters(source) || WhitespaceMatters(target) ? u"\" xml:space=\"preserve\">" : u"\">";
+        writer.WriteLine(3, text);
+        text.assign(u"<source>").append(source).append(u"</source>");
+        writer.WriteLine(4, text);
+        text.assign(u"<target>").append(target).append(u"</target>");
+        writer.WriteLine(4, text);
+        writer.WriteLine(3, u"</trans-unit>");
+        ++result.unitsWritten;
+    }
+
+    writer.WriteLine(2, u"</body>");
+    writer.WriteLine(1, u"</file>");
+    writer.WriteLine(0, u"</xliff>");
+    // The document may have been swapped for a link to its output since the
+    // check above; the rename must not destroy it then.
+    writer.OutputFile.Commit([&] {
+        if (SameFile(inputName, outputName)) throw std::runtime_error(ToUtf8(replaces) + "; nothing was replaced");
+    });
+    return result;
+}
+
+
+}  // namespace morbanek
