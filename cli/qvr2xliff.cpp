@@ -1,7 +1,5 @@
 // qvr2xliff: converts QVR documents to XLIFF files next to them, for batch
 // work and scripts.
-#include <signal.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/CommandSupport.h"
 #include "conversion/ConvertReport.h"
-#include "conversion/SignalCleanup.h"
 #include "conversion/modMorbanek.h"
 #include "reader/QvrDocumentReader.h"
 #include "text/MessageText.h"
@@ -34,16 +32,8 @@ constexpr const char* kUsage =
     "Exit status: 0 when every document was converted, 1 when any was refused\n"
     "or failed, 2 for a usage error.\n";
 
-// What converting one document has to say: a line for standard output,
-// lines for standard error, and whether it was converted.
-struct Report {
-    std::string out;
-    std::vector<std::string> errors;
-    bool converted = false;
-};
-
-Report ConvertOne(const std::string& argument) {
-    Report report;
+CommandReport ConvertOne(const std::string& argument) {
+    CommandReport report;
     const std::u16string shown = PathFromSystem(argument);
     const std::string prefix = "qvr2xliff: " + ToUtf8(Escaped(shown)) + ": ";
     // Made absolute like the path a file dialog gives, without resolving links.
@@ -58,17 +48,11 @@ Report ConvertOne(const std::string& argument) {
         }
         report.out = ToUtf8(ConvertedLine(shown, result));
         for (const std::u16string& line : LeftOutLines(result.leftOut)) report.errors.push_back(prefix + ToUtf8(line));
-        report.converted = true;
+        report.succeeded = true;
     } catch (...) {
         report.errors.push_back(prefix + ToUtf8(ErrorDescription(std::current_exception(), path)));
     }
     return report;
-}
-
-// Writes `text` and a line end to `stream`; false when it could not.
-bool PutLine(std::FILE* stream, const std::string& text) {
-    return std::fwrite(text.data(), 1, text.size(), stream) == text.size() && std::fputc('\n', stream) != EOF &&
-           std::fflush(stream) == 0;
 }
 
 }  // namespace
@@ -99,21 +83,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    RemoveTemporaryFilesOnSignals();
-    // A reader of the report that goes away (qvr2xliff ... | head) must not
-    // stop the conversions: a failed write is reported instead.
-    ::signal(SIGPIPE, SIG_IGN);
-    bool allConverted = true;
-    int reportError = 0;
-    for (const std::string& file : files) {
-        const Report report = ConvertOne(file);
-        allConverted = allConverted && report.converted;
-        if (!report.out.empty() && reportError == 0 && !PutLine(stdout, report.out)) reportError = errno != 0 ? errno : EIO;
-        for (const std::string& line : report.errors) PutLine(stderr, line);
-    }
-    if (reportError != 0) {
-        std::fprintf(stderr, "qvr2xliff: cannot write the report to standard output: %s\n", std::strerror(reportError));
-        return 1;
-    }
-    return allConverted ? 0 : 1;
+    StartCommand();
+    CommandOutput output("qvr2xliff");
+    for (const std::string& file : files) output.Put(ConvertOne(file));
+    return output.Finish();
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "conversion/InlineTags.h"
+#include "conversion/OutputRules.h"
 #include "conversion/XliffWriter.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
@@ -14,37 +15,6 @@
 namespace morbanek {
 
 namespace {
-
-bool EndsWithXlfInAnyCase(std::u16string_view path) {
-    const std::u16string_view tail = path.substr(path.size() - 3);
-    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
-    return lower(tail[0]) == u'x' && lower(tail[1]) == u'l' && lower(tail[2]) == u'f';
-}
-
-// True when both paths name one existing file, through a link or otherwise.
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
-
-std::size_t NameLength(std::u16string_view path) {
-    const std::size_t slash = path.rfind(u'/');
-    return slash == std::u16string_view::npos ? path.size() : path.size() - slash - 1;
-}
-
-// The read and write bits the output may have: none for a class of users
-// that may not read the document, so that a private document never gives
-// an output that others can read.
-mode_t PermissionsAllowedBy(const std::string& document) {
-    struct stat st {};
-    if (::stat(document.c_str(), &st) != 0) return 0777;
-    mode_t allowed = 0700;
-    if ((st.st_mode & S_IRGRP) != 0) allowed |= 0070;
-    if ((st.st_mode & S_IROTH) != 0) allowed |= 0007;
-    return allowed;
-}
 
 ConvertResult Refused(ConvertResult result, ConvertResult::Outcome outcome, std::u16string message) {
     result.outcome = outcome;
@@ -79,7 +49,7 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
     const std::string outputName = SystemPath(result.outputPath);
     const std::u16string replaces =
         u"its XLIFF file " + QuotedPath(result.outputPath) + u" would replace the document itself";
-    if (EndsWithXlfInAnyCase(path) || SameFile(inputName, outputName)) {
+    if (EndsWithInAnyCase(path, u"xlf") || SameFile(inputName, outputName)) {
         return Refused(std::move(result), Outcome::kOutputIsInput, replaces);
     }
 

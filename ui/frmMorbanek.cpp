@@ -26,7 +26,10 @@
 
 #include "conversion/ConvertReport.h"
 #include "conversion/DisplayedPath.h"
+#include "conversion/OutputRules.h"
 #include "conversion/modMorbanek.h"
+#include "merge/MergeDocument.h"
+#include "merge/MergeReport.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 #include "reader/QvrDocumentReader.h"
@@ -95,15 +98,20 @@ QString FromU16(std::u16string_view text) {
     return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
 }
 
-QString FailureMessage(const std::u16string& document, const std::exception_ptr& error) {
+// The message for an error that ended a conversion or a merge of `input`:
+// the error's number and description, and what became of the output.
+QString FailureMessage(const std::u16string& input, const std::exception_ptr& error, const QString& outcome) {
     const int number = ErrorNumber(error);
-    const QString description = FromU16(ErrorDescription(error, document));
+    const QString description = FromU16(ErrorDescription(error, input));
     const QString what = number != 0 ? QStringLiteral("Error %1: %2.").arg(number).arg(description)
                                      : QStringLiteral("Error: %1.").arg(description);
+    return QStringLiteral("%1\n\n%2 %3").arg(what, FromU16(Escaped(FileName(input))), outcome);
+}
+
+QString ConversionOutcome(const std::u16string& document) {
     const std::u16string output = OutputPathFor(document);
-    return QStringLiteral("%1\n\n%2 was not converted; any earlier %3 is as it was.")
-        .arg(what, FromU16(Escaped(FileName(document))),
-             output.empty() ? QStringLiteral("output") : FromU16(Escaped(FileName(output))));
+    return QStringLiteral("was not converted; any earlier %1 is as it was.")
+        .arg(output.empty() ? QStringLiteral("output") : FromU16(Escaped(FileName(output))));
 }
 
 // Shows the busy cursor for as long as it lives.
@@ -168,7 +176,8 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
     dlgOpen->setAcceptMode(QFileDialog::AcceptOpen);
     dlgOpen->setFileMode(QFileDialog::ExistingFile);
     // "*" rather than "*.*", which would hide names without a dot.
-    dlgOpen->setNameFilters({QStringLiteral("KORV documents (*.qvr)"), QStringLiteral("All files (*)")});
+    dlgOpen->setNameFilters({QStringLiteral("KORV documents (*.qvr)"), QStringLiteral("XLIFF files (*.xlf)"),
+                              QStringLiteral("All files (*)")});
     dlgOpen->setDefaultSuffix(QStringLiteral("qvr"));
 
     setTabOrder(txtQVR, cmdBrowse);
@@ -216,6 +225,11 @@ void frmMorbanek::cmdConvert_Click() {
         return;
     }
 
+    if (EndsWithInAnyCase(document.path, u"xlf")) {
+        Merge(document.path);
+        return;
+    }
+
     ConvertResult result;
     std::exception_ptr failure;
     {
@@ -232,11 +246,38 @@ void frmMorbanek::cmdConvert_Click() {
 
     const std::u16string_view name = FileName(document.path);
     if (failure) {
-        Tell(QMessageBox::Critical, FailureMessage(document.path, failure));
+        Tell(QMessageBox::Critical, FailureMessage(document.path, failure, ConversionOutcome(document.path)));
     } else if (!result.Converted()) {
         Tell(QMessageBox::Warning, FromU16(RefusedSentence(name, result)));
     } else if (!result.leftOut.empty()) {
         Tell(QMessageBox::Warning, FromU16(LeftOutSentence(name, result)));
+    }
+}
+
+void frmMorbanek::Merge(const std::u16string& xliff) {
+    MergeResult result;
+    std::exception_ptr failure;
+    {
+        const BusyCursor busy;
+        PlainTextOutputView view(*txtXLIFF);
+        try {
+            MergeRequest request;
+            request.xliff = xliff;
+            result = MergeDocument(request, view);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        view.Flush();
+    }
+    const std::u16string_view name = FileName(xliff);
+    if (failure) {
+        Tell(QMessageBox::Critical,
+             FailureMessage(xliff, failure, QStringLiteral("was not merged; any earlier merged document is as it was.")));
+    } else if (!result.Merged()) {
+        Tell(QMessageBox::Warning, FromU16(MergeRefusedSentence(name, result)));
+    } else {
+        Tell(result.leftOut.empty() ? QMessageBox::Information : QMessageBox::Warning,
+             FromU16(MergedSentence(name, result)));
     }
 }
 

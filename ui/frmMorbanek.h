@@ -1,10 +1,13 @@
 // frmMorbanek: the program's one window. The user picks a QVR document,
-// presses Convert and reads the XLIFF that the conversion writes next to it.
+// presses Convert and reads the XLIFF that the conversion writes next to it;
+// or picks a translated XLIFF file, and Convert merges it back into its
+// document as a new one beside it.
 #pragma once
 
 #include <QMessageBox>
 #include <QWidget>
 #include <functional>
+#include <string>
 
 #include "reader/DocumentReader.h"
 
@@ -49,6 +52,9 @@ private:
     // Converts the document named in txtQVR, if any, and tells the user
     // about a refused document, left-out segments or a failed conversion.
     void cmdConvert_Click();
+    // Merges the XLIFF file at `xliff` back into its document, as Convert
+    // does for a path that names an XLIFF file.
+    void Merge(const std::u16string& xliff);
     void Tell(QMessageBox::Icon icon, const QString& text);
 
     QLineEdit* txtQVR;

@@ -286,21 +286,52 @@ private slots:
         QCOMPARE(window.dlgOpen->parent(), &window.form);
         QVERIFY(window.dlgOpen->testOption(QFileDialog::DontUseNativeDialog));
         QCOMPARE(window.dlgOpen->nameFilters(),
-                 QStringList({QStringLiteral("KORV documents (*.qvr)"), QStringLiteral("All files (*)")}));
+                 QStringList({QStringLiteral("KORV documents (*.qvr)"), QStringLiteral("XLIFF files (*.xlf)"),
+                              QStringLiteral("All files (*)")}));
         QCOMPARE(window.dlgOpen->defaultSuffix(), QStringLiteral("qvr"));
         QCOMPARE(window.dlgOpen->fileMode(), QFileDialog::ExistingFile);
         QCOMPARE(window.dlgOpen->acceptMode(), QFileDialog::AcceptOpen);
     }
 
-    void allFilesListsNamesWithoutADot() {
+    void filtersListTheirFiles() {
         QTemporaryDir dir;
-        for (const char* name : {"a.qvr", "b.txt", "notes"}) QVERIFY(WriteBytes(dir.filePath(name), "x"));
+        for (const char* name : {"a.qvr", "a.xlf", "b.txt", "notes"}) QVERIFY(WriteBytes(dir.filePath(name), "x"));
         Window window;
         window.dlgOpen->setDirectory(dir.path());
         window.dlgOpen->selectNameFilter(QStringLiteral("KORV documents (*.qvr)"));
         QTRY_COMPARE(Listed(*window.dlgOpen), QStringList({"a.qvr"}));
+        window.dlgOpen->selectNameFilter(QStringLiteral("XLIFF files (*.xlf)"));
+        QTRY_COMPARE(Listed(*window.dlgOpen), QStringList({"a.xlf"}));
+        // "*" rather than "*.*", which would hide names without a dot.
         window.dlgOpen->selectNameFilter(QStringLiteral("All files (*)"));
-        QTRY_COMPARE(Listed(*window.dlgOpen), QStringList({"a.qvr", "b.txt", "notes"}));
+        QTRY_COMPARE(Listed(*window.dlgOpen), QStringList({"a.qvr", "a.xlf", "b.txt", "notes"}));
+    }
+
+    // An XLIFF file in the path field is merged back into the document
+    // beside it: the merged document appears as a new file, the view shows
+    // it, and one message gives the counts.
+    void convertMergesAnXliffFileBack() {
+        QTemporaryDir dir;
+        const QString document = CopyFixture(dir, QStringLiteral("first.qvr"));
+        Window window;
+        QVERIFY(window.Show());
+        window.Convert(document);
+        QCOMPARE(window.messages.size(), 0);
+        QByteArray xliff = ReadBytes(dir.filePath(QStringLiteral("first.xlf")));
+        QVERIFY(xliff.contains("<target></target>"));
+        xliff.replace("<target></target>", "<target>Noch nicht &lt;fertig&gt;</target>");
+        QVERIFY(WriteBytes(dir.filePath(QStringLiteral("first.xlf")), xliff));
+
+        window.Convert(dir.filePath(QStringLiteral("first.xlf")));
+        const QString merged = dir.filePath(QStringLiteral("first.translated.qvr"));
+        QVERIFY(QFileInfo::exists(merged));
+        QCOMPARE(window.messages.size(), 1);
+        QCOMPARE(window.messages[0].icon, QMessageBox::Information);
+        QVERIFY2(window.messages[0].text.startsWith(QStringLiteral("first.xlf was merged into first.translated.qvr: ")),
+                 qPrintable(window.messages[0].text));
+        QVERIFY(ReadBytes(merged).contains("target: Noch nicht &lt;fertig&gt;"));
+        CompareText(window.txtXLIFF->toPlainText(), QString::fromUtf8(ReadBytes(merged)).chopped(1));
+        QCOMPARE(ReadBytes(document), ReadBytes(Fixture(QStringLiteral("first.qvr"))));
     }
 
     void convertWithEmptyFieldDoesNothing() {
@@ -440,9 +471,10 @@ private slots:
             << "plain.qvr" << QByteArray("hello\n")
             << "plain.qvr could not be read: not a QVR document (its first line must be \"QVR 1\").";
         QTest::newRow("no such file") << "missing.qvr" << QByteArray() << "missing.qvr could not be read: cannot open *";
-        QTest::newRow("output would replace the document")
+        // A name ending in xlf is an XLIFF file to merge back, and this one is not XLIFF.
+        QTest::newRow("a QVR document named as XLIFF")
             << "doc.xlf" << ReadBytes(Fixture(QStringLiteral("second.qvr")))
-            << "doc.xlf was not converted: its XLIFF file *";
+            << "doc.xlf was not merged: line 1, column 1: syntax error.";
     }
     void refusedDocumentKeepsTheView() {
         QFETCH(QString, name);

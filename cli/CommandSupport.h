@@ -1,0 +1,39 @@
+// What the commands share: their reports, written in the order of their
+// arguments, and the exit status that follows from them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace morbanek {
+
+// What handling one argument has to say: a line for standard output (empty
+// for none), lines for standard error, and whether it succeeded.
+struct CommandReport {
+    std::string out;
+    std::vector<std::string> errors;
+    bool succeeded = false;
+};
+
+// Prepares a command for its work: unfinished outputs go on SIGINT, SIGTERM
+// and SIGHUP, and a reader of standard output that goes away (a closed
+// pipe) makes writes fail instead of ending the command.
+void StartCommand();
+
+// Writes the reports of a command as they come and works out its exit
+// status: 0 when every report succeeded, 1 when any did not or when
+// standard output could not be written, which Finish then says once on
+// standard error ("PROGRAM: cannot write the report to standard output: REASON").
+class CommandOutput {
+public:
+    explicit CommandOutput(const char* program) : program_(program) {}
+    void Put(const CommandReport& report);
+    [[nodiscard]] int Finish();
+
+private:
+    const char* program_;
+    bool allSucceeded_ = true;
+    int outError_ = 0;
+};
+
+}  // namespace morbanek

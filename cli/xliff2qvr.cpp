@@ -1,0 +1,107 @@
+// xliff2qvr: merges translated XLIFF files back into the QVR documents they
+// were made from, each as a new document beside its original.
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/CommandSupport.h"
+#include "conversion/ConvertReport.h"
+#include "merge/MergeDocument.h"
+#include "merge/MergeReport.h"
+#include "text/MessageText.h"
+#include "text/Unicode.h"
+
+namespace {
+
+using namespace morbanek;
+
+constexpr const char* kUsage =
+    "usage: xliff2qvr [--document PATH] [-o PATH] FILE.xlf...\n"
+    "Merges each translated XLIFF file back into its QVR document and writes the\n"
+    "merged document as a new file, never over the document or the XLIFF file:\n"
+    "NAME.translated.qvr beside the document NAME.qvr. The document is the one\n"
+    "named by --document, else the file beside FILE with its last three\n"
+    "characters replaced by \"qvr\", else the file the XLIFF's \"original\" names.\n"
+    "\n"
+    "  --document PATH  the QVR document to merge into (with one FILE only)\n"
+    "  -o PATH          where to write the merged document (with one FILE only)\n"
+    "  --help           show this text and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every merged document was written, 1 when any XLIFF\n"
+    "file was refused or failed, 2 for a usage error.\n";
+
+std::u16string Absolute(const std::string& path) { return PathFromSystem(std::filesystem::absolute(path).native()); }
+
+CommandReport MergeOne(const std::string& argument, const std::string& document, const std::string& output) {
+    CommandReport report;
+    const std::u16string shown = PathFromSystem(argument);
+    const std::string prefix = "xliff2qvr: " + ToUtf8(Escaped(shown)) + ": ";
+    std::u16string path = shown;
+    try {
+        path = Absolute(argument);
+        MergeRequest request;
+        request.xliff = path;
+        if (!document.empty()) request.document = Absolute(document);
+        if (!output.empty()) request.output = Absolute(output);
+        NullOutputView view;
+        const MergeResult result = MergeDocument(request, view);
+        if (!result.Merged()) {
+            report.errors.push_back(prefix + ToUtf8(Escaped(result.message)));
+            return report;
+        }
+        report.out = ToUtf8(MergedLine(shown, result));
+        report.succeeded = true;
+    } catch (...) {
+        report.errors.push_back(prefix + ToUtf8(ErrorDescription(std::current_exception(), path)));
+    }
+    return report;
+}
+
+int UsageError(const std::string& what) {
+    std::fprintf(stderr, "xliff2qvr: %s\n%s", what.c_str(), kUsage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> files;
+    std::string document, output;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool option = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!option) {
+            files.emplace_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        } else if (arg == "--version") {
+            std::printf("xliff2qvr %s\n", MORBANEK_VERSION);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        } else if (arg == "--document" || arg == "-o") {
+            if (i + 1 == argc) return UsageError(std::string(arg) + " needs a path");
+            (arg == "-o" ? output : document) = argv[++i];
+        } else {
+            return UsageError("unknown option " + ToUtf8(Escaped(PathFromSystem(arg))));
+        }
+    }
+    if (files.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (files.size() > 1 && (!document.empty() || !output.empty())) {
+        return UsageError("--document and -o name one document, so they take one FILE");
+    }
+
+    StartCommand();
+    CommandOutput out("xliff2qvr");
+    for (const std::string& file : files) out.Put(MergeOne(file, document, output));
+    return out.Finish();
+}

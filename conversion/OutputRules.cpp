@@ -1,0 +1,37 @@
+#include "conversion/OutputRules.h"
+
+#include <sys/stat.h>
+
+namespace morbanek {
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+mode_t PermissionsAllowedBy(const std::string& source) {
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0) return 0777;
+    mode_t allowed = 0700;
+    if ((st.st_mode & S_IRGRP) != 0) allowed |= 0070;
+    if ((st.st_mode & S_IROTH) != 0) allowed |= 0007;
+    return allowed;
+}
+
+bool EndsWithInAnyCase(std::u16string_view path, std::u16string_view ending) {
+    if (path.size() < ending.size()) return false;
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; };
+    const std::u16string_view tail = path.substr(path.size() - ending.size());
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        if (lower(tail[i]) != lower(ending[i])) return false;
+    }
+    return true;
+}
+
+std::size_t NameLength(std::u16string_view path) {
+    const std::size_t slash = path.rfind(u'/');
+    return slash == std::u16string_view::npos ? path.size() : path.size() - slash - 1;
+}
+
+}  // namespace morbanek

@@ -1,0 +1,169 @@
+#include "merge/InlineCompare.h"
+
+#include <string>
+#include <vector>
+
+#include "text/XmlCharacters.h"
+
+namespace morbanek {
+
+namespace {
+
+using Kind = InlineNode::Kind;
+
+std::u16string Collapsed(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    bool space = false;
+    for (const char16_t c : text) {
+        if (IsXmlSpace(c)) {
+            space = true;
+            continue;
+        }
+        if (space) out.push_back(u' ');
+        space = false;
+        out.push_back(c);
+    }
+    if (space) out.push_back(u' ');
+    return out;
+}
+
+void CollapseAll(InlineContent& content) {
+    for (InlineNode& node : content) {
+        if (node.kind == Kind::kText) node.text = Collapsed(node.text);
+        if (node.kind == Kind::kG) CollapseAll(node.children);
+    }
+}
+
+// One piece of content laid out flat: a text, or an element's start, end
+// or whole (for the empty ones and native code).
+struct Token {
+    enum class Type : std::uint8_t { kText, kOpen, kClose, kElement } type;
+    const InlineNode* node;
+    std::u16string_view text;  // kText: what still counts
+};
+
+void Flatten(const InlineContent& content, std::vector<Token>& out) {
+    for (const InlineNode& node : content) {
+        if (node.kind == Kind::kText) {
+            out.push_back({Token::Type::kText, &node, node.text});
+        } else if (node.kind == Kind::kG) {
+            out.push_back({Token::Type::kOpen, &node, {}});
+            Flatten(node.children, out);
+            out.push_back({Token::Type::kClose, &node, {}});
+        } else {
+            out.push_back({Token::Type::kElement, &node, {}});
+        }
+    }
+}
+
+std::u16string_view TrimStart(std::u16string_view text) {
+    while (!text.empty() && IsXmlSpace(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+std::u16string_view TrimEnd(std::u16string_view text) {
+    while (!text.empty() && IsXmlSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The tokens of `content` with the white space that does not count set
+// aside, and empty texts dropped.
+std::vector<Token> Comparable(const InlineContent& content) {
+    std::vector<Token> tokens;
+    Flatten(content, tokens);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].type != Token::Type::kText) continue;
+        if (i > 0) tokens[i].text = TrimStart(tokens[i].text);
+        if (i + 1 < tokens.size()) tokens[i].text = TrimEnd(tokens[i].text);
+    }
+    std::vector<Token> kept;
+    for (const Token& token : tokens) {
+        if (token.type != Token::Type::kText || !token.text.empty()) kept.push_back(token);
+    }
+    return kept;
+}
+
+bool SameToken(const Token& a, const Token& b) {
+    if (a.type != b.type) return false;
+    switch (a.type) {
+        case Token::Type::kText: return a.text == b.text;
+        case Token::Type::kClose: return true;
+        case Token::Type::kOpen: return a.node->id == b.node->id;
+        case Token::Type::kElement:
+            return a.node->kind == b.node->kind && a.node->id == b.node->id && a.node->text == b.node->text;
+    }
+    return false;
+}
+
+}  // namespace
+
+InlineContent TakenAs(const InlineContent& content, bool preserve) {
+    if (preserve) return content;
+    InlineContent taken = content;
+    CollapseAll(taken);
+    // None at either end of the whole: the first and the last text that
+    // stand at the ends, at whatever depth.
+    std::vector<Token> tokens;
+    Flatten(taken, tokens);
+    if (!tokens.empty() && tokens.front().type == Token::Type::kText) {
+        auto* first = const_cast<InlineNode*>(tokens.front().node);
+        first->text = std::u16string(TrimStart(first->text));
+    }
+    if (!tokens.empty() && tokens.back().type == Token::Type::kText) {
+        auto* last = const_cast<InlineNode*>(tokens.back().node);
+        last->text = std::u16string(TrimEnd(last->text));
+    }
+    const auto dropEmpty = [](auto& self, InlineContent& list) -> void {
+        for (std::size_t i = 0; i < list.size();) {
+            if (list[i].kind == Kind::kG) self(self, list[i].children);
+            if (list[i].kind == Kind::kText && list[i].text.empty()) {
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+    };
+    dropEmpty(dropEmpty, taken);
+    return taken;
+}
+
+bool SameContent(const InlineContent& a, const InlineContent& b, bool preserve) {
+    const InlineContent takenA = TakenAs(a, preserve), takenB = TakenAs(b, preserve);
+    const std::vector<Token> ta = Comparable(takenA), tb = Comparable(takenB);
+    if (ta.size() != tb.size()) return false;
+    for (std::size_t i = 0; i < ta.size(); ++i) {
+        if (!SameToken(ta[i], tb[i])) return false;
+    }
+    return true;
+}
+
+InlineContent WithoutReindentation(const InlineContent& content) {
+    InlineContent out;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        InlineNode node = content[i];
+        if (node.kind == Kind::kG) node.children = WithoutReindentation(node.children);
+        if (node.kind == Kind::kText) {
+            // Every text here stands before an element, a g's end or the end.
+            std::u16string& text = node.text;
+            std::size_t cut = text.size();
+            while (cut > 0 && (text[cut - 1] == u' ' || text[cut - 1] == u'\t')) --cut;
+            if (cut > 0 && text[cut - 1] == u'\n') text.resize(cut - 1);
+            if (text.empty()) continue;
+        }
+        out.push_back(std::move(node));
+    }
+    return out;
+}
+
+bool HoldsNativeCode(const InlineContent& content) {
+    for (const InlineNode& node : content) {
+        if (node.kind == Kind::kPh || node.kind == Kind::kIt || node.kind == Kind::kBpt || node.kind == Kind::kEpt) {
+            return true;
+        }
+        if (node.kind == Kind::kG && HoldsNativeCode(node.children)) return true;
+    }
+    return false;
+}
+
+}  // namespace morbanek

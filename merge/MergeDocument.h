@@ -1,0 +1,76 @@
+// The merge: a translated XLIFF file comes back into the QVR document it was
+// made from, as a new document beside it. The merged document is the
+// document's own bytes with only the target (and status) lines of the
+// merged segments changed, so that merging an XLIFF file nobody touched
+// gives the document back byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "conversion/modMorbanek.h"
+
+namespace morbanek {
+
+// What to merge. Paths as PathFromSystem holds them.
+struct MergeRequest {
+    std::u16string xliff;
+    // The document; empty to find it: the file beside the XLIFF with its
+    // last three characters replaced by "qvr", else the file the XLIFF's
+    // `original` attribute names.
+    std::u16string document;
+    // Where the merged document goes; empty for "NAME.translated.qvr" beside
+    // the document ("NAME.qvr" without its ".qvr").
+    std::u16string output;
+};
+
+// A segment, or a unit of the XLIFF, that was not merged, and why.
+struct MergeLeftOut {
+    std::int32_t segment = 0;   // the segment, or 0 for a unit that names none
+    std::u16string unitId;      // for a unit that names no segment
+    std::u16string reason;      // e.g. "source text differs", "not in the XLIFF"
+    friend bool operator==(const MergeLeftOut&, const MergeLeftOut&) = default;
+};
+
+struct [[nodiscard]] MergeResult {
+    enum class Outcome {
+        kMerged,
+        kNoDocument,         // no document found for the XLIFF
+        kOutputIsInput,      // the output would replace the document or the XLIFF
+        kDocumentRefused,    // the document cannot be read
+        kXliffRefused,       // the XLIFF cannot be read (not XLIFF, not well-formed, ...)
+        kOtherDocument,      // the XLIFF holds another document as well
+        kLanguageMismatch,   // the XLIFF's target language is not the document's
+    };
+    Outcome outcome = Outcome::kMerged;
+    std::u16string message;            // why it was refused; empty when merged
+    std::u16string documentPath;       // the document used, once found
+    std::u16string outputPath;         // the merged document, once known
+    std::int32_t segments = 0;         // the document's segments
+    std::int32_t translated = 0;       // segments whose target came from the XLIFF (changed or not)
+    std::int32_t changed = 0;          // segments whose target or status lines changed
+    std::vector<MergeLeftOut> leftOut; // in the order of the document, then units that name no segment
+
+    [[nodiscard]] bool Merged() const { return outcome == Outcome::kMerged; }
+};
+
+// The path "NAME.translated.qvr" beside `document`: its name without a final
+// ".qvr" (in any case), then ".translated.qvr".
+[[nodiscard]] std::u16string MergedPathFor(std::u16string_view document);
+
+// Merges the XLIFF file into its document and writes the merged document,
+// showing its lines in `view` as they are written. A refusal (see Outcome)
+// happens before anything is written and says why. A unit is merged when
+// its source says what the document's source says (its text and inline
+// elements, white space as InlineCompare reads it) and it has a target;
+// the segment's target line becomes the target's QVR markup, and its status
+// line the target's state when that differs. The new file replaces an old
+// one only once complete and on disk, and never the document or the XLIFF.
+// Throws std::system_error when the file system fails, std::runtime_error
+// when the output has become the document or the XLIFF by the time of the
+// rename, std::bad_alloc, and whatever the view throws; the old output is
+// then kept and no temporary file is left.
+MergeResult MergeDocument(const MergeRequest& request, OutputView& view);
+
+}  // namespace morbanek

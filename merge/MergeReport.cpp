@@ -1,0 +1,57 @@
+#include "merge/MergeReport.h"
+
+#include "conversion/ConvertReport.h"
+#include "text/MessageText.h"
+
+namespace morbanek {
+
+namespace {
+
+std::u16string Counts(const MergeResult& result) {
+    return DecimalText(result.translated) + u" of " + DecimalText(result.segments) +
+           (result.segments == 1 ? u" segment translated" : u" segments translated");
+}
+
+}  // namespace
+
+std::vector<std::u16string> MergeLeftOutEntries(const std::vector<MergeLeftOut>& leftOut) {
+    std::vector<std::u16string> entries;
+    for (std::size_t i = 0; i < leftOut.size() && i < kLeftOutShown; ++i) {
+        const MergeLeftOut& entry = leftOut[i];
+        entries.push_back((entry.segment > 0 ? DecimalText(entry.segment) : u"unit " + QuotedText(entry.unitId)) + u" " +
+                          Escaped(entry.reason));
+    }
+    if (leftOut.size() > kLeftOutShown) {
+        entries.push_back(u"and " + DecimalText(static_cast<std::int64_t>(leftOut.size() - kLeftOutShown)) + u" more");
+    }
+    return entries;
+}
+
+std::u16string MergedLine(std::u16string_view xliff, const MergeResult& result) {
+    std::u16string line = Escaped(xliff) + u" -> " + Escaped(result.outputPath) + u": " + Counts(result);
+    if (result.leftOut.empty()) return line;
+    line += u" (" + DecimalText(static_cast<std::int64_t>(result.leftOut.size())) + u" left out: ";
+    const std::vector<std::u16string> entries = MergeLeftOutEntries(result.leftOut);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0) line += i + 1 == entries.size() && result.leftOut.size() > kLeftOutShown ? u" " : u", ";
+        line += entries[i];
+    }
+    return line + u")";
+}
+
+std::u16string MergedSentence(std::u16string_view xliffName, const MergeResult& result) {
+    std::u16string text = Escaped(xliffName) + u" was merged into " + Escaped(FileName(result.outputPath)) + u": " +
+                          Counts(result) + u".";
+    if (result.leftOut.empty()) return text;
+    text += result.leftOut.size() == 1 ? u"\n1 was left out:"
+                                       : u"\n" + DecimalText(static_cast<std::int64_t>(result.leftOut.size())) +
+                                             u" were left out:";
+    for (const std::u16string& entry : MergeLeftOutEntries(result.leftOut)) text += u"\n" + entry;
+    return text;
+}
+
+std::u16string MergeRefusedSentence(std::u16string_view xliffName, const MergeResult& result) {
+    return Escaped(xliffName) + u" was not merged: " + Escaped(result.message) + u".";
+}
+
+}  // namespace morbanek

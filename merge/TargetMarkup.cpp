@@ -1,0 +1,174 @@
+#include "merge/TargetMarkup.h"
+
+#include <map>
+#include <vector>
+
+#include "conversion/InlineTags.h"
+#include "conversion/modMorbanek.h"
+#include "merge/InlineCompare.h"
+
+namespace morbanek {
+
+namespace {
+
+using Kind = InlineNode::Kind;
+
+// The end tag, as written, of each paired start tag's inner text in `markup`.
+void CollectEndTags(std::u16string_view markup, std::map<std::u16string, std::u16string>& ends) {
+    std::vector<InlineTag> tags;
+    std::vector<std::size_t> open;
+    FindInlineTags(markup, tags, open);
+    for (const InlineTag& tag : tags) {
+        if (tag.kind != InlineTag::Kind::kStart) continue;
+        const InlineTag& end = tags[tag.partner];
+        ends.emplace(std::u16string(markup.substr(tag.open + 1, tag.close - tag.open - 1)),
+                     std::u16string(markup.substr(end.open, end.close - end.open + 1)));
+    }
+}
+
+void AppendText(std::u16string_view text, bool escapeMarkup, std::u16string& out) {
+    for (const char16_t c : text) {
+        switch (c) {
+            case u'\n': out += u"&#10;"; break;
+            case u'\r': out += u"&#13;"; break;
+            case u'&': escapeMarkup ? out += u"&amp;" : out += c; break;
+            case u'<': escapeMarkup ? out += u"&lt;" : out += c; break;
+            case u'>': escapeMarkup ? out += u"&gt;" : out += c; break;
+            default: out += c;
+        }
+    }
+}
+
+bool Has(std::u16string_view id, char16_t c) { return id.find(c) != std::u16string_view::npos; }
+
+class Writer {
+public:
+    Writer(std::u16string_view source, std::u16string_view currentTarget) {
+        CollectEndTags(source, fromSource_);
+        CollectEndTags(currentTarget, fromTarget_);
+    }
+
+    bool Write(const InlineContent& content, std::u16string& out) {
+        for (const InlineNode& node : content) {
+            if (!WriteNode(node, out)) return false;
+        }
+        return true;
+    }
+
+    std::u16string problem;
+
+private:
+    bool Fail(std::u16string why) {
+        problem = std::move(why);
+        return false;
+    }
+
+    // An id that stands between < and > by itself: no '>' (it would end the
+    // tag) and no line break (a value holds none).
+    bool Writable(const InlineNode& node) {
+        if (Has(node.id, u'>') || Has(node.id, u'\n') || Has(node.id, u'\r')) {
+            return Fail(u"the id of an inline element holds '>' or a line break, which QVR tags cannot hold");
+        }
+        return true;
+    }
+
+    std::u16string EndTag(const std::u16string& id) const {
+        if (const auto it = fromSource_.find(id); it != fromSource_.end()) return it->second;
+        if (const auto it = fromTarget_.find(id); it != fromTarget_.end()) return it->second;
+        std::u16string name;
+        for (const char16_t c : id) {
+            if (c == u' ' || c == u'\t') break;
+            if (c != u'/') name.push_back(c);
+        }
+        return u"</" + (name.empty() ? std::u16string(u"g") : name) + u">";
+    }
+
+    bool WriteNode(const InlineNode& node, std::u16string& out) {
+        const bool startsWithSlash = !node.id.empty() && node.id.front() == u'/';
+        const bool endsWithSlash = !node.id.empty() && node.id.back() == u'/';
+        switch (node.kind) {
+            case Kind::kText: AppendText(node.text, true, out); return true;
+            case Kind::kG:
+            case Kind::kBx:
+                if (!Writable(node)) return false;
+                if (startsWithSlash || endsWithSlash) {
+                    return Fail(u"a start tag's id begins or ends with '/', which QVR would read as another kind of tag");
+                }
+                out += u"<" + node.id + u">";
+                if (node.kind == Kind::kBx) return true;
+                if (!Write(node.children, out)) return false;
+                out += EndTag(node.id);
+                return true;
+            case Kind::kX:
+                if (!Writable(node)) return false;
+                out += u"<" + node.id + u"/>";
+                return true;
+            case Kind::kEx:
+                if (!Writable(node)) return false;
+                if (!startsWithSlash || endsWithSlash) {
+                    return Fail(u"an end tag's id does not begin with '/', so QVR cannot write it as an end tag");
+                }
+                out += u"<" + node.id + u">";
+                return true;
+            case Kind::kPh:
+            case Kind::kIt:
+            case Kind::kBpt:
+            case Kind::kEpt: AppendText(node.text, false, out); return true;
+        }
+        return true;
+    }
+
+    std::map<std::u16string, std::u16string> fromSource_, fromTarget_;
+};
+
+// `content` with each bx and later ex of the same list that pair by nesting
+// made one g around what stands between them, as the conversion reads them.
+InlineContent Paired(const InlineContent& content) {
+    InlineContent out;
+    std::vector<std::size_t> open;  // positions in `out` of bx waiting for their ex
+    for (const InlineNode& node : content) {
+        if (node.kind == Kind::kEx && !open.empty()) {
+            const std::size_t at = open.back();
+            open.pop_back();
+            InlineNode g;
+            g.kind = Kind::kG;
+            g.id = out[at].id;
+            g.children.assign(out.begin() + static_cast<std::ptrdiff_t>(at) + 1, out.end());
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
+            out.push_back(std::move(g));
+            continue;
+        }
+        InlineNode copy = node;
+        if (copy.kind == Kind::kG) copy.children = Paired(copy.children);
+        if (copy.kind == Kind::kBx) open.push_back(out.size());
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
+
+}  // namespace
+
+TargetMarkup MarkupForTarget(const InlineContent& target, std::u16string_view source, std::u16string_view currentTarget) {
+    TargetMarkup result;
+    Writer writer(source, currentTarget);
+    if (!writer.Write(target, result.markup)) {
+        result.problem = std::move(writer.problem);
+        result.markup.clear();
+        return result;
+    }
+    // What the conversion would make of the markup must be the target again,
+    // element for element; native code is markup of its own and is not held
+    // to that.
+    if (!HoldsNativeCode(target)) {
+        const ParsedInlineContent back = ParseInlineContent(ConvertInlineTags(result.markup));
+        if (!back.result.Ok() || !(back.content == Paired(target))) {
+            result.markup.clear();
+            result.problem = u"its inline elements would pair differently in QVR";
+            return result;
+        }
+    }
+    result.ok = true;
+    return result;
+}
+
+}  // namespace morbanek
