@@ -1,0 +1,307 @@
+// MergeDocument on small documents and XLIFF files written by hand: what
+// changes in the merged document, what is left out and why, and every way
+// a merge is refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "merge/MergeDocument.h"
+#include "merge/MergeReport.h"
+#include "support/TestSupport.h"
+
+namespace morbanek {
+namespace {
+
+using Outcome = MergeResult::Outcome;
+
+// An XLIFF file as the conversion writes it, around `units`; `file` holds
+// the <file> element's extra attributes.
+std::string Xliff(const std::string& units, const std::string& file = "", const std::string& original = "doc.qvr") {
+    return "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<xliff version=\"1.1\">\r\n <file original=\"" + original +
+           "\" source-language=\"en\" datatype=\"QVR\"" + file + ">\r\n  <body>\r\n" + units +
+           "  </body>\r\n </file>\r\n</xliff>\r\n";
+}
+
+std::string Unit(int id, const std::string& source, const std::string& target, const std::string& attributes = "") {
+    return "   <trans-unit id=\"" + std::to_string(id) + "\"" + attributes + ">\r\n    <source>" + source +
+           "</source>\r\n    " + target + "\r\n   </trans-unit>\r\n";
+}
+
+struct MergeCase {
+    const char* name;
+    std::string document;
+    std::string xliff;
+    std::string expected;                   // the merged document
+    std::vector<std::string> leftOut = {};  // as MergeLeftOutEntries words them
+    int translated = -1;                    // -1: not checked
+};
+
+void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
+
+class Merges : public testing::TestWithParam<MergeCase> {};
+
+TEST_P(Merges, ChangeOnlyWhatTheXliffTranslates) {
+    const MergeCase& c = GetParam();
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.qvr"), c.document);
+    test::WriteFile(dir.File("doc.xlf"), c.xliff);
+    MergeRequest request;
+    request.xliff = test::U16(dir.File("doc.xlf"));
+    test::RecordingView view;
+    const MergeResult result = MergeDocument(request, view);
+    ASSERT_TRUE(result.Merged()) << test::U8(result.message);
+    EXPECT_EQ(test::U8(result.documentPath), dir.File("doc.qvr"));
+    EXPECT_EQ(test::U8(result.outputPath), dir.File("doc.translated.qvr"));
+    EXPECT_EQ(test::Diff(c.expected, test::ReadFile(dir.File("doc.translated.qvr"))), "");
+    std::vector<std::string> leftOut;
+    for (const std::u16string& entry : MergeLeftOutEntries(result.leftOut)) leftOut.push_back(test::U8(entry));
+    EXPECT_EQ(leftOut, c.leftOut);
+    if (c.translated >= 0) {
+        EXPECT_EQ(result.translated, c.translated);
+    }
+    EXPECT_EQ(test::ReadFile(dir.File("doc.qvr")), c.document) << "the document changed";
+    EXPECT_EQ(test::ReadFile(dir.File("doc.xlf")), c.xliff) << "the XLIFF changed";
+}
+
+const std::string kDoc = "QVR 1\nsource-language: en\n\nsource: Press <b>OK</b>.\ntarget: Old <b>OK</b>.\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, Merges,
+    testing::Values(
+        MergeCase{"TargetReplaced", kDoc,
+                  Xliff(Unit(1, "Press <g id=\"b\">OK</g>.",
+                             "<target>Jetzt <g id=\"b\">OK</g> dr\xC3\xBC" "cken &amp; <x id=\"br\"/> &lt;5&gt;</target>")),
+                  "QVR 1\nsource-language: en\n\nsource: Press <b>OK</b>.\ntarget: Jetzt <b>OK</b> dr\xC3\xBC"
+                  "cken &amp; <br/> &lt;5&gt;\n",
+                  {}, 1},
+        MergeCase{"TargetAddedRightAfterTheSource", "QVR 1\n\nx-id: 1\nsource: a\nnote: n\n\nsource: b\n",
+                  Xliff(Unit(1, "a", "<target>A</target>") + Unit(2, "b", "<target/>")),
+                  "QVR 1\n\nx-id: 1\nsource: a\ntarget: A\nnote: n\n\nsource: b\n", {"2 no translation"}, 1},
+        MergeCase{"LastLineWithoutLineEnd", "QVR 1\r\n\r\nsource: a", Xliff(Unit(1, "a", "<target>A</target>")),
+                  "QVR 1\r\n\r\nsource: a\r\ntarget: A", {}, 1},
+        MergeCase{"StateSetsTheStatusEvenForAnUnchangedText", "QVR 1\n\nsource: a\ntarget: A\nstatus: draft\n",
+                  Xliff(Unit(1, "a", "<target state=\"translated\">A</target>")),
+                  "QVR 1\n\nsource: a\ntarget: A\nstatus: translated\n", {}, 1},
+        MergeCase{"StatusAddedAfterTheTarget", "QVR 1\n\nsource: a\nnote: n\n",
+                  Xliff(Unit(1, "a", "<target state=\"needs-review-translation\">A</target>")),
+                  "QVR 1\n\nsource: a\ntarget: A\nstatus: needs-review-translation\nnote: n\n", {}, 1},
+        MergeCase{"SameStateKeepsTheStatus", "QVR 1\n\nsource: a\ntarget: A\nstatus: final\n",
+                  Xliff(Unit(1, "a", "<target state=\"final\">A</target>")),
+                  "QVR 1\n\nsource: a\ntarget: A\nstatus: final\n", {}, 1},
+        // The end tag comes from the source as it stands there, else from the
+        // current target, else from the id's first word.
+        MergeCase{"EndTagsAsTheDocumentWritesThem",
+                  "QVR 1\n\nsource: <span class=\"x\">a</span> <b>b</B>\ntarget: <font face=x>c</font>\n",
+                  Xliff(Unit(1, "<g id=\"span class=&quot;x&quot;\">a</g> <g id=\"b\">b</g>",
+                             "<target><g id=\"b\">B</g><g id=\"span class=&quot;x&quot;\">A</g><g id=\"font face=x\">C</g>"
+                             "<g id=\"em  lang=de\">D</g><g id=\"\">E</g></target>")),
+                  "QVR 1\n\nsource: <span class=\"x\">a</span> <b>b</B>\ntarget: <b>B</B><span class=\"x\">A</span><font "
+                  "face=x>C</font><em  lang=de>D</em><>E</g>\n",
+                  {}, 1},
+        MergeCase{"StartTagIdWithASlashIsLeftOut", "QVR 1\n\nsource: a\n",
+                  Xliff(Unit(1, "a", "<target><g id=\"br/\">A</g></target>")), "QVR 1\n\nsource: a\n",
+                  {"1 cannot be written in QVR: a start tag's id begins or ends with '/', which QVR would read as "
+                   "another kind of tag"},
+                  0},
+        MergeCase{"UnpairedTagsComeBackAsTheyWere", "QVR 1\n\nsource: close</i> and <b>open\n",
+                  Xliff(Unit(1, "close<ex id=\"/i\"/> and <bx id=\"b\"/>open",
+                             "<target><ex id=\"/i\"/>zu und <bx id=\"b\"/>offen</target>")),
+                  "QVR 1\n\nsource: close</i> and <b>open\ntarget: </i>zu und <b>offen\n", {}, 1},
+        MergeCase{"WhitespaceOutsidePreserveIsOneBlank", "QVR 1\n\nsource: a b\n",
+                  Xliff(Unit(1, "\r\n      a\r\n      b  ", "<target>  A \t\r\n B  </target>")),
+                  "QVR 1\n\nsource: a b\ntarget: A B\n", {}, 1},
+        MergeCase{"WhitespaceUnderPreserveIsTakenExactly", "QVR 1\n\nsource: a&#10;\n",
+                  Xliff(Unit(1, "a&#10;", "<target> A&#10;&#13;\tb </target>", " xml:space=\"preserve\"")),
+                  "QVR 1\n\nsource: a&#10;\ntarget:  A&#10;&#13;\tb \n", {}, 1},
+        // What the conversion mended (a stray &) still matches, and an
+        // untouched target keeps its bytes.
+        MergeCase{"MendedMarkupKeepsItsBytes", "QVR 1\n\nsource: Fish & chips <5\ntarget: Fisch & Pommes <5\n",
+                  Xliff(Unit(1, "Fish &amp; chips &lt;5", "<target>Fisch &amp; Pommes &lt;5</target>")),
+                  "QVR 1\n\nsource: Fish & chips <5\ntarget: Fisch & Pommes <5\n", {}, 1},
+        // A tool that re-indents: white space next to inline elements does
+        // not count, and the untouched target keeps its bytes.
+        MergeCase{"ReindentedUnitMatches", "QVR 1\n\nsource: Press <b>OK</b>.\ntarget: Dr\xC3\xBC" "cken <b>OK</b>.\n",
+                  Xliff(Unit(1, "Press \n          <g id=\"b\">OK</g>.\n        ",
+                             "<target>Dr\xC3\xBC" "cken \n          <g id=\"b\">OK</g>.\n        </target>",
+                             " xml:space=\"preserve\"")),
+                  "QVR 1\n\nsource: Press <b>OK</b>.\ntarget: Dr\xC3\xBC" "cken <b>OK</b>.\n", {}, 1},
+        MergeCase{"ReindentationIsUndoneInAChangedTarget", "QVR 1\n\nsource: a <br/>  b\n",
+                  Xliff(Unit(1, "a \n   <x id=\"br\"/>  b\n  ", "<target>A \n   <x id=\"br\"/>  B\n  </target>",
+                             " xml:space=\"preserve\"")),
+                  "QVR 1\n\nsource: a <br/>  b\ntarget: A <br/>  B\n", {}, 1},
+        MergeCase{"EveryReasonToLeaveOut",
+                  "QVR 1\n\nsource: one\n\nsource: two\n\ntarget: no source\n\nsource: four\n\nsource: five\n",
+                  Xliff(Unit(1, "ONE", "<target>eins</target>") + Unit(3, "x", "<target>drei</target>") +
+                        Unit(4, "four", "<target>vier</target>") + Unit(4, "four", "<target>VIER</target>") +
+                        Unit(5, "five", "<target><ex id=\"b\"/>f\xC3\xBCnf</target>") +
+                        "   <trans-unit id=\"x7\"><source>x</source><target>y</target></trans-unit>\r\n"
+                        "   <trans-unit id=\"06\"><source>x</source><target>y</target></trans-unit>\r\n"
+                        "   <trans-unit id=\"9\"><source>x</source><target>y</target></trans-unit>\r\n"
+                        "   <trans-unit><source>x</source><target>y</target></trans-unit>\r\n"),
+                  "QVR 1\n\nsource: one\n\nsource: two\n\ntarget: no source\n\nsource: four\n\nsource: five\n",
+                  {"1 source text differs", "2 not in the XLIFF",
+                   "3 cannot be read in the document (line 7: no \"source\" line)", "4 in the XLIFF more than once",
+                   "5 cannot be written in QVR: an end tag's id does not begin with '/', so QVR cannot write it as an "
+                   "end tag",
+                   "unit \"x7\" not a segment number", "unit \"06\" not a segment number",
+                   "unit \"9\" no such segment (the document has 5)", "unit \"\" has no id"},
+                  0},
+        MergeCase{"TargetLanguageSetWhenTheDocumentHasNone", "QVR 1\nsource-language: en\ntitle: t\n\nsource: a\n",
+                  Xliff(Unit(1, "a", "<target>A</target>"), " target-language=\"de-DE\""),
+                  "QVR 1\nsource-language: en\ntitle: t\ntarget-language: de-DE\n\nsource: a\ntarget: A\n", {}, 1},
+        MergeCase{"TargetLanguageOfAnEmptyHeader", "QVR 1\n\nsource: a\n",
+                  Xliff(Unit(1, "a", "<target>A</target>"), " target-language=\"fr\""),
+                  "QVR 1\ntarget-language: fr\n\nsource: a\ntarget: A\n", {}, 1},
+        MergeCase{"SameLanguageInAnyCase", "QVR 1\ntarget-language: de-DE\n\nsource: a\n",
+                  Xliff(Unit(1, "a", "<target>A</target>"), " target-language=\"de-de\""),
+                  "QVR 1\ntarget-language: de-DE\n\nsource: a\ntarget: A\n", {}, 1}),
+    test::CaseName());
+
+// Every refusal: said with its reason, before anything is written.
+struct RefusalCase {
+    const char* name;
+    std::string document;  // none when empty
+    std::string xliff;
+    Outcome outcome;
+    std::string message;   // "$DIR" stands for the folder
+    std::string outputName = "";    // -o, in the folder
+    std::string documentName = "";  // --document, in the folder
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class Refusals : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusals, WriteNothing) {
+    const RefusalCase& c = GetParam();
+    test::TempDir dir;
+    if (!c.document.empty()) test::WriteFile(dir.File("doc.qvr"), c.document);
+    test::WriteFile(dir.File("doc.xlf"), c.xliff);
+    ASSERT_EQ(::symlink("doc.qvr", dir.File("link.qvr").c_str()), 0);
+    const std::vector<std::string> before = dir.Entries();
+    MergeRequest request;
+    request.xliff = test::U16(dir.File("doc.xlf"));
+    if (!c.outputName.empty()) request.output = test::U16(dir.File(c.outputName));
+    if (!c.documentName.empty()) request.document = test::U16(dir.File(c.documentName));
+    test::RecordingView view;
+    const auto start = std::chrono::steady_clock::now();
+    const MergeResult result = MergeDocument(request, view);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.outcome, c.outcome);
+    std::string message = c.message;
+    for (std::size_t at = message.find("$DIR"); at != std::string::npos; at = message.find("$DIR")) {
+        message.replace(at, 4, dir.path());
+    }
+    EXPECT_EQ(test::U8(result.message), message);
+    EXPECT_EQ(dir.Entries(), before);
+    EXPECT_EQ(view.clears, 0);
+    // An entity bomb among them: refused at its first declaration, never expanded.
+    EXPECT_LT(took, std::chrono::seconds(2));
+}
+
+const std::string kOne = "QVR 1\ntarget-language: de-DE\n\nsource: a\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Merge, Refusals,
+    testing::Values(
+        RefusalCase{"NoDocumentBesideAndNoneNamed", "",
+                    "<?xml version=\"1.0\"?><xliff version=\"1.2\"><file source-language=\"en\"><body/></file></xliff>",
+                    Outcome::kNoDocument, "no QVR document found for it: none beside it, and it names none"},
+        RefusalCase{"NamedDocumentIsMissing", "", Xliff(""), Outcome::kNoDocument,
+                    "no QVR document found for it: none beside it, and \"$DIR/doc.qvr\", which it names, is not a file"},
+        RefusalCase{"NotXliff", kOne, "<html><body/></html>", Outcome::kXliffRefused,
+                    "not an XLIFF file (its root element is <html>)"},
+        RefusalCase{"NotWellFormed", kOne, Xliff("   <trans-unit id=\"1\"><source>a</target></trans-unit>\r\n"),
+                    Outcome::kXliffRefused, "line 5, column 34: mismatched tag"},
+        RefusalCase{"EntityBomb", kOne,
+                    "<?xml version=\"1.0\"?>\n<!DOCTYPE xliff [\n<!ENTITY a \"aaaaaaaaaa\">\n"
+                    "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n]>\n"
+                    "<xliff version=\"1.1\"><file original=\"doc.qvr\"><body><trans-unit id=\"1\"><source>a</source>"
+                    "<target>&c;&c;&c;&c;</target></trans-unit></body></file></xliff>",
+                    Outcome::kXliffRefused,
+                    "line 3, column 12: the document declares an entity (a); documents that declare entities are not read"},
+        RefusalCase{"AnotherLanguage", kOne, Xliff(Unit(1, "a", "<target>A</target>"), " target-language=\"fr-FR\""),
+                    Outcome::kLanguageMismatch, "the XLIFF is for fr-FR, the document for de-DE"},
+        RefusalCase{"AnotherDocumentAsWell", kOne,
+                    "<xliff version=\"1.2\"><file original=\"doc.qvr\"><body/></file>\n<file original=\"other.qvr\">"
+                    "<body/></file></xliff>",
+                    Outcome::kOtherDocument, "line 2: the XLIFF holds another document as well, \"other.qvr\""},
+        RefusalCase{"DocumentCannotBeRead", "QVR 2\n", Xliff(""), Outcome::kDocumentRefused,
+                    "the document \"$DIR/doc.qvr\" cannot be read: unsupported QVR version \"2\""},
+        RefusalCase{"OutputWouldBeTheDocument", kOne, Xliff(""), Outcome::kOutputIsInput,
+                    "the merged document \"$DIR/doc.qvr\" would replace the document or the XLIFF itself", "doc.qvr"},
+        RefusalCase{"OutputWouldBeTheXliff", kOne, Xliff(""), Outcome::kOutputIsInput,
+                    "the merged document \"$DIR/doc.xlf\" would replace the document or the XLIFF itself", "doc.xlf"},
+        RefusalCase{"OutputIsALinkToTheDocument", kOne, Xliff(""), Outcome::kOutputIsInput,
+                    "the merged document \"$DIR/link.qvr\" would replace the document or the XLIFF itself",
+                    "link.qvr"},
+        RefusalCase{"NamedDocumentCannotBeRead", kOne, Xliff(""), Outcome::kDocumentRefused,
+                    "the document \"$DIR/none.qvr\" cannot be read: cannot open \"$DIR/none.qvr\": No such file or "
+                    "directory",
+                    "", "none.qvr"}),
+    test::CaseName());
+
+TEST(MergeDocument, FindsTheDocumentTheXliffNames) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("jobs").c_str(), 0755), 0);
+    test::WriteFile(dir.File("jobs/manual.qvr"), "QVR 1\n\nsource: a\n");
+    // Relative to the XLIFF file, as tools that keep it so write it.
+    test::WriteFile(dir.File("delivered.xlf"), Xliff(Unit(1, "a", "<target>A</target>"), "", "jobs/manual.qvr"));
+    MergeRequest request;
+    request.xliff = test::U16(dir.File("delivered.xlf"));
+    test::RecordingView view;
+    const MergeResult result = MergeDocument(request, view);
+    ASSERT_TRUE(result.Merged()) << test::U8(result.message);
+    EXPECT_EQ(test::U8(result.documentPath), dir.File("jobs/manual.qvr"));
+    EXPECT_EQ(test::ReadFile(dir.File("jobs/manual.translated.qvr")), "QVR 1\n\nsource: a\ntarget: A\n");
+}
+
+TEST(MergeDocument, NamedDocumentAndOutputWinOverTheRest) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.qvr"), "QVR 1\n\nsource: a\n");
+    test::WriteFile(dir.File("other.qvr"), "QVR 1\n\nsource: a\ntarget: old\n");
+    test::WriteFile(dir.File("doc.xlf"), Xliff(Unit(1, "a", "<target>A</target>")));
+    MergeRequest request;
+    request.xliff = test::U16(dir.File("doc.xlf"));
+    request.document = test::U16(dir.File("other.qvr"));
+    request.output = test::U16(dir.File("out.qvr"));
+    test::RecordingView view;
+    const MergeResult result = MergeDocument(request, view);
+    ASSERT_TRUE(result.Merged()) << test::U8(result.message);
+    EXPECT_EQ(test::ReadFile(dir.File("out.qvr")), "QVR 1\n\nsource: a\ntarget: A\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"doc.qvr", "doc.xlf", "other.qvr", "out.qvr"}));
+}
+
+TEST(MergeDocument, FailureKeepsTheOldOutputAndLeavesNoTemporaryFile) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.qvr"), "QVR 1\n\nsource: a\n");
+    test::WriteFile(dir.File("doc.xlf"), Xliff(Unit(1, "a", "<target>A</target>")));
+    ASSERT_EQ(::mkdir(dir.File("doc.translated.qvr").c_str(), 0755), 0);
+    test::RecordingView view;
+    view.lines = {u"before"};
+    MergeRequest request;
+    request.xliff = test::U16(dir.File("doc.xlf"));
+    try {
+        (void)MergeDocument(request, view);
+        FAIL() << "a folder at the output path was not reported";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().value(), EISDIR);
+    }
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"doc.qvr", "doc.translated.qvr", "doc.xlf"}));
+}
+
+TEST(MergedPathFor, NamesTheMergedDocumentBesideTheOriginal) {
+    EXPECT_EQ(MergedPathFor(u"/a/manual.qvr"), u"/a/manual.translated.qvr");
+    EXPECT_EQ(MergedPathFor(u"/a/MANUAL.QVR"), u"/a/MANUAL.translated.qvr");
+    EXPECT_EQ(MergedPathFor(u"/a/notes.txt"), u"/a/notes.txt.translated.qvr");
+    EXPECT_EQ(MergedPathFor(u"/a/.qvr"), u"/a/.qvr.translated.qvr");
+}
+
+}  // namespace
+}  // namespace morbanek

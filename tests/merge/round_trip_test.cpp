@@ -1,0 +1,142 @@
+// The round trip as properties over random documents: merging an XLIFF file
+// nobody touched gives the document back byte for byte, in every encoding;
+// and converting a merged document again gives every merged target back,
+// element for element and character for character.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+
+#include "conversion/modMorbanek.h"
+#include "merge/InlineCompare.h"
+#include "merge/MergeDocument.h"
+#include "merge/MergeTestSupport.h"
+#include "merge/RoundTrip.h"
+#include "merge/XliffReader.h"
+#include "reader/QvrDocumentReader.h"
+#include "support/TestSupport.h"
+
+namespace morbanek {
+namespace {
+
+using test::Form;
+
+// Every unit of an XLIFF file by its id.
+class Units final : public XliffHandler {
+public:
+    bool OnFile(const XliffFileInfo&) override { return true; }
+    bool OnUnit(XliffUnit&& unit) override {
+        const std::u16string id = unit.id;
+        units.emplace(id, std::move(unit));
+        return true;
+    }
+    std::map<std::u16string, XliffUnit> units;
+};
+
+Units ReadUnits(const std::string& path) {
+    Units units;
+    const XliffResult read = ReadXliffFile(path, units);
+    EXPECT_TRUE(read.Ok()) << test::U8(read.message);
+    return units;
+}
+
+std::string Convert(const test::TempDir& dir, const std::string& name) {
+    NullOutputView view;
+    const ConvertResult result = ConvertDocument(test::U16(dir.File(name + ".qvr")), QvrReaderFactory(), view);
+    EXPECT_TRUE(result.Converted()) << test::U8(result.message);
+    return dir.File(name + ".xlf");
+}
+
+MergeResult Merge(const test::TempDir& dir, const std::string& name, test::RecordingView& view) {
+    MergeRequest request;
+    request.xliff = test::U16(dir.File(name + ".xlf"));
+    return MergeDocument(request, view);
+}
+
+class Untouched : public testing::TestWithParam<Form> {};
+
+TEST_P(Untouched, XliffGivesTheDocumentBackByteForByte) {
+    std::mt19937 random(1000 + static_cast<unsigned>(GetParam()));
+    for (int round = 0; round < 40; ++round) {
+        test::TempDir dir;
+        const std::string document = test::EncodeBytes(test::RandomDocument(random, 1 + round % 12), GetParam());
+        test::WriteFile(dir.File("doc.qvr"), document);
+        Convert(dir, "doc");
+        test::RecordingView view;
+        const MergeResult result = Merge(dir, "doc", view);
+        ASSERT_TRUE(result.Merged()) << test::U8(result.message);
+        const std::string merged = test::ReadFile(dir.File("doc.translated.qvr"));
+        ASSERT_TRUE(merged == document) << "round " << round << "\n" << test::Diff(document, merged);
+        EXPECT_EQ(result.changed, 0);
+        for (const MergeLeftOut& left : result.leftOut) {
+            EXPECT_TRUE(left.reason == u"no translation" || left.reason == u"not in the XLIFF") << test::U8(left.reason);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, Untouched,
+                         testing::Values(Form::kUtf8, Form::kUtf8Bom, Form::kUtf16LE, Form::kUtf16BE), test::FormName);
+
+// Translated targets of every kind (text changed, tags kept, moved, dropped,
+// added, unpaired, ids QVR cannot write), merged and converted again.
+TEST(RoundTrip, ConvertingAMergedDocumentGivesTheMergedTargetsBack) {
+    std::mt19937 random(77);
+    int merged = 0, refused = 0;
+    for (int round = 0; round < 150; ++round) {
+        test::TempDir dir;
+        const Form form = static_cast<Form>(round % 4);
+        test::WriteFile(dir.File("doc.qvr"), test::EncodeBytes(test::RandomDocument(random, 1 + round % 8), form));
+        const std::string xliffPath = Convert(dir, "doc");
+        const Units before = ReadUnits(xliffPath);
+
+        std::string xliff = test::ReadFile(xliffPath);
+        std::map<std::u16string, InlineContent> changed;
+        for (const auto& [id, unit] : before.units) {
+            if (random() % 3 == 0) continue;
+            InlineContent target = test::RandomTarget(random, *unit.source);
+            xliff = test::WithTarget(xliff, std::stoi(test::U8(id)), test::XliffMarkup(target),
+                                     random() % 3 == 0 ? "translated" : "");
+            changed.emplace(id, std::move(target));
+        }
+        test::WriteFile(xliffPath, xliff);
+        test::RecordingView view;
+        const MergeResult result = Merge(dir, "doc", view);
+        ASSERT_TRUE(result.Merged()) << test::U8(result.message);
+        std::map<std::int32_t, std::u16string> leftOut;
+        for (const MergeLeftOut& left : result.leftOut) leftOut.emplace(left.segment, left.reason);
+
+        // The merged document, converted again.
+        const std::string again = test::ReadFile(dir.File("doc.translated.qvr"));
+        test::WriteFile(dir.File("again.qvr"), again);
+        const Units after = ReadUnits(Convert(dir, "again"));
+        ASSERT_EQ(after.units.size(), before.units.size()) << "segments appeared or went";
+        for (const auto& [id, target] : changed) {
+            const XliffUnit& unit = before.units.at(id);
+            const std::int32_t segment = std::stoi(test::U8(id));
+            if (const auto it = leftOut.find(segment); it != leftOut.end()) {
+                EXPECT_TRUE(it->second == u"no translation" || it->second.rfind(u"cannot be written in QVR", 0) == 0)
+                    << "segment " << segment << ": " << test::U8(it->second);
+                ++refused;
+                continue;
+            }
+            ++merged;
+            const InlineContent taken = TakenAs(target, unit.targetPreserve);
+            const InlineContent& back = *after.units.at(id).target;
+            if (SameContent(taken, *unit.target, unit.targetPreserve)) {
+                // Unchanged, as the merge reads it: the old bytes stay.
+                EXPECT_TRUE(SameContent(back, taken, unit.targetPreserve)) << "segment " << segment;
+            } else {
+                EXPECT_EQ(test::Show(back), test::Show(test::PairedLikeTheConversion(taken)))
+                    << "segment " << segment << " of round " << round;
+            }
+            EXPECT_EQ(test::Show(*after.units.at(id).source), test::Show(*unit.source)) << "a source changed";
+        }
+    }
+    // The random targets must reach both ways, or the test proves little.
+    EXPECT_GT(merged, 300);
+    EXPECT_GT(refused, 10);
+}
+
+}  // namespace
+}  // namespace morbanek
