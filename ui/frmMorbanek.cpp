@@ -254,6 +254,28 @@ void frmMorbanek::cmdConvert_Click() {
     }
 }
 
+void frmMorbanek::SetDocument(const QString& path) {
+    if (path.isEmpty()) return;
+    const QFileInfo file(path);
+    const QString document = QDir::toNativeSeparators(file.absoluteFilePath());
+    txtQVR->setText(document);
+    // Only a path that cannot be read is opened now, by the reader Convert
+    // would use, so that the message is Convert's own; anything else waits
+    // for Convert, so that nothing is read before the user asks.
+    if (file.isFile() && file.isReadable()) return;
+    ConvertResult refused;
+    try {
+        const std::unique_ptr<DocumentReader> reader = makeReader_();
+        refused.readerCode = reader->Open(document.toStdU16String());
+        refused.message = reader->Message();
+    } catch (...) {
+        return;  // Convert reports what went wrong, with the whole conversion's handling
+    }
+    if (refused.readerCode == kSuccess) return;  // readable after all: Convert's to judge
+    refused.outcome = ConvertResult::Outcome::kOpenFailed;
+    Tell(QMessageBox::Warning, RefusedMessage(document, refused));
+}
+
 void frmMorbanek::dragEnterEvent(QDragEnterEvent* event) { TakeFileDrop(*event); }
 
 void frmMorbanek::dragMoveEvent(QDragMoveEvent* event) { TakeFileDrop(*event); }

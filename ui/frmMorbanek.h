@@ -37,6 +37,13 @@ public:
     // message box; an empty handler restores the message box.
     void SetMessageHandler(MessageHandler handler);
 
+    // Puts `path`, made absolute without resolving links, into txtQVR for
+    // Convert, which it does not press. When no file can be read at that
+    // path (none is there, a folder, no permission), tells the user at once
+    // with the message Convert would give; a file that can be read is left
+    // for Convert to judge. An empty path changes nothing.
+    void SetDocument(const QString& path);
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
