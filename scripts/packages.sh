@@ -3,3 +3,6 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libxml2-dev 
 UI_PACKAGES=(qt6-base-dev libgl-dev libegl-dev fonts-dejavu-core fonts-liberation)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 BENCH_PACKAGES=(python3 gnuplot-nox translate-toolkit)
+ICON_PACKAGES=(librsvg2-bin)
+# The Debian package: CPack's DEB generator needs dpkg-shlibdeps and file.
+PACKAGE_BUILD_PACKAGES=(dpkg-dev file)
