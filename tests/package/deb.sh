@@ -71,9 +71,25 @@ fi
 unpacked="$tmp/unpacked"
 dpkg-deb -x "$deb" "$unpacked"
 bin="$unpacked/usr/bin"
+# --help and --version without any display, as the command's; a wrong
+# command line is a usage error (2) before any window.
+no_display() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" 2>&1; }
 for program in qvr2xliff morbanek; do
-  [ "$("$bin/$program" --version)" = "$program $version" ] || fail "$program --version: $("$bin/$program" --version)"
+  [ "$(no_display "$bin/$program" --version)" = "$program $version" ] ||
+    fail "$program --version: $(no_display "$bin/$program" --version)"
+  no_display "$bin/$program" --help | head -1 | grep -q "^usage: $program " ||
+    fail "$program --help: $(no_display "$bin/$program" --help)"
 done
+while read -r expected args; do
+  status=0
+  QT_QPA_PLATFORM=offscreen "$bin/morbanek" $args >/dev/null 2>"$tmp/usage.err" || status=$?
+  [ "$status" = "$expected" ] && grep -q '^usage: morbanek' "$tmp/usage.err" ||
+    fail "morbanek $args: exit $status, not $expected:"$'\n'"$(cat "$tmp/usage.err")"
+done <<'TABLE'
+2 --bogus
+2 one.qvr two.qvr
+TABLE
+[ "$failures" -eq 0 ] && pass "--help and --version without a display; usage errors exit 2"
 docs="$tmp/docs"
 mkdir -p "$docs"
 cp "$source_dir/examples/manual.qvr" "$docs/manual.qvr"
