@@ -4,3 +4,10 @@ UI_PACKAGES=(qt6-base-dev libgl-dev libegl-dev fonts-dejavu-core fonts-liberatio
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 BENCH_PACKAGES=(python3 gnuplot-nox translate-toolkit)
 TOOL_PACKAGES=(python3 translate-toolkit)
+ICON_PACKAGES=(librsvg2-bin)
+# The Debian package: CPack's DEB generator needs dpkg-shlibdeps and file.
+PACKAGE_BUILD_PACKAGES=(dpkg-dev file)
+# The package's checks in ./test (tests/package/), with Debian's and
+# freedesktop.org's own tools.
+PACKAGE_CHECK_PACKAGES=("${PACKAGE_BUILD_PACKAGES[@]}" lintian desktop-file-utils appstream shared-mime-info
+  libglib2.0-bin man-db groff-base libxml2-utils apt)

@@ -1,6 +1,7 @@
 #include "ui/frmMorbanek.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QAbstractItemView>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QUrl>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -216,7 +218,10 @@ void frmMorbanek::cmdBrowse_Click() {
 void frmMorbanek::cmdConvert_Click() {
     const QString shown = txtQVR->text();
     if (shown.isEmpty()) return;
-    const DisplayedPath document = ResolveDisplayedPath(shown.toStdU16String());
+    // The path SetDocument was given, when the field still shows it: it
+    // names the file exactly, which the field's text may not.
+    DisplayedPath document{DisplayedPath::Outcome::kFound, documentPath_};
+    if (shown != shownDocument_) document = ResolveDisplayedPath(shown.toStdU16String());
     if (document.outcome == DisplayedPath::Outcome::kAmbiguous) {
         Tell(QMessageBox::Warning,
              QStringLiteral("%1 was not converted: more than one file in its folder shows as this name, since their "
@@ -279,6 +284,49 @@ void frmMorbanek::Merge(const std::u16string& xliff) {
         Tell(result.leftOut.empty() ? QMessageBox::Information : QMessageBox::Warning,
              FromU16(MergedSentence(name, result)));
     }
+}
+
+void frmMorbanek::SetDocument(const QString& path) {
+    SetDocument(PathFromSystem(QFile::encodeName(path).toStdString()));
+}
+
+void frmMorbanek::SetDocument(const std::u16string& path) {
+    if (path.empty()) return;
+    // Made absolute on the bytes of the name, which Qt could not hold.
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(SystemPath(path), ignored).lexically_normal();
+    documentPath_ = PathFromSystem(absolute.native());
+    shownDocument_ = QFile::decodeName(QByteArray::fromStdString(absolute.native()));
+    txtQVR->setText(shownDocument_);
+    // Only a path that cannot be read is looked at now, the way Convert
+    // would, so that the message is Convert's own; anything else waits for
+    // Convert, so that nothing is read before the user asks.
+    if (::access(absolute.c_str(), R_OK) == 0 && std::filesystem::is_regular_file(absolute, ignored)) return;
+    const std::u16string_view name = FileName(documentPath_);
+    if (EndsWithInAnyCase(documentPath_, u"xlf")) {
+        MergeResult refused;
+        NullOutputView nothing;
+        try {
+            MergeRequest request;
+            request.xliff = documentPath_;
+            refused = MergeDocument(request, nothing);
+        } catch (...) {
+            return;  // Convert reports what went wrong, with the whole merge's handling
+        }
+        if (!refused.Merged()) Tell(QMessageBox::Warning, FromU16(MergeRefusedSentence(name, refused)));
+        return;
+    }
+    ConvertResult refused;
+    try {
+        const std::unique_ptr<DocumentReader> reader = makeReader_();
+        refused.readerCode = reader->Open(documentPath_);
+        refused.message = reader->Message();
+    } catch (...) {
+        return;  // Convert reports what went wrong, with the whole conversion's handling
+    }
+    if (refused.readerCode == kSuccess) return;  // readable after all: Convert's to judge
+    refused.outcome = ConvertResult::Outcome::kOpenFailed;
+    Tell(QMessageBox::Warning, FromU16(RefusedSentence(name, refused)));
 }
 
 void frmMorbanek::dragEnterEvent(QDragEnterEvent* event) { TakeFileDrop(*event); }

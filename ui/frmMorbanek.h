@@ -40,6 +40,17 @@ public:
     // message box; an empty handler restores the message box.
     void SetMessageHandler(MessageHandler handler);
 
+    // Puts `path`, made absolute without resolving links, into txtQVR for
+    // Convert, which it does not press. When no file can be read at that
+    // path (none is there, a folder, no permission), tells the user at once
+    // with the message Convert would give; a file that can be read is left
+    // for Convert to judge. An empty path changes nothing.
+    void SetDocument(const QString& path);
+    // As above for a path as PathFromSystem holds it (the bytes of a
+    // command-line argument), which names the file exactly even where Qt
+    // cannot show its name.
+    void SetDocument(const std::u16string& path);
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -66,6 +77,8 @@ private:
     QFileDialog* dlgOpen;
 
     ReaderFactory makeReader_;
+    std::u16string documentPath_;  // the last path SetDocument put in txtQVR, exactly
+    QString shownDocument_;        // how txtQVR shows it
     MessageHandler tell_;
 };
 

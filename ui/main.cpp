@@ -1,15 +1,86 @@
-// morbanek: shows the window; the program ends when it is closed.
+// morbanek [FILE]: shows the window, with FILE in it when one is named (as
+// the desktop entry's %f passes a document opened from the file manager);
+// the program ends when the window is closed.
 #include <QApplication>
+#include <QStringList>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "conversion/SignalCleanup.h"
+#include "text/MessageText.h"
+#include "text/Unicode.h"
 #include "ui/frmMorbanek.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "usage: morbanek [FILE]\n"
+    "Opens the window that converts a QVR document into an XLIFF 1.1 file next\n"
+    "to it. With FILE, the window starts with FILE chosen, ready for Convert.\n"
+    "\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Qt's own options, such as -platform NAME, are accepted too.\n"
+    "Exit status: 0 once the window is closed, 2 for a usage error.\n";
+
+int UsageError(const char* problem, const QString& argument) {
+    std::fprintf(stderr, "morbanek: %s%s\n%s", problem, qPrintable(argument), kUsage);
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Before QApplication, which needs a display, so that these two work
+    // without one, as the command's do.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("morbanek %s\n", MORBANEK_VERSION);
+            return 0;
+        }
+    }
+
     // Logging out ends the program with SIGHUP or SIGTERM; a conversion
     // running then must not leave its temporary file behind.
     morbanek::RemoveTemporaryFilesOnSignals();
+
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("morbanek"));
+    QApplication::setApplicationVersion(QStringLiteral(MORBANEK_VERSION));
+    // Wayland compositors find the window's icon and name through its entry.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.morbanek.Morbanek"));
+
+    // QApplication has taken out of argv the options it knows; the rest are
+    // read as bytes, so that a file name that is not UTF-8 stays exact.
+    std::vector<std::u16string> files;
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            return UsageError("unknown option ", QString::fromStdU16String(morbanek::Escaped(morbanek::PathFromSystem(arg))));
+        } else {
+            files.push_back(morbanek::PathFromSystem(arg));
+        }
+    }
+    if (files.size() > 1) return UsageError("one FILE at most; given: ", QString::number(files.size()));
+
     morbanek::frmMorbanek window;
     window.show();
+    if (!files.empty()) {
+        // From the event loop, so that a message about FILE appears over
+        // the window rather than before it.
+        QTimer::singleShot(0, &window, [&window, file = files.front()] { window.SetDocument(file); });
+    }
     return QApplication::exec();
 }
