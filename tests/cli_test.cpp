@@ -14,27 +14,10 @@
 namespace morbanek {
 namespace {
 
-struct CommandRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using test::CommandRun;
 
-// Runs qvr2xliff with `arguments` (already quoted for the shell) in `dir`,
-// its standard output going to `out` (a file the test reads, unless another
-// target is named).
 CommandRun RunCommand(const test::TempDir& dir, const std::string& arguments, const std::string& out = ".stdout") {
-    test::WriteFile(dir.File(".stdout"), "");
-    const std::string command = "cd '" + dir.path() + "' && '" + MORBANEK_QVR2XLIFF + "' " + arguments + " >" + out +
-                                " 2>.stderr </dev/null";
-    const int raw = std::system(command.c_str());
-    CommandRun run;
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = test::ReadFile(dir.File(".stdout"));
-    run.err = test::ReadFile(dir.File(".stderr"));
-    std::remove(dir.File(".stdout").c_str());
-    std::remove(dir.File(".stderr").c_str());
-    return run;
+    return test::RunProgram(MORBANEK_QVR2XLIFF, dir, arguments, out);
 }
 
 void CopyFixture(const test::TempDir& dir, const std::string& fixture, const std::string& name) {

@@ -1,5 +1,7 @@
 #include "support/TestSupport.h"
 
+#include <sys/wait.h>
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
@@ -146,6 +148,21 @@ std::string Diff(std::string_view expected, std::string_view actual) {
         }
     }
     return out.str();
+}
+
+CommandRun RunProgram(const std::string& program, const TempDir& dir, const std::string& arguments,
+                      const std::string& out) {
+    WriteFile(dir.File(".stdout"), "");
+    const std::string command = "cd '" + dir.path() + "' && '" + program + "' " + arguments + " >" + out +
+                                " 2>.stderr </dev/null";
+    const int raw = std::system(command.c_str());
+    CommandRun run;
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadFile(dir.File(".stdout"));
+    run.err = ReadFile(dir.File(".stderr"));
+    std::remove(dir.File(".stdout").c_str());
+    std::remove(dir.File(".stderr").c_str());
+    return run;
 }
 
 std::vector<std::uint8_t> Encode(const std::string& utf8, Form form) {

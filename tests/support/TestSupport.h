@@ -64,6 +64,19 @@ enum class Form { kUtf8, kUtf8Bom, kUtf16LE, kUtf16BE };
 // Names for the forms, for parameterised tests.
 [[nodiscard]] std::string FormName(const testing::TestParamInfo<Form>& info);
 
+// What a program run by RunProgram did.
+struct CommandRun {
+    int status = -1;  // its exit status, or -1 when a signal ended it
+    std::string out;
+    std::string err;
+};
+
+// Runs `program` with `arguments` (already quoted for the shell) in `dir`,
+// its standard output going to `out` (a file the test reads, unless another
+// target such as /dev/full is named) and its standard input from /dev/null.
+[[nodiscard]] CommandRun RunProgram(const std::string& program, const TempDir& dir, const std::string& arguments,
+                                    const std::string& out = ".stdout");
+
 // Names parameterised tests after their case's `name` member.
 struct CaseName {
     template <class Case>

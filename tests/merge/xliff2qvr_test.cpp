@@ -1,0 +1,136 @@
+// xliff2qvr end to end: the round trip from the command line, its report,
+// its options and its exit status.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/TestSupport.h"
+
+namespace morbanek {
+namespace {
+
+test::CommandRun Merge(const test::TempDir& dir, const std::string& arguments, const std::string& out = ".stdout") {
+    return test::RunProgram(MORBANEK_XLIFF2QVR, dir, arguments, out);
+}
+
+test::CommandRun Convert(const test::TempDir& dir, const std::string& arguments) {
+    return test::RunProgram(MORBANEK_QVR2XLIFF, dir, arguments);
+}
+
+const std::string kDocument =
+    "QVR 1\nsource-language: en-US\n\nsource: Press <b>OK</b>.\n\nsource: Save.\ntarget: Sichern.\n\nsource: Quit.\n";
+
+// Translates the targets of the XLIFF file at `path` as a translator would.
+void Translate(const test::TempDir& dir, const std::string& name) {
+    std::string xliff = test::ReadFile(dir.File(name));
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        const std::size_t at = xliff.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        xliff.replace(at, from.size(), to);
+    };
+    replace("<target></target>", "<target>Dr\xC3\xBC" "cken Sie <g id=\"b\">OK</g>.</target>");
+    replace("<source>Quit.</source>\r\n    <target></target>", "<source>Quit.</source>\r\n    <target>Beenden.</target>");
+    test::WriteFile(dir.File(name), xliff);
+}
+
+TEST(Xliff2qvr, MergesAndReportsLikeTheConverter) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("manual.qvr"), kDocument);
+    ASSERT_EQ(Convert(dir, "manual.qvr").status, 0);
+    Translate(dir, "manual.xlf");
+    const test::CommandRun run = Merge(dir, "manual.xlf");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "manual.xlf -> " + dir.File("manual.translated.qvr") + ": 3 of 3 segments translated\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(test::Diff("QVR 1\nsource-language: en-US\n\nsource: Press <b>OK</b>.\ntarget: Dr\xC3\xBC" "cken Sie "
+                         "<b>OK</b>.\n\nsource: Save.\ntarget: Sichern.\n\nsource: Quit.\ntarget: Beenden.\n",
+                         test::ReadFile(dir.File("manual.translated.qvr"))),
+              "");
+    EXPECT_EQ(test::ReadFile(dir.File("manual.qvr")), kDocument);
+}
+
+TEST(Xliff2qvr, ListsWhatWasLeftOutAndGoesOnAfterFailures) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("a.qvr"), kDocument);
+    ASSERT_EQ(Convert(dir, "a.qvr").status, 0);
+    test::WriteFile(dir.File("b.xlf"), "<html/>");
+    const test::CommandRun run = Merge(dir, "a.xlf b.xlf missing.xlf");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "a.xlf -> " + dir.File("a.translated.qvr") +
+                           ": 1 of 3 segments translated (2 left out: 1 no translation, 3 no translation)\n");
+    EXPECT_EQ(run.err,
+              "xliff2qvr: b.xlf: not an XLIFF file (its root element is <html>)\n"
+              "xliff2qvr: missing.xlf: cannot open \"" + dir.File("missing.xlf") + "\": No such file or directory\n");
+}
+
+TEST(Xliff2qvr, DocumentAndOutputCanBeNamed) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("source.qvr"), kDocument);
+    ASSERT_EQ(Convert(dir, "source.qvr").status, 0);
+    ASSERT_EQ(std::rename(dir.File("source.xlf").c_str(), dir.File("returned.xlf").c_str()), 0);
+    Translate(dir, "returned.xlf");
+    const test::CommandRun run = Merge(dir, "--document source.qvr -o delivered.qvr returned.xlf");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "returned.xlf -> " + dir.File("delivered.qvr") + ": 3 of 3 segments translated\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"delivered.qvr", "returned.xlf", "source.qvr"}));
+}
+
+TEST(Xliff2qvr, NeverWritesOverItsInputs) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.qvr"), kDocument);
+    ASSERT_EQ(Convert(dir, "doc.qvr").status, 0);
+    const std::string xliff = test::ReadFile(dir.File("doc.xlf"));
+    for (const char* output : {"doc.qvr", "doc.xlf"}) {
+        const test::CommandRun run = Merge(dir, std::string("-o ") + output + " doc.xlf");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "xliff2qvr: doc.xlf: the merged document \"" + dir.File(output) +
+                               "\" would replace the document or the XLIFF itself\n");
+    }
+    EXPECT_EQ(test::ReadFile(dir.File("doc.qvr")), kDocument);
+    EXPECT_EQ(test::ReadFile(dir.File("doc.xlf")), xliff);
+}
+
+TEST(Xliff2qvr, FullStandardOutputIsAnError) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.qvr"), kDocument);
+    ASSERT_EQ(Convert(dir, "doc.qvr").status, 0);
+    const test::CommandRun run = Merge(dir, "doc.xlf", "/dev/full");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "xliff2qvr: cannot write the report to standard output: No space left on device\n");
+    EXPECT_TRUE(test::FileExists(dir.File("doc.translated.qvr")));
+}
+
+struct UsageCase {
+    const char* name;
+    const char* arguments;
+    int status;
+    const char* outStart;
+    const char* errStart;
+    friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Usage : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(Usage, AnswersWithTheRightStatus) {
+    const UsageCase& c = GetParam();
+    test::TempDir dir;
+    const test::CommandRun run = Merge(dir, c.arguments);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out.substr(0, std::string(c.outStart).size()), c.outStart) << run.out;
+    EXPECT_EQ(run.err.substr(0, std::string(c.errStart).size()), c.errStart) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Usage,
+    testing::Values(UsageCase{"Help", "--help", 0, "usage: xliff2qvr [--document PATH] [-o PATH] FILE.xlf...", ""},
+                    UsageCase{"Version", "--version", 0, "xliff2qvr 1.", ""},
+                    UsageCase{"NoFiles", "", 2, "", "usage: xliff2qvr"},
+                    UsageCase{"UnknownOption", "--fast a.xlf", 2, "", "xliff2qvr: unknown option --fast"},
+                    UsageCase{"OutputWithoutPath", "a.xlf -o", 2, "", "xliff2qvr: -o needs a path"},
+                    UsageCase{"OutputForTwoFiles", "-o x.qvr a.xlf b.xlf", 2, "",
+                              "xliff2qvr: --document and -o name one document, so they take one FILE"},
+                    UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "xliff2qvr: --help: "}),
+    test::CaseName());
+
+}  // namespace
+}  // namespace morbanek
