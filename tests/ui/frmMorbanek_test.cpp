@@ -1,6 +1,8 @@
 // The main window, driven as a user drives it: its fixed layout, the file
 // dialog, the Convert button, the messages and dropped files.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -120,6 +122,11 @@ std::shared_ptr<bool> WhenShown(QFileDialog* dialog, std::function<void(QFileDia
             timer->deleteLater();
             *acted = true;
             act(*dialog);
+            // A dialog the action could not close would wait for ever; the
+            // test then fails on what it finds instead of hanging.
+            QTimer::singleShot(10000, dialog, [dialog] {
+                if (dialog->isVisible()) dialog->reject();
+            });
         } else if (++*tries > 500) {
             timer->stop();
             timer->deleteLater();
@@ -138,10 +145,11 @@ void TypeAndEnter(QFileDialog& dialog, const QString& text) {
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-// Types `text` and presses Enter until the dialog closes: when the name's
+// Types `text` and presses Enter until the dialog closes. When the name's
 // completion list has come up by the time Enter arrives (a busy machine
-// lists the folder sooner than the keys are typed), that Enter only picks
-// the completion, as it would for a user, who then presses Enter again.
+// lists the folder sooner than the keys are typed), that Enter only picks a
+// completion, which may be another name of the folder; the user then puts
+// the name back and presses Enter again, with the list closed.
 void TypeAndAccept(QFileDialog& dialog, const QString& text) {
     TypeAndEnter(dialog, text);
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -153,6 +161,10 @@ void TypeAndAccept(QFileDialog& dialog, const QString& text) {
             retry->deleteLater();
             return;
         }
+        if (QCompleter* completer = edit->completer(); completer != nullptr && completer->popup() != nullptr) {
+            completer->popup()->hide();
+        }
+        edit->setText(text);
         QTest::keyClick(edit, Qt::Key_Return);
     });
     retry->start(100);
@@ -355,7 +367,7 @@ private slots:
         QFileDialog* dialog = window.dlgOpen;
 
         auto acted = WhenShown(dialog, [&](QFileDialog& d) {
-            TypeAndEnter(d, dir.path());  // Enter on a folder opens it
+            d.setDirectory(dir.path());  // as the user goes to the folder
             TypeAndAccept(d, QStringLiteral("first.qvr"));
         });
         QTest::mouseClick(window.cmdBrowse, Qt::LeftButton);
