@@ -273,6 +273,9 @@ INSTANTIATE_TEST_SUITE_P(
                 kFileLine + kUnitRead + "not well-formed: line 3, column 30: no element found\n"},
         BadCase{"MismatchedTag", kHead + kUnit + "<trans-unit id=\"2\"><source>Two</target>" + kTail,
                 kFileLine + kUnitRead + "not well-formed: line 3, column 33: mismatched tag\n"},
+        // libxml2 takes this NUL for the end of the input; it is not.
+        BadCase{"NulAfterRoot", std::string("<xliff version=\"1.2\"/>\0", 23),
+                "not well-formed: line 1, column 23: not well-formed (invalid token)\n"},
         BadCase{"InvalidUtf8", kHead + "<trans-unit id=\"1\"><source>\xC3\x28</source></trans-unit>" + kTail,
                 kFileLine + "not well-formed: line 2, column 28: not well-formed (invalid token)\n"},
         BadCase{"UnboundPrefix", kHead + "<trans-unit id=\"1\"><source><p:b/></source></trans-unit>" + kTail,
