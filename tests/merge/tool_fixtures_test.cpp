@@ -58,14 +58,14 @@ unit "6" line 25
   source: "Smile 😀 and wave"
   target: "Lächeln 😀 und winken"
 unit "7" line 29
-  source: "  Leading and trailing  "
-  target: "  Vorne und hinten  "
+  source preserve: "  Leading and trailing  "
+  target preserve: "  Vorne und hinten  "
 unit "8" line 33
-  source: "Double  blank\tand tab"
-  target: "Doppelt  leer\tund Tab"
+  source preserve: "Double  blank\tand tab"
+  target preserve: "Doppelt  leer\tund Tab"
 unit "9" line 37
-  source: "First line\nsecond line"
-  target: "Erste Zeile\nzweite Zeile"
+  source preserve: "First line\nsecond line"
+  target preserve: "Erste Zeile\nzweite Zeile"
 unit "10" line 41
   source: "Empty target here"
   target: empty
@@ -73,14 +73,14 @@ unit "11" line 45
   source: "No target at all"
   target: empty
 unit "12" line 49
-  source: "日本語 " x(ph n="1") " テキスト"
-  target: "日本語 " x(ph n="1") " テキスト"
+  source preserve: "日本語 " x(ph n="1") " テキスト"
+  target preserve: "日本語 " x(ph n="1") " テキスト"
 unit "13" line 53
   source: "It's \"quoted\" > here"
   target: "Es ist \"zitiert\" > hier"
 unit "14" line 57
-  source: "Carriage\rreturn"
-  target: "Wagen\rrücklauf"
+  source preserve: "Carriage\rreturn"
+  target preserve: "Wagen\rrücklauf"
 ok
 )"},
         // Translate Toolkit: no BOM, LF, re-indented between elements only;
@@ -113,11 +113,11 @@ unit "7" line 30
   source preserve: "  Leading and trailing  "
   target preserve state="translated": "  Vorne  und hinten  "
 unit "8" line 34
-  source: "Double  blank\tand tab"
-  target: "Doppelt  leer\tund Tab"
+  source preserve: "Double  blank\tand tab"
+  target preserve: "Doppelt  leer\tund Tab"
 unit "9" line 38
-  source: "First line\nsecond line"
-  target: "Erste Zeile\nzweite Zeile"
+  source preserve: "First line\nsecond line"
+  target preserve: "Erste Zeile\nzweite Zeile"
 unit "10" line 44
   source preserve: "Empty target here"
   target preserve state="translated": "Leeres Ziel & <hier>"
@@ -125,14 +125,14 @@ unit "11" line 48
   source: "No target at all"
   target: empty
 unit "12" line 52
-  source: "日本語 " x(ph n="1") " テキスト"
-  target state="signed-off": "日本語 " x(ph n="1") " テキスト"
+  source preserve: "日本語 " x(ph n="1") " テキスト"
+  target preserve state="signed-off": "日本語 " x(ph n="1") " テキスト"
 unit "13" line 56
   source: "It's \"quoted\" > here"
   target state="needs-translation": "Es ist \"zitiert\" > hier"
 unit "14" line 60
-  source: "Carriage\rreturn"
-  target: "Wagen\rrücklauf"
+  source preserve: "Carriage\rreturn"
+  target preserve: "Wagen\rrücklauf"
 ok
 )"},
         // The npm package xliff: XLIFF 1.2 in its namespace, no declaration,
@@ -160,14 +160,14 @@ unit "6" line 49
   source: "Smile 😀 and wave"
   target: "Lächeln 😀 und winken!"
 unit "7" line 53
-  source: "  Leading and trailing  "
-  target: "  Vorne und hinten  "
+  source preserve: "  Leading and trailing  "
+  target preserve: "  Vorne und hinten  "
 unit "8" line 57
-  source: "Double  blank\tand tab"
-  target: "Doppelt  leer\tund Tab"
+  source preserve: "Double  blank\tand tab"
+  target preserve: "Doppelt  leer\tund Tab"
 unit "9" line 61
-  source: "First line\nsecond line"
-  target: "Erste Zeile\nzweite Zeile"
+  source preserve: "First line\nsecond line"
+  target preserve: "Erste Zeile\nzweite Zeile"
 unit "10" line 67
   source: "Empty target here"
   target: "Leeres Ziel & <hier>"
@@ -175,14 +175,14 @@ unit "11" line 71
   source: "No target at all"
   target: none
 unit "12" line 74
-  source: "日本語 \n          " x(ph n="1") " テキスト\n        "
-  target: "日本語 \n          " x(ph n="1") " テキスト\n        "
+  source preserve: "日本語 \n          " x(ph n="1") " テキスト\n        "
+  target preserve: "日本語 \n          " x(ph n="1") " テキスト\n        "
 unit "13" line 82
   source: "It's \"quoted\" > here"
   target: "Es ist \"zitiert\" > hier"
 unit "14" line 86
-  source: "Carriage\nreturn"
-  target: "Wagen\nrücklauf"
+  source preserve: "Carriage\nreturn"
+  target preserve: "Wagen\nrücklauf"
 ok
 )"}),
     test::CaseName());
