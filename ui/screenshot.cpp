@@ -1,8 +1,10 @@
-// morbanek_screenshot DOCUMENT PICTURE: opens the window, converts DOCUMENT
-// with it as a user would (path field, Convert button) and saves the
-// window's client area as PICTURE (PNG). Any message the window would show
-// goes to stderr and fails the run, so a picture always shows a clean
-// conversion. Meant for QT_QPA_PLATFORM=offscreen.
+// morbanek_screenshot FILE PICTURE: opens the window, presses Convert on
+// FILE as a user would (path field, Convert button): a QVR document is
+// converted, an XLIFF file merged back. Then saves the window's client area
+// as PICTURE (PNG). A warning or an error the window would show goes to
+// stderr and fails the run, so a picture always shows a clean run; the
+// merge's report of its counts goes to stderr only. Meant for
+// QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -16,14 +18,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() != 3) {
-        std::fputs("usage: morbanek_screenshot DOCUMENT PICTURE\n", stderr);
+        std::fputs("usage: morbanek_screenshot FILE PICTURE\n", stderr);
         return 2;
     }
     morbanek::frmMorbanek window;
     bool told = false;
-    window.SetMessageHandler([&told](QMessageBox::Icon, const QString& text) {
+    window.SetMessageHandler([&told](QMessageBox::Icon icon, const QString& text) {
         std::fprintf(stderr, "morbanek_screenshot: the window says: %s\n", qPrintable(text));
-        told = true;
+        told = told || icon != QMessageBox::Information;
     });
     window.show();
     QApplication::processEvents();
