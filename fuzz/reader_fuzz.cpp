@@ -115,9 +115,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const ResultCode code = reader.GetSegment(index, record);
             const std::string what = "GetSegment(" + std::to_string(index) + ")";
             CheckMessage(reader, code, expected.outcome, model.utf16, what);
+            if (code != kSuccess && reader.HasUtf8Segments()) {
+                const std::u16string message = reader.Message();
+                SegmentView view{"stale", "stale", "stale", "stale"};
+                FUZZ_CHECK(reader.GetSegmentUtf8(index, view) == code && reader.Message() == message,
+                           what + ": GetSegmentUtf8 fails otherwise");
+                FUZZ_CHECK(view.SourceText == "stale", what + ": a failed GetSegmentUtf8 changed the view");
+            }
             if (code != kSuccess) {
                 FUZZ_CHECK(Same(record, before), what + " failed but changed the record");
                 continue;
+            }
+            if (reader.HasUtf8Segments()) {
+                // The views of the UTF-8 path say the same as the decoded texts.
+                SegmentView view;
+                FUZZ_CHECK(reader.GetSegmentUtf8(index, view) == kSuccess, what + ": GetSegmentUtf8 failed");
+                FUZZ_CHECK(FromUtf8Lossy(view.SourceText) == record.SourceText &&
+                               FromUtf8Lossy(view.TargetText) == record.TargetText &&
+                               FromUtf8Lossy(view.Status) == record.Status && FromUtf8Lossy(view.Note) == record.Note,
+                           what + ": the views differ from the texts");
             }
             FUZZ_CHECK(record.SourceText == expected.record.SourceText, what + ": SourceText " + Hex(record.SourceText));
             FUZZ_CHECK(record.TargetText == expected.record.TargetText, what + ": TargetText " + Hex(record.TargetText));

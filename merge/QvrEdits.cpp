@@ -78,7 +78,7 @@ private:
 QvrEdits::QvrEdits(const QvrDocumentReader& document)
     : document_(document), encoding_(document.FileEncoding()) {
     const QvrLine first = document.FirstLine();
-    const std::vector<std::uint8_t>& bytes = document.FileBytes();
+    const std::span<const std::uint8_t> bytes = document.FileBytes();
     if (first.end > first.contentEnd) {
         lineEnd_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(first.contentEnd),
                         bytes.begin() + static_cast<std::ptrdiff_t>(first.end));
@@ -105,7 +105,7 @@ void QvrEdits::ReplaceLine(const QvrLine& line, std::u16string_view text) {
 }
 
 void QvrEdits::InsertLineAfter(const QvrLine& line, std::u16string_view text) {
-    const std::vector<std::uint8_t>& bytes = document_.FileBytes();
+    const std::span<const std::uint8_t> bytes = document_.FileBytes();
     std::string added;
     if (line.end > line.contentEnd) {
         added = Encoded(text);
@@ -127,7 +127,7 @@ void QvrEdits::WriteTo(StagedFile& file, OutputView& view) const {
         if (a->at != b->at) return a->at < b->at;
         return (a->remove > 0) < (b->remove > 0);
     });
-    const std::vector<std::uint8_t>& bytes = document_.FileBytes();
+    const std::span<const std::uint8_t> bytes = document_.FileBytes();
     LineSplitter lines(encoding_, view);
     const bool shown = view.ShowsLines();
     const auto put = [&](const std::uint8_t* data, std::size_t size) {

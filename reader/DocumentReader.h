@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace morbanek {
 
@@ -33,6 +34,15 @@ struct SegmentRecord {
     std::u16string Note;
 };
 
+// A segment's texts as views of the UTF-8 bytes of the document a reader
+// holds, for conversions that stay in UTF-8 from the file to the output.
+struct SegmentView {
+    std::string_view SourceText;
+    std::string_view TargetText;
+    std::string_view Status;
+    std::string_view Note;
+};
+
 class DocumentReader {
 public:
     virtual ~DocumentReader() = default;
@@ -50,7 +60,19 @@ public:
     // A sentence a user can act on for the code the last operation returned,
     // without a final full stop; empty after a success.
     [[nodiscard]] virtual std::u16string Message() const = 0;
+
+    // True when GetSegmentUtf8 serves the open document: the reader holds it
+    // as UTF-8 bytes. The default, for readers that do not, is false.
+    [[nodiscard]] virtual bool HasUtf8Segments() const { return false; }
+
+    // As GetSegment, with the texts as views of valid UTF-8 in the reader's
+    // own bytes; the views stay valid until the reader opens another
+    // document or goes. `view` is unchanged on failure. Only for a reader
+    // whose HasUtf8Segments is true; the default fails with -1.
+    [[nodiscard]] virtual ResultCode GetSegmentUtf8(std::int32_t index, SegmentView& view);
 };
+
+inline ResultCode DocumentReader::GetSegmentUtf8(std::int32_t, SegmentView&) { return -1; }
 
 // Creates a fresh reader for one conversion run; it never returns null (a
 // conversion that gets null throws std::logic_error). It may throw, and the

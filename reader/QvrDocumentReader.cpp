@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <limits>
 #include <new>
 #include <string_view>
@@ -25,11 +26,31 @@ constexpr char16_t kPhantomUnit = 0xFFFF;  // stands for a lone byte at the end 
 
 std::u16string LinePrefix(std::size_t line) { return u"line " + DecimalText(static_cast<std::int64_t>(line)) + u": "; }
 
-bool IsSegmentKey(std::u16string_view key) {
-    return key == u"source" || key == u"target" || key == u"status" || key == u"note";
+template <class CharT>
+bool IsSegmentKey(std::basic_string_view<CharT> key) {
+    static constexpr CharT kKeys[4][7] = {{'s', 'o', 'u', 'r', 'c', 'e'}, {'t', 'a', 'r', 'g', 'e', 't'},
+                                          {'s', 't', 'a', 't', 'u', 's'}, {'n', 'o', 't', 'e'}};
+    for (const auto& k : kKeys) {
+        if (key == std::basic_string_view<CharT>(k)) return true;
+    }
+    return false;
 }
 
-bool IsKeyCharacter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-'; }
+template <class CharT>
+bool IsKeyCharacter(CharT c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+void Assign(std::u16string& value, std::u16string_view text) { value.assign(text); }
+void Assign(std::string_view& value, std::string_view text) { value = text; }
+void Clear(std::u16string& value) { value.clear(); }
+void Clear(std::string_view& value) { value = {}; }
+
+// Decodes text already known to be valid UTF-8.
+void DecodeInto(std::string_view text, std::u16string& out) {
+    out.clear();
+    (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out);
+}
 
 class FileDescriptor {
 public:
@@ -47,11 +68,72 @@ private:
 
 }  // namespace
 
+// The document's bytes, in memory that is never filled with zeros first:
+// it is about to be read into.
+class QvrDocumentReader::Bytes {
+public:
+    [[nodiscard]] const std::uint8_t* data() const { return data_.get(); }
+    [[nodiscard]] std::uint8_t* data() { return data_.get(); }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] std::size_t capacity() const { return capacity_; }
+
+    // Room for `capacity` bytes, keeping the first size() of them.
+    void Reserve(std::size_t capacity) {
+        if (capacity <= capacity_) return;
+        std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[capacity]);
+        if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+        data_ = std::move(grown);
+        capacity_ = capacity;
+    }
+    void SetSize(std::size_t size) { size_ = size; }
+    void Release() {
+        data_.reset();
+        size_ = capacity_ = 0;
+    }
+
+private:
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// Where each segment block starts (in units past the byte order mark) and
+// its first line's number: 16 bytes a segment, in chunks, so that a large
+// document's index never needs a copy of itself to grow.
+class QvrDocumentReader::BlockIndex {
+public:
+    void Clear() { chunks_.clear(), size_ = 0; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+    void Add(std::size_t begin, std::size_t line) {
+        if (size_ % kChunk == 0) chunks_.push_back(std::make_unique<Chunk>());
+        Chunk& chunk = *chunks_.back();
+        chunk.begin[size_ % kChunk] = begin;
+        chunk.line[size_ % kChunk] = line;
+        ++size_;
+    }
+    [[nodiscard]] std::size_t Begin(std::size_t i) const { return chunks_[i / kChunk]->begin[i % kChunk]; }
+    [[nodiscard]] std::size_t Line(std::size_t i) const { return chunks_[i / kChunk]->line[i % kChunk]; }
+
+private:
+    static constexpr std::size_t kChunk = 4096;
+    struct Chunk {
+        std::array<std::uint64_t, kChunk> begin;
+        std::array<std::uint64_t, kChunk> line;
+    };
+    std::vector<std::unique_ptr<Chunk>> chunks_;
+    std::size_t size_ = 0;
+};
+
+template <class Value>
 struct QvrDocumentReader::Field {
-    std::u16string_view key;
-    std::u16string* value;
+    std::string_view key;  // ASCII
+    Value* value;
     bool seen = false;
 };
+
+QvrDocumentReader::QvrDocumentReader() : bytes_(std::make_unique<Bytes>()), blocks_(std::make_unique<BlockIndex>()) {}
+
+QvrDocumentReader::~QvrDocumentReader() = default;
 
 ResultCode QvrDocumentReader::Fail(ResultCode code, std::u16string message) {
     message_ = std::move(message);
@@ -65,8 +147,8 @@ ResultCode QvrDocumentReader::Succeed() {
 
 ResultCode QvrDocumentReader::Open(const std::u16string& path) {
     open_ = false;
-    bytes_.clear();
-    blocks_.clear();
+    bytes_->Release();
+    blocks_->Clear();
     const std::string name = SystemPath(path);
     const auto failure = [&](int err) {
         return Fail(kCannotOpen, u"cannot open " + QuotedPath(path) + u": " + FromUtf8Lossy(std::strerror(err)));
@@ -83,66 +165,55 @@ ResultCode QvrDocumentReader::Open(const std::u16string& path) {
     if (::fstat(fd.get(), &st) != 0) return failure(errno);
     if (S_ISDIR(st.st_mode)) return failure(EISDIR);
     if (!S_ISREG(st.st_mode)) return Fail(kCannotOpen, u"cannot open " + QuotedPath(path) + u": not a regular file");
-    std::vector<std::uint8_t> bytes;
-    std::size_t used = 0;
+    Bytes& bytes = *bytes_;
     try {
-        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);  // one spare byte shows a file that grew
+        bytes.Reserve(static_cast<std::size_t>(st.st_size) + 1);  // one spare byte shows a file that grew
         for (;;) {
-            if (used == bytes.size()) bytes.resize(bytes.size() * 2);
-            const ssize_t got = ::read(fd.get(), bytes.data() + used, bytes.size() - used);
+            if (bytes.size() == bytes.capacity()) bytes.Reserve(bytes.capacity() * 2);
+            const ssize_t got = ::read(fd.get(), bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
             if (got < 0) {
                 if (errno == EINTR) continue;
-                return failure(errno);
+                const int err = errno;
+                bytes.Release();
+                return failure(err);
             }
             if (got == 0) break;
-            used += static_cast<std::size_t>(got);
+            bytes.SetSize(bytes.size() + static_cast<std::size_t>(got));
         }
     } catch (const std::bad_alloc&) {
-        bytes = {};
-        return Fail(kOutOfMemory, u"not enough memory to read " + QuotedPath(path) + u" (" +
-                                      SizeText(std::max<std::uint64_t>(used, static_cast<std::uint64_t>(st.st_size))) + u")");
+        const std::uint64_t size = std::max<std::uint64_t>(bytes.size(), static_cast<std::uint64_t>(st.st_size));
+        bytes.Release();
+        return Fail(kOutOfMemory, u"not enough memory to read " + QuotedPath(path) + u" (" + SizeText(size) + u")");
     }
-    bytes.resize(used);
-    return OpenBytes(std::move(bytes));
+    return Index();
 }
 
-ResultCode QvrDocumentReader::OpenBytes(std::vector<std::uint8_t> bytes) {
+ResultCode QvrDocumentReader::OpenBytes(std::span<const std::uint8_t> bytes) {
     open_ = false;
-    blocks_.clear();
-    bytes_ = std::move(bytes);
-    const std::size_t size = bytes_.size();
-    start_ = 0;
-    encoding_ = Encoding::kUtf8;
-    if (size >= 3 && bytes_[0] == 0xEF && bytes_[1] == 0xBB && bytes_[2] == 0xBF) {
-        start_ = 3;
-    } else if (size >= 2 && bytes_[0] == 0xFF && bytes_[1] == 0xFE) {
-        start_ = 2;
-        encoding_ = Encoding::kUtf16LE;
-    } else if (size >= 2 && bytes_[0] == 0xFE && bytes_[1] == 0xFF) {
-        start_ = 2;
-        encoding_ = Encoding::kUtf16BE;
-    }
-    oddByte_ = encoding_ != Encoding::kUtf8 && (size - start_) % 2 != 0;
-    const ResultCode code = Index();
-    open_ = code == kSuccess;
-    if (!open_) blocks_.clear();
-    return code;
+    bytes_->Release();
+    blocks_->Clear();
+    bytes_->Reserve(bytes.size());
+    if (!bytes.empty()) std::memcpy(bytes_->data(), bytes.data(), bytes.size());
+    bytes_->SetSize(bytes.size());
+    return Index();
 }
+
+const std::uint8_t* QvrDocumentReader::Data() const { return bytes_->data(); }
 
 std::size_t QvrDocumentReader::UnitCount() const {
-    const std::size_t bytes = bytes_.size() - start_;
+    const std::size_t bytes = bytes_->size() - start_;
     return encoding_ == Encoding::kUtf8 ? bytes : (bytes + 1) / 2;
 }
 
 char16_t QvrDocumentReader::UnitAt(std::size_t i) const {
     switch (encoding_) {
         case Encoding::kUtf8:
-            return bytes_[start_ + i];
+            return Data()[start_ + i];
         case Encoding::kUtf16LE:
         case Encoding::kUtf16BE: {
             const std::size_t at = start_ + 2 * i;
-            if (at + 1 >= bytes_.size()) return kPhantomUnit;
-            const unsigned first = bytes_[at], second = bytes_[at + 1];
+            if (at + 1 >= bytes_->size()) return kPhantomUnit;
+            const unsigned first = Data()[at], second = Data()[at + 1];
             return static_cast<char16_t>(encoding_ == Encoding::kUtf16LE ? first | (second << 8)
                                                                           : (first << 8) | second);
         }
@@ -161,11 +232,11 @@ std::size_t QvrDocumentReader::NextLine(std::size_t pos, std::size_t& contentEnd
 std::size_t QvrDocumentReader::LineEnd(std::size_t from) const {
     const std::size_t n = UnitCount();
     if (encoding_ == Encoding::kUtf8) {
-        // An empty vector may own no storage at all, and memchr must not be
-        // handed its null pointer even for zero bytes.
+        // An empty document may own no storage at all, and memchr must not
+        // be handed a null pointer even for zero bytes.
         if (from >= n) return n;
-        const void* hit = std::memchr(bytes_.data() + start_ + from, '\n', n - from);
-        return hit == nullptr ? n : static_cast<const std::uint8_t*>(hit) - (bytes_.data() + start_);
+        const void* hit = std::memchr(Data() + start_ + from, '\n', n - from);
+        return hit == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - (Data() + start_));
     }
     while (from < n && UnitAt(from) != u'\n') ++from;
     return from;
@@ -181,11 +252,11 @@ bool QvrDocumentReader::IsBlank(std::size_t begin, std::size_t end) const {
 
 std::size_t QvrDocumentReader::DecodeLine(std::size_t begin, std::size_t end, std::u16string& out) const {
     if (encoding_ == Encoding::kUtf8) {
-        const std::size_t bad = AppendUtf16FromUtf8(bytes_.data() + start_ + begin, end - begin, out);
+        const std::size_t bad = AppendUtf16FromUtf8(Data() + start_ + begin, end - begin, out);
         return bad == npos ? npos : start_ + begin + bad;
     }
     out.reserve(out.size() + (end - begin));
-    const auto complete = [this](std::size_t i) { return start_ + 2 * i + 1 < bytes_.size(); };
+    const auto complete = [this](std::size_t i) { return start_ + 2 * i + 1 < bytes_->size(); };
     for (std::size_t i = begin; i < end; ++i) {
         if (!complete(i)) return start_ + 2 * i;
         const char16_t c = UnitAt(i);
@@ -210,6 +281,20 @@ std::u16string QvrDocumentReader::EncodingError(std::size_t line, std::size_t ba
 }
 
 ResultCode QvrDocumentReader::Index() {
+    const std::size_t size = bytes_->size();
+    const std::uint8_t* data = Data();
+    start_ = 0;
+    encoding_ = Encoding::kUtf8;
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+        start_ = 3;
+    } else if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
+        start_ = 2;
+        encoding_ = Encoding::kUtf16LE;
+    } else if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
+        start_ = 2;
+        encoding_ = Encoding::kUtf16BE;
+    }
+
     const std::size_t n = UnitCount();
     std::size_t lineNumber = 1;
     std::size_t pos = 0;
@@ -233,7 +318,7 @@ ResultCode QvrDocumentReader::Index() {
         return Fail(kNotQvr, u"not a QVR document (its first line must be \"QVR 1\")");
     }
 
-    header_ = Span{next, next, 2};
+    headerBegin_ = headerEnd_ = next;
     pos = next;
     ++lineNumber;
     bool inHeader = true;
@@ -245,77 +330,100 @@ ResultCode QvrDocumentReader::Index() {
             if (blank) {
                 inHeader = false;
             } else {
-                header_.end = next;
+                headerEnd_ = next;
             }
         } else if (blank) {
             inBlock = false;
-        } else {
-            if (!inBlock) {
-                if (blocks_.size() == static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-                    return Fail(kTooManySegments, u"the document has more segments than can be counted");
-                }
-                blocks_.push_back(Span{pos, next, lineNumber});
-                inBlock = true;
+        } else if (!inBlock) {
+            if (blocks_->size() == static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+                blocks_->Clear();
+                return Fail(kTooManySegments, u"the document has more segments than can be counted");
             }
-            blocks_.back().end = next;
+            blocks_->Add(pos, lineNumber);
+            inBlock = true;
         }
         pos = next;
         ++lineNumber;
     }
+    open_ = true;
     return Succeed();
 }
 
-ResultCode QvrDocumentReader::ParseLines(const Span& span, Field* fields, std::size_t fieldCount,
-                                         bool isHeader) {
-    std::unordered_set<std::u16string> otherKeys;  // stays empty, without allocating, in the usual case
-    std::size_t lineNumber = span.firstLine;
-    for (std::size_t pos = span.begin; pos < span.end; ++lineNumber) {
+template <class CharT, class Value>
+ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std::size_t firstLine,
+                                         Field<Value>* fields, std::size_t fieldCount, bool isHeader) {
+    using View = std::basic_string_view<CharT>;
+    std::unordered_set<std::basic_string<CharT>> otherKeys;  // stays empty, without allocating, in the usual case
+    std::size_t lineNumber = firstLine;
+    for (std::size_t pos = begin; pos < end; ++lineNumber) {
         std::size_t contentEnd = 0;
         const std::size_t next = NextLine(pos, contentEnd);
-        line_.clear();
-        const std::size_t bad = DecodeLine(pos, contentEnd, line_);
+        if (IsBlank(pos, contentEnd)) break;  // the blank line that ends a block
+        View line;
+        if constexpr (sizeof(CharT) == 1) {
+            // UTF-8: the line is checked and then used where it lies.
+            const std::uint8_t* text = Data() + start_ + pos;
+            const std::size_t bad = FirstInvalidUtf8(text, contentEnd - pos);
+            if (bad != npos) {
+                return Fail(isHeader ? kHeaderEncoding : kSegmentEncoding, EncodingError(lineNumber, start_ + pos + bad));
+            }
+            line = View(reinterpret_cast<const char*>(text), contentEnd - pos);
+        } else {
+            line_.clear();
+            const std::size_t bad = DecodeLine(pos, contentEnd, line_);
+            if (bad != npos) return Fail(isHeader ? kHeaderEncoding : kSegmentEncoding, EncodingError(lineNumber, bad));
+            line = line_;
+        }
         pos = next;
-        if (bad != npos) return Fail(isHeader ? kHeaderEncoding : kSegmentEncoding, EncodingError(lineNumber, bad));
 
-        const std::u16string_view line = line_;
-        const std::size_t colon = line.find(u':');
+        const std::size_t colon = line.find(CharT(':'));
         const ResultCode formCode = isHeader ? kHeaderLineForm : kSegmentLineForm;
-        if (colon == npos || colon == 0) {
+        if (colon == View::npos || colon == 0) {
             return Fail(formCode, LinePrefix(lineNumber) + u"not of the form \"key: value\"");
         }
-        const std::u16string_view key = line.substr(0, colon);
-        for (const char16_t c : key) {
+        const View key = line.substr(0, colon);
+        const auto shownKey = [&] {
+            if constexpr (sizeof(CharT) == 1) {
+                std::u16string text;
+                DecodeInto(key, text);
+                return QuotedText(text);
+            } else {
+                return QuotedText(key);
+            }
+        };
+        for (const CharT c : key) {
             if (!IsKeyCharacter(c)) {
-                return Fail(formCode, LinePrefix(lineNumber) + QuotedText(key) +
-                                          u" is not a key (keys use only a-z, 0-9 and -)");
+                return Fail(formCode, LinePrefix(lineNumber) + shownKey() + u" is not a key (keys use only a-z, 0-9 and -)");
             }
         }
         if (isHeader && IsSegmentKey(key)) {
-            return Fail(kHeaderSegmentKey, LinePrefix(lineNumber) + QuotedText(key) +
-                                               u" belongs to a segment; a blank line must end the header");
+            return Fail(kHeaderSegmentKey,
+                        LinePrefix(lineNumber) + shownKey() + u" belongs to a segment; a blank line must end the header");
         }
         std::size_t valueStart = colon + 1;
-        if (valueStart < line.size() && line[valueStart] == u' ') ++valueStart;
+        if (valueStart < line.size() && line[valueStart] == CharT(' ')) ++valueStart;
 
         bool duplicate = false;
-        Field* field = nullptr;
+        Field<Value>* field = nullptr;
         for (std::size_t f = 0; f < fieldCount; ++f) {
-            if (fields[f].key == key) field = &fields[f];
+            if (key.size() == fields[f].key.size() && std::equal(key.begin(), key.end(), fields[f].key.begin())) {
+                field = &fields[f];
+            }
         }
         if (field != nullptr) {
             duplicate = field->seen;
             field->seen = true;
-            if (!duplicate) field->value->assign(line.substr(valueStart));
+            if (!duplicate) Assign(*field->value, line.substr(valueStart));
         } else {
             duplicate = !otherKeys.emplace(key).second;
         }
         if (duplicate) {
             return Fail(isHeader ? kHeaderDuplicateKey : kSegmentDuplicateKey,
-                        LinePrefix(lineNumber) + QuotedText(key) + u" appears twice");
+                        LinePrefix(lineNumber) + shownKey() + u" appears twice");
         }
     }
     for (std::size_t f = 0; f < fieldCount; ++f) {
-        if (!fields[f].seen) fields[f].value->clear();
+        if (!fields[f].seen) Clear(*fields[f].value);
     }
     return kSuccess;
 }
@@ -323,35 +431,82 @@ ResultCode QvrDocumentReader::ParseLines(const Span& span, Field* fields, std::s
 ResultCode QvrDocumentReader::GetHeader(DocumentHeader& header) {
     if (!open_) return Fail(kNotOpen, u"no document is open");
     DocumentHeader parsed;
-    Field fields[] = {
-        {u"source-language", &parsed.SourceLanguage}, {u"target-language", &parsed.TargetLanguage},
-        {u"title", &parsed.Title},                     {u"created", &parsed.Created},
-        {u"creator", &parsed.Creator},
-    };
-    const ResultCode code = ParseLines(header_, fields, std::size(fields), true);
-    if (code != kSuccess) return code;
-    parsed.SegmentCount = static_cast<std::int32_t>(blocks_.size());
+    if (encoding_ == Encoding::kUtf8) {
+        std::string_view values[5];
+        Field<std::string_view> fields[] = {{"source-language", &values[0]}, {"target-language", &values[1]},
+                                            {"title", &values[2]},           {"created", &values[3]},
+                                            {"creator", &values[4]}};
+        const ResultCode code = ParseLines<char>(headerBegin_, headerEnd_, 2, fields, std::size(fields), true);
+        if (code != kSuccess) return code;
+        std::u16string* targets[] = {&parsed.SourceLanguage, &parsed.TargetLanguage, &parsed.Title, &parsed.Created,
+                                     &parsed.Creator};
+        for (std::size_t i = 0; i < std::size(values); ++i) DecodeInto(values[i], *targets[i]);
+    } else {
+        Field<std::u16string> fields[] = {{"source-language", &parsed.SourceLanguage},
+                                          {"target-language", &parsed.TargetLanguage},
+                                          {"title", &parsed.Title},
+                                          {"created", &parsed.Created},
+                                          {"creator", &parsed.Creator}};
+        const ResultCode code = ParseLines<char16_t>(headerBegin_, headerEnd_, 2, fields, std::size(fields), true);
+        if (code != kSuccess) return code;
+    }
+    parsed.SegmentCount = static_cast<std::int32_t>(blocks_->size());
     header = std::move(parsed);
+    return Succeed();
+}
+
+bool QvrDocumentReader::HasUtf8Segments() const { return open_ && encoding_ == Encoding::kUtf8; }
+
+// Parses block `index` of a UTF-8 document into views_.
+ResultCode QvrDocumentReader::ParseSegmentUtf8(std::int32_t index) {
+    const auto i = static_cast<std::size_t>(index) - 1;
+    Field<std::string_view> fields[] = {{"source", &views_.SourceText},
+                                        {"target", &views_.TargetText},
+                                        {"status", &views_.Status},
+                                        {"note", &views_.Note}};
+    const ResultCode code = ParseLines<char>(blocks_->Begin(i), UnitCount(), blocks_->Line(i), fields, std::size(fields),
+                                             false);
+    if (code != kSuccess) return code;
+    if (!fields[0].seen) return Fail(kSegmentNoSource, LinePrefix(blocks_->Line(i)) + u"no \"source\" line");
+    return kSuccess;
+}
+
+ResultCode QvrDocumentReader::GetSegmentUtf8(std::int32_t index, SegmentView& view) {
+    if (!open_) return Fail(kNotOpen, u"no document is open");
+    if (encoding_ != Encoding::kUtf8) return Fail(kNotUtf8, u"the document is not UTF-8");
+    if (index < 1 || static_cast<std::size_t>(index) > blocks_->size()) {
+        return Fail(kIndexOutOfRange, u"segment " + DecimalText(index) + u" does not exist (the document has " +
+                                          DecimalText(static_cast<std::int64_t>(blocks_->size())) + u")");
+    }
+    const ResultCode code = ParseSegmentUtf8(index);
+    if (code != kSuccess) return code;
+    view = views_;
     return Succeed();
 }
 
 ResultCode QvrDocumentReader::GetSegment(std::int32_t index, SegmentRecord& record) {
     if (!open_) return Fail(kNotOpen, u"no document is open");
-    if (index < 1 || static_cast<std::size_t>(index) > blocks_.size()) {
+    if (index < 1 || static_cast<std::size_t>(index) > blocks_->size()) {
         return Fail(kIndexOutOfRange, u"segment " + DecimalText(index) + u" does not exist (the document has " +
-                                          DecimalText(static_cast<std::int64_t>(blocks_.size())) + u")");
+                                          DecimalText(static_cast<std::int64_t>(blocks_->size())) + u")");
     }
-    Field fields[] = {
-        {u"source", &scratch_.SourceText},
-        {u"target", &scratch_.TargetText},
-        {u"status", &scratch_.Status},
-        {u"note", &scratch_.Note},
-    };
-    const Span& block = blocks_[static_cast<std::size_t>(index) - 1];
-    const ResultCode code = ParseLines(block, fields, std::size(fields), false);
-    if (code != kSuccess) return code;
-    if (!fields[0].seen) {
-        return Fail(kSegmentNoSource, LinePrefix(block.firstLine) + u"no \"source\" line");
+    if (encoding_ == Encoding::kUtf8) {
+        const ResultCode code = ParseSegmentUtf8(index);
+        if (code != kSuccess) return code;
+        DecodeInto(views_.SourceText, scratch_.SourceText);
+        DecodeInto(views_.TargetText, scratch_.TargetText);
+        DecodeInto(views_.Status, scratch_.Status);
+        DecodeInto(views_.Note, scratch_.Note);
+    } else {
+        const auto i = static_cast<std::size_t>(index) - 1;
+        Field<std::u16string> fields[] = {{"source", &scratch_.SourceText},
+                                          {"target", &scratch_.TargetText},
+                                          {"status", &scratch_.Status},
+                                          {"note", &scratch_.Note}};
+        const ResultCode code = ParseLines<char16_t>(blocks_->Begin(i), UnitCount(), blocks_->Line(i), fields,
+                                                     std::size(fields), false);
+        if (code != kSuccess) return code;
+        if (!fields[0].seen) return Fail(kSegmentNoSource, LinePrefix(blocks_->Line(i)) + u"no \"source\" line");
     }
     // Swapping hands the record the new texts and keeps its old buffers for
     // the next call, so a run of GetSegment calls allocates little.
@@ -371,17 +526,20 @@ QvrEncoding QvrDocumentReader::FileEncoding() const {
     return start_ == 3 ? QvrEncoding::kUtf8WithBom : QvrEncoding::kUtf8;
 }
 
+std::span<const std::uint8_t> QvrDocumentReader::FileBytes() const { return {Data(), bytes_->size()}; }
+
 std::size_t QvrDocumentReader::FileOffset(std::size_t unit) const {
     const std::size_t offset = start_ + (encoding_ == Encoding::kUtf8 ? unit : 2 * unit);
-    return std::min(offset, bytes_.size());
+    return std::min(offset, bytes_->size());
 }
 
-std::vector<QvrLine> QvrDocumentReader::LinesOf(const Span& span) const {
+std::vector<QvrLine> QvrDocumentReader::LinesFrom(std::size_t begin, std::size_t end, std::size_t until) const {
     std::vector<QvrLine> lines;
     std::u16string text;
-    for (std::size_t pos = span.begin; pos < span.end;) {
+    for (std::size_t pos = begin; pos < end && lines.size() < until;) {
         std::size_t contentEnd = 0;
         const std::size_t next = NextLine(pos, contentEnd);
+        if (IsBlank(pos, contentEnd)) break;
         QvrLine line{FileOffset(pos), FileOffset(contentEnd), FileOffset(next), {}};
         text.clear();
         if (DecodeLine(pos, contentEnd, text) == npos) {
@@ -396,18 +554,18 @@ std::vector<QvrLine> QvrDocumentReader::LinesOf(const Span& span) const {
 
 QvrLine QvrDocumentReader::FirstLine() const {
     if (!open_) return {};
-    std::vector<QvrLine> lines = LinesOf(Span{0, header_.begin, 1});
+    std::vector<QvrLine> lines = LinesFrom(0, headerBegin_, 1);
     return lines.empty() ? QvrLine{} : lines.front();
 }
 
 std::vector<QvrLine> QvrDocumentReader::HeaderLines() const {
     if (!open_) return {};
-    return LinesOf(header_);
+    return LinesFrom(headerBegin_, headerEnd_, npos);
 }
 
 std::vector<QvrLine> QvrDocumentReader::SegmentLines(std::int32_t index) const {
-    if (!open_ || index < 1 || static_cast<std::size_t>(index) > blocks_.size()) return {};
-    return LinesOf(blocks_[static_cast<std::size_t>(index) - 1]);
+    if (!open_ || index < 1 || static_cast<std::size_t>(index) > blocks_->size()) return {};
+    return LinesFrom(blocks_->Begin(static_cast<std::size_t>(index) - 1), UnitCount(), npos);
 }
 
 ReaderFactory QvrReaderFactory() {

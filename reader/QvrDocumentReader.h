@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,11 @@ public:
         kHeaderSegmentKey = 14,   // a segment key in the header: its closing blank line is missing
         kCrLineEnds = 15,         // lines end in CR alone
         kOutOfMemory = 16,        // the document does not fit in memory
+        kNotUtf8 = 17,            // GetSegmentUtf8 on a UTF-16 document
     };
+
+    QvrDocumentReader();
+    ~QvrDocumentReader() override;
 
     // Reads the whole file at `path` once and indexes its segment blocks.
     // Fails with kCannotOpen, kOutOfMemory, kNotQvr, kCrLineEnds,
@@ -54,7 +60,7 @@ public:
 
     // As Open, on bytes already in memory (the whole file, byte order mark
     // included).
-    [[nodiscard]] ResultCode OpenBytes(std::vector<std::uint8_t> bytes);
+    [[nodiscard]] ResultCode OpenBytes(std::span<const std::uint8_t> bytes);
 
     // Parses the header lines; kHeaderEncoding, kHeaderLineForm,
     // kHeaderDuplicateKey or kHeaderSegmentKey when they are damaged,
@@ -67,31 +73,35 @@ public:
 
     [[nodiscard]] std::u16string Message() const override { return message_; }
 
+    // True for an open UTF-8 document. GetSegmentUtf8 then reads block
+    // `index` with the same rules and codes as GetSegment, handing out its
+    // texts as views of the document's bytes; kNotUtf8 for a UTF-16 one.
+    [[nodiscard]] bool HasUtf8Segments() const override;
+    [[nodiscard]] ResultCode GetSegmentUtf8(std::int32_t index, SegmentView& view) override;
+
     // The layout of the open document: its encoding, its bytes, its first
     // line, the lines of its header and those of segment `index` (none for
     // an index out of range or before a successful Open).
     [[nodiscard]] QvrEncoding FileEncoding() const;
-    [[nodiscard]] const std::vector<std::uint8_t>& FileBytes() const { return bytes_; }
+    [[nodiscard]] std::span<const std::uint8_t> FileBytes() const;
     [[nodiscard]] QvrLine FirstLine() const;
     [[nodiscard]] std::vector<QvrLine> HeaderLines() const;
     [[nodiscard]] std::vector<QvrLine> SegmentLines(std::int32_t index) const;
 
 private:
+    class Bytes;
+    class BlockIndex;
     enum class Encoding { kUtf8, kUtf16LE, kUtf16BE };
 
-    // A run of lines in code units of the file's encoding, past the byte
-    // order mark; `end` is exclusive and `firstLine` counts from 1.
-    struct Span {
-        std::size_t begin = 0;
-        std::size_t end = 0;
-        std::size_t firstLine = 0;
-    };
+    template <class Value>
+    struct Field;
 
     ResultCode Fail(ResultCode code, std::u16string message);
     ResultCode Succeed();
     ResultCode Index();
     [[nodiscard]] std::size_t UnitCount() const;
     [[nodiscard]] char16_t UnitAt(std::size_t i) const;
+    [[nodiscard]] const std::uint8_t* Data() const;
     [[nodiscard]] std::size_t LineEnd(std::size_t from) const;
     // Where the line after the one at `pos` starts; `contentEnd` is set to
     // where this line's text ends, before its LF or CR LF.
@@ -99,22 +109,29 @@ private:
     [[nodiscard]] bool IsBlank(std::size_t begin, std::size_t end) const;
     [[nodiscard]] std::size_t DecodeLine(std::size_t begin, std::size_t end, std::u16string& out) const;
     [[nodiscard]] std::u16string EncodingError(std::size_t line, std::size_t badByte) const;
-
-    struct Field;
-    ResultCode ParseLines(const Span& span, Field* fields, std::size_t fieldCount, bool isHeader);
     [[nodiscard]] std::size_t FileOffset(std::size_t unit) const;
-    [[nodiscard]] std::vector<QvrLine> LinesOf(const Span& span) const;
+    // The lines from unit `begin` up to the first blank one or the end.
+    [[nodiscard]] std::vector<QvrLine> LinesFrom(std::size_t begin, std::size_t end, std::size_t until) const;
 
-    std::vector<std::uint8_t> bytes_;
+    // Parses the "key: value" lines from unit `begin`, the first of them
+    // line `firstLine`, up to the first blank line (or `end`); fills the
+    // fields whose keys it finds, clears the others.
+    template <class CharT, class Value>
+    ResultCode ParseLines(std::size_t begin, std::size_t end, std::size_t firstLine, Field<Value>* fields,
+                          std::size_t fieldCount, bool isHeader);
+    ResultCode ParseSegmentUtf8(std::int32_t index);
+
+    std::unique_ptr<Bytes> bytes_;
     Encoding encoding_ = Encoding::kUtf8;
-    std::size_t start_ = 0;     // offset of the first unit, past the byte order mark
-    bool oddByte_ = false;      // UTF-16 file with a lone byte at its end
+    std::size_t start_ = 0;       // offset of the first unit, past the byte order mark
     bool open_ = false;
-    Span header_;
-    std::vector<Span> blocks_;
+    std::size_t headerBegin_ = 0;  // the header's lines, in units
+    std::size_t headerEnd_ = 0;
+    std::unique_ptr<BlockIndex> blocks_;
     std::u16string message_;
-    std::u16string line_;       // scratch for the line being parsed
-    SegmentRecord scratch_;     // filled first, swapped in on success
+    std::u16string line_;         // scratch for the line being parsed
+    SegmentRecord scratch_;       // filled first, swapped in on success
+    SegmentView views_;           // filled first, handed out on success
 };
 
 // The factory for conversions of QVR files: a new QvrDocumentReader each time.

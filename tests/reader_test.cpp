@@ -74,7 +74,7 @@ TEST_P(ReaderForms, ShowsWhereEveryLineLies) {
     const std::vector<std::uint8_t> bytes = Encode(document, GetParam());
     QvrDocumentReader reader;
     ASSERT_EQ(reader.OpenBytes(bytes), kSuccess);
-    EXPECT_EQ(reader.FileBytes(), bytes);
+    EXPECT_EQ(std::vector<std::uint8_t>(reader.FileBytes().begin(), reader.FileBytes().end()), bytes);
     const std::size_t unit = GetParam() == Form::kUtf16LE || GetParam() == Form::kUtf16BE ? 2 : 1;
     // Each line's text and line end, as the test reads them back out of the bytes.
     const auto text = [&](std::size_t from, std::size_t to) {

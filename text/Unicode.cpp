@@ -88,6 +88,19 @@ std::size_t AppendUtf16FromUtf8(const std::uint8_t* data, std::size_t size, std:
     return std::u16string::npos;
 }
 
+std::size_t FirstInvalidUtf8(const std::uint8_t* data, std::size_t size) {
+    std::size_t i = 0;
+    while (i < size) {
+        i += AsciiPrefix(data + i, size - i);
+        if (i == size) break;
+        char32_t cp = 0;
+        const std::size_t len = DecodeOne(data + i, size - i, cp);
+        if (len == 0) return i;
+        i += len;
+    }
+    return std::u16string::npos;
+}
+
 std::u16string FromUtf8Lossy(std::string_view text) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
     std::u16string out;

@@ -88,6 +88,11 @@ void ForEachUtf8Byte(std::u16string_view text, Sink&& sink) {
 [[nodiscard]] std::size_t AppendUtf16FromUtf8(const std::uint8_t* data, std::size_t size,
                                               std::u16string& out);
 
+// The offset of the first byte of [data, data + size) that does not start
+// or continue a valid UTF-8 sequence (by AppendUtf16FromUtf8's rules), or
+// npos when all are valid. Tests eight ASCII bytes at a time.
+[[nodiscard]] std::size_t FirstInvalidUtf8(const std::uint8_t* data, std::size_t size);
+
 // The UTF-16 form of `text`, each invalid sequence replaced by U+FFFD. For
 // outside text such as command-line arguments and system messages.
 [[nodiscard]] std::u16string FromUtf8Lossy(std::string_view text);
