@@ -8,6 +8,7 @@
 
 #include "conversion/InlineTags.h"
 #include "conversion/OutputRules.h"
+#include "conversion/UnitBatches.h"
 #include "conversion/XliffWriter.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
@@ -33,7 +34,8 @@ std::u16string OutputPathFor(std::u16string_view path) {
     return output;
 }
 
-ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view) {
+ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view,
+                              const ConvertOptions& options) {
     using Outcome = ConvertResult::Outcome;
     ConvertResult result;
     result.outputPath = OutputPathFor(path);
@@ -84,32 +86,37 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
     writer.WriteLine(1, text);
     writer.WriteLine(2, u"<body>");
 
-    SegmentRecord record;
-    std::vector<InlineTag> tags;
-    std::vector<std::size_t> open;
-    std::u16string source, target;
-    // 64 bits, so that a count of INT32_MAX cannot overflow the loop.
-    const std::int64_t count = header.SegmentCount;
-    for (std::int64_t next = 1; next <= count; ++next) {
-        const auto index = static_cast<std::int32_t>(next);
-        if (reader->GetSegment(index, record) != kSuccess) {
-            result.leftOut.push_back(LeftOutSegment{index, reader->Message()});
-            continue;
+    {
+        const unsigned workers = options.workers != 0 ? options.workers : UsableCores() - 1;
+        UnitBatches units(workers, options.batchSegments, writer, view);
+        const bool utf8 = reader->HasUtf8Segments();
+        SegmentRecord record;
+        SegmentView segment;
+        // 64 bits, so that a count of INT32_MAX cannot overflow the loop.
+        const std::int64_t count = header.SegmentCount;
+        for (std::int64_t next = 1; next <= count; ++next) {
+            if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) {
+                result.outcome = Outcome::kCancelled;
+                result.message = u"the conversion was cancelled";
+                return result;  // the staged file goes, and the old output stays
+            }
+            const auto index = static_cast<std::int32_t>(next);
+            const ResultCode got = utf8 ? reader->GetSegmentUtf8(index, segment) : reader->GetSegment(index, record);
+            if (got != kSuccess) {
+                result.leftOut.push_back(LeftOutSegment{index, reader->Message()});
+            } else if (utf8) {
+                units.Add(index, segment.SourceText, segment.TargetText);
+            } else {
+                units.Add(index, record.SourceText, record.TargetText);
+            }
+            if (next % 4096 == 0) {
+                units.WriteDone();
+                if (options.progress) options.progress(next, count);
+            }
         }
-        source.clear();
-        AppendInlineTags(record.SourceText, source, tags, open);
-        target.clear();
-        AppendInlineTags(record.TargetText, target, tags, open);
-        text.assign(u"<trans-unit id=\"");
-        text += DecimalText(index);
-        text += WhitespaceMatters(source) || WhitespaceMatters(target) ? u"\" xml:space=\"preserve\">" : u"\">";
-        writer.WriteLine(3, text);
-        text.assign(u"<source>").append(source).append(u"</source>");
-        writer.WriteLine(4, text);
-        text.assign(u"<target>").append(target).append(u"</target>");
-        writer.WriteLine(4, text);
-        writer.WriteLine(3, u"</trans-unit>");
-        ++result.unitsWritten;
+        units.Finish();
+        result.unitsWritten = units.UnitsWritten();
+        if (options.progress) options.progress(count, count);
     }
 
     writer.WriteLine(2, u"</body>");
@@ -122,6 +129,5 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
     });
     return result;
 }
-
 
 }  // namespace morbanek

@@ -1,28 +1,170 @@
 // Escaping shared by the attribute values and the inline content the
 // conversion writes: which references are well-formed, and how a character
-// XML does not allow is written.
+// XML does not allow is written. Each rule is one template over the code
+// unit: char16_t for UTF-16 texts, char for the bytes of valid UTF-8, so
+// that the fast UTF-8 path and the UTF-16 one cannot differ.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "text/Unicode.h"
+#include "text/XmlCharacters.h"
+
 namespace morbanek {
 
-// Copies the character at text[i] to `out` if XML allows it, U+FFFD otherwise;
-// returns how many code units it took (2 for a surrogate pair).
-std::size_t AppendCharacter(std::u16string_view text, std::size_t i, std::u16string& out);
+// The value of a code unit: a UTF-16 unit, or a byte of UTF-8.
+template <class CharT>
+[[nodiscard]] constexpr char32_t UnitValue(CharT c) {
+    if constexpr (sizeof(CharT) == 1) {
+        return static_cast<unsigned char>(c);
+    } else {
+        return c;
+    }
+}
+
+// Appends the ASCII text `ascii` as code units.
+template <class CharT>
+void AppendAscii(std::basic_string<CharT>& out, std::string_view ascii) {
+    for (const char c : ascii) out.push_back(static_cast<CharT>(c));
+}
+
+// True when `text` holds the ASCII text `ascii` at `at`.
+template <class CharT>
+[[nodiscard]] bool HoldsAsciiAt(std::basic_string_view<CharT> text, std::size_t at, std::string_view ascii) {
+    if (text.size() - at < ascii.size()) return false;
+    for (std::size_t k = 0; k < ascii.size(); ++k) {
+        if (UnitValue(text[at + k]) != static_cast<unsigned char>(ascii[k])) return false;
+    }
+    return true;
+}
+
+// U+FFFD in the code units of CharT.
+template <class CharT>
+void AppendReplacement(std::basic_string<CharT>& out) {
+    if constexpr (sizeof(CharT) == 1) {
+        out.append("\xEF\xBF\xBD");
+    } else {
+        out.push_back(kReplacementCharacter);
+    }
+}
+
+// Copies the character at text[i] to `out` if XML allows it, U+FFFD
+// otherwise; returns how many code units it took. In UTF-16 a surrogate
+// pair is one character and a lone surrogate is not allowed; in UTF-8 the
+// text is valid UTF-8 (a byte that does not start a sequence of the text's
+// own bytes becomes U+FFFD all the same).
+template <class CharT>
+std::size_t AppendCharacter(std::basic_string_view<CharT> text, std::size_t i, std::basic_string<CharT>& out) {
+    const char32_t c = UnitValue(text[i]);
+    if constexpr (sizeof(CharT) == 1) {
+        if (c < 0x80) {
+            if (IsAllowedBmpUnit(static_cast<char16_t>(c))) {
+                out.push_back(text[i]);
+            } else {
+                AppendReplacement(out);
+            }
+            return 1;
+        }
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length == 1 || text.size() - i < length) {
+            AppendReplacement(out);
+            return 1;
+        }
+        // U+FFFE and U+FFFF, the only characters above U+007F that XML
+        // does not allow and valid UTF-8 can hold.
+        if (length == 3 && c == 0xEF && UnitValue(text[i + 1]) == 0xBF && UnitValue(text[i + 2]) >= 0xBE) {
+            AppendReplacement(out);
+            return 3;
+        }
+        out.append(text.substr(i, length));
+        return length;
+    } else {
+        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            out.append(text.substr(i, 2));
+            return 2;
+        }
+        if (IsAllowedBmpUnit(static_cast<char16_t>(c))) {
+            out.push_back(text[i]);
+        } else {
+            AppendReplacement(out);
+        }
+        return 1;
+    }
+}
+
+// True for a code unit that a run of text can copy as it is: at least a
+// blank, not a character of markup in `markup`, and not the start of a
+// character AppendCharacter may have to replace.
+template <class CharT>
+[[nodiscard]] constexpr bool IsPlainUnit(CharT unit, std::string_view markup) {
+    const char32_t c = UnitValue(unit);
+    if (c < 0x20) return false;
+    if (c < 0x80) return markup.find(static_cast<char>(c)) == std::string_view::npos;
+    if constexpr (sizeof(CharT) == 1) {
+        return c != 0xEF;
+    } else {
+        return c < 0xD800;
+    }
+}
 
 // Appends `text` as an attribute value in double quotes that reads back as
 // `text` (EscapeMarkup's rules).
-void AppendAttributeValue(std::u16string_view text, std::u16string& out);
+template <class CharT>
+void AppendAttributeValue(std::basic_string_view<CharT> text, std::basic_string<CharT>& out) {
+    for (std::size_t i = 0; i < text.size();) {
+        // Copy each run of characters that need no reference at once.
+        std::size_t run = i;
+        while (run < text.size() && IsPlainUnit(text[run], "&<>\"")) ++run;
+        out.append(text.substr(i, run - i));
+        i = run;
+        if (i == text.size()) break;
+        switch (UnitValue(text[i])) {
+            case '&': AppendAscii(out, "&amp;"); break;
+            case '<': AppendAscii(out, "&lt;"); break;
+            case '>': AppendAscii(out, "&gt;"); break;
+            case '"': AppendAscii(out, "&quot;"); break;
+            case '\t': AppendAscii(out, "&#9;"); break;
+            case '\n': AppendAscii(out, "&#10;"); break;
+            case '\r': AppendAscii(out, "&#13;"); break;
+            default: i += AppendCharacter(text, i, out); continue;
+        }
+        ++i;
+    }
+}
 
 // The value of the hexadecimal digit `c`, or -1.
-[[nodiscard]] int HexValue(char16_t c);
+[[nodiscard]] constexpr int HexValue(char32_t c) {
+    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+    return -1;
+}
 
 // Length of the well-formed reference that starts at text[i] ('&'): one of
 // the five predefined entities, or a numeric reference to a character XML
 // allows; 0 when there is none.
-[[nodiscard]] std::size_t ReferenceLength(std::u16string_view text, std::size_t i);
+template <class CharT>
+[[nodiscard]] std::size_t ReferenceLength(std::basic_string_view<CharT> text, std::size_t i) {
+    for (const std::string_view entity : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"}) {
+        if (HoldsAsciiAt(text, i, entity)) return entity.size();
+    }
+    const std::basic_string_view<CharT> rest = text.substr(i);
+    if (rest.size() < 4 || UnitValue(rest[1]) != '#') return 0;
+    const bool hex = UnitValue(rest[2]) == 'x';
+    std::size_t k = hex ? 3 : 2;
+    const std::size_t firstDigit = k;
+    char32_t value = 0;
+    for (; k < rest.size(); ++k) {
+        const char32_t c = UnitValue(rest[k]);
+        const int digit = hex ? HexValue(c) : (c >= '0' && c <= '9' ? static_cast<int>(c - '0') : -1);
+        if (digit < 0) break;
+        // Past U+10FFFF the value only has to stay invalid, not exact.
+        if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+    }
+    if (k == firstDigit || k == rest.size() || UnitValue(rest[k]) != ';') return 0;
+    return IsAllowedCodePoint(value) ? k + 1 : 0;
+}
 
 }  // namespace morbanek

@@ -1,49 +1,46 @@
 #include "conversion/InlineTags.h"
 
-#include "conversion/modMorbanek.h"
-
 #include "conversion/Escaping.h"
-#include "text/Unicode.h"
+#include "conversion/modMorbanek.h"
 #include "text/XmlCharacters.h"
 
 namespace morbanek {
 
 namespace {
 
-// Text between tags: passes unchanged except what would not be well-formed.
-void AppendContent(std::u16string_view text, std::size_t begin, std::size_t end, std::u16string& out) {
-    const std::u16string_view chunk = text.substr(0, end);
-    // Letters, digits and most punctuation lie above '>', so one test settles them.
-    const auto plain = [](char16_t c) {
-        if (c > u'>') return c < 0xD800;
-        return c >= 0x20 && c != u'&' && c != u'<' && c != u'>';
-    };
+// Text between tags: passes unchanged except what would not be well-formed
+// or would read back differently.
+template <class CharT>
+void AppendContent(std::basic_string_view<CharT> text, std::size_t begin, std::size_t end, std::basic_string<CharT>& out) {
+    const std::basic_string_view<CharT> chunk = text.substr(0, end);
     for (std::size_t i = begin; i < end;) {
         // Nearly everything passes unchanged: copy such runs at once.
         std::size_t run = i;
-        while (run < end && plain(chunk[run])) ++run;
+        while (run < end && IsPlainUnit(chunk[run], "&<>")) ++run;
         out.append(chunk.substr(i, run - i));
         i = run;
         if (i == end) break;
-        const char16_t c = chunk[i];
-        if (c == u'&') {
+        const char32_t c = UnitValue(chunk[i]);
+        if (c == '&') {
             const std::size_t length = ReferenceLength(chunk, i);
             if (length == 0) {
-                out += u"&amp;";
+                AppendAscii(out, "&amp;");
                 ++i;
             } else {
                 out.append(chunk.substr(i, length));
                 i += length;
             }
-        } else if (c == u'<') {
-            out += u"&lt;";
+        } else if (c == '<') {
+            AppendAscii(out, "&lt;");
             ++i;
-        } else if (c == u'>') {
-            const bool endsCdataMarker = i >= begin + 2 && chunk[i - 1] == u']' && chunk[i - 2] == u']';
-            out += endsCdataMarker ? u"&gt;" : u">";
+        } else if (c == '>') {
+            const bool endsCdataMarker =
+                i >= begin + 2 && UnitValue(chunk[i - 1]) == ']' && UnitValue(chunk[i - 2]) == ']';
+            AppendAscii(out, endsCdataMarker ? "&gt;" : ">");
             ++i;
-        } else if (c == u'\r') {
-            out += u"&#13;";
+        } else if (c == '\r') {
+            // A reader turns a raw CR into LF.
+            AppendAscii(out, "&#13;");
             ++i;
         } else {
             i += AppendCharacter(chunk, i, out);
@@ -51,25 +48,28 @@ void AppendContent(std::u16string_view text, std::size_t begin, std::size_t end,
     }
 }
 
-void AppendElement(std::u16string_view open, std::u16string_view id, std::u16string_view close, std::u16string& out) {
-    out += open;
+template <class CharT>
+void AppendElement(std::string_view open, std::basic_string_view<CharT> id, std::string_view close,
+                   std::basic_string<CharT>& out) {
+    AppendAscii(out, open);
     AppendAttributeValue(id, out);
-    out += close;
+    AppendAscii(out, close);
 }
-
 
 // The character a reference in our own output stands for: the five
 // entities and numeric references, all well-formed by construction.
-char32_t ReferenceValue(std::u16string_view reference) {
-    if (reference == u"&amp;") return u'&';
-    if (reference == u"&lt;") return u'<';
-    if (reference == u"&gt;") return u'>';
-    if (reference == u"&quot;") return u'"';
-    if (reference == u"&apos;") return u'\'';
-    const bool hex = reference.size() > 3 && reference[2] == u'x';
+template <class CharT>
+char32_t ReferenceValue(std::basic_string_view<CharT> reference) {
+    static constexpr std::pair<std::string_view, char32_t> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    for (const auto& [entity, value] : kEntities) {
+        if (reference.size() == entity.size() && HoldsAsciiAt(reference, 0, entity)) return value;
+    }
+    const bool hex = reference.size() > 3 && UnitValue(reference[2]) == 'x';
     char32_t value = 0;
     for (std::size_t k = hex ? 3 : 2; k + 1 < reference.size(); ++k) {
-        const int digit = hex ? HexValue(reference[k]) : reference[k] - u'0';
+        const char32_t c = UnitValue(reference[k]);
+        const int digit = hex ? HexValue(c) : static_cast<int>(c - '0');
         value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
         if (value > 0x10FFFF) return 0x10FFFF;  // not white space; stays small
     }
@@ -78,17 +78,19 @@ char32_t ReferenceValue(std::u16string_view reference) {
 
 }  // namespace
 
-void FindInlineTags(std::u16string_view text, std::vector<InlineTag>& tags, std::vector<std::size_t>& open) {
+template <class CharT>
+void FindInlineTags(std::basic_string_view<CharT> text, std::vector<InlineTag>& tags, std::vector<std::size_t>& open) {
     using Kind = InlineTag::Kind;
+    using View = std::basic_string_view<CharT>;
     tags.clear();
     open.clear();
-    for (std::size_t p = text.find(u'<'); p != std::u16string_view::npos; p = text.find(u'<', p)) {
-        const std::size_t q = text.find(u'>', p + 1);
-        if (q == std::u16string_view::npos) break;
+    for (std::size_t p = text.find(CharT('<')); p != View::npos; p = text.find(CharT('<'), p)) {
+        const std::size_t q = text.find(CharT('>'), p + 1);
+        if (q == View::npos) break;
         InlineTag tag{p, q, Kind::kStart, InlineTag::kNoPartner};
-        if (q - p >= 2 && text[q - 1] == u'/') {
+        if (q - p >= 2 && UnitValue(text[q - 1]) == '/') {
             tag.kind = Kind::kEmpty;
-        } else if (text[p + 1] == u'/') {
+        } else if (UnitValue(text[p + 1]) == '/') {
             tag.kind = Kind::kEnd;
             if (open.empty()) {
                 tag.kind = Kind::kUnpairedEnd;
@@ -106,7 +108,8 @@ void FindInlineTags(std::u16string_view text, std::vector<InlineTag>& tags, std:
     for (const std::size_t start : open) tags[start].kind = Kind::kUnpairedStart;
 }
 
-void AppendInlineTags(std::u16string_view text, std::u16string& out, std::vector<InlineTag>& tags,
+template <class CharT>
+void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<CharT>& out, std::vector<InlineTag>& tags,
                       std::vector<std::size_t>& open) {
     using Kind = InlineTag::Kind;
     FindInlineTags(text, tags, open);
@@ -115,29 +118,22 @@ void AppendInlineTags(std::u16string_view text, std::u16string& out, std::vector
     for (const InlineTag& tag : tags) {
         AppendContent(text, at, tag.open, out);
         const std::size_t innerLength = tag.close - tag.open - 1;
-        const std::u16string_view inner = text.substr(tag.open + 1, innerLength);
+        const std::basic_string_view<CharT> inner = text.substr(tag.open + 1, innerLength);
         switch (tag.kind) {
-            case Kind::kEmpty: AppendElement(u"<x id=\"", inner.substr(0, innerLength - 1), u"\"/>", out); break;
-            case Kind::kEnd: out += u"</g>"; break;
-            case Kind::kStart: AppendElement(u"<g id=\"", inner, u"\">", out); break;
-            case Kind::kUnpairedStart: AppendElement(u"<bx id=\"", inner, u"\"/>", out); break;
-            case Kind::kUnpairedEnd: AppendElement(u"<ex id=\"", inner, u"\"/>", out); break;
+            case Kind::kEmpty: AppendElement("<x id=\"", inner.substr(0, innerLength - 1), "\"/>", out); break;
+            case Kind::kEnd: AppendAscii(out, "</g>"); break;
+            case Kind::kStart: AppendElement("<g id=\"", inner, "\">", out); break;
+            case Kind::kUnpairedStart: AppendElement("<bx id=\"", inner, "\"/>", out); break;
+            case Kind::kUnpairedEnd: AppendElement("<ex id=\"", inner, "\"/>", out); break;
         }
         at = tag.close + 1;
     }
     AppendContent(text, at, text.size(), out);
 }
 
-std::u16string ConvertInlineTags(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    std::vector<InlineTag> tags;
-    std::vector<std::size_t> open;
-    AppendInlineTags(text, out, tags, open);
-    return out;
-}
-
-bool WhitespaceMatters(std::u16string_view content) {
+template <class CharT>
+bool WhitespaceMattersIn(std::basic_string_view<CharT> content) {
+    using View = std::basic_string_view<CharT>;
     bool anyCharacter = false;    // a character of text seen yet
     bool lastWasSpace = false;    // the latest character of text was white space
     bool runHasText = false;      // the text since the latest tag holds a character
@@ -149,22 +145,22 @@ bool WhitespaceMatters(std::u16string_view content) {
         return onlySpace;
     };
     for (std::size_t i = 0; i < content.size();) {
-        char32_t c = content[i];
-        if (c == u'<') {
+        char32_t c = UnitValue(content[i]);
+        if (c == '<') {
             if (endRun()) return true;
-            const std::size_t close = content.find(u'>', i);
-            i = close == std::u16string_view::npos ? content.size() : close + 1;
+            const std::size_t close = content.find(CharT('>'), i);
+            i = close == View::npos ? content.size() : close + 1;
             continue;
         }
         std::size_t length = 1;
-        if (c == u'&') {
-            const std::size_t semicolon = content.find(u';', i);
-            length = semicolon == std::u16string_view::npos ? 1 : semicolon - i + 1;
+        if (c == '&') {
+            const std::size_t semicolon = content.find(CharT(';'), i);
+            length = semicolon == View::npos ? 1 : semicolon - i + 1;
             c = length == 1 ? c : ReferenceValue(content.substr(i, length));
         }
         i += length;
         const bool space = IsXmlSpace(c);
-        if (space && (c != u' ' || !anyCharacter || lastWasSpace)) return true;
+        if (space && (c != ' ' || !anyCharacter || lastWasSpace)) return true;
         anyCharacter = true;
         lastWasSpace = space;
         runHasText = true;
@@ -172,5 +168,23 @@ bool WhitespaceMatters(std::u16string_view content) {
     }
     return lastWasSpace || endRun();
 }
+
+template void FindInlineTags(std::u16string_view, std::vector<InlineTag>&, std::vector<std::size_t>&);
+template void FindInlineTags(std::string_view, std::vector<InlineTag>&, std::vector<std::size_t>&);
+template void AppendInlineTags(std::u16string_view, std::u16string&, std::vector<InlineTag>&, std::vector<std::size_t>&);
+template void AppendInlineTags(std::string_view, std::string&, std::vector<InlineTag>&, std::vector<std::size_t>&);
+template bool WhitespaceMattersIn(std::u16string_view);
+template bool WhitespaceMattersIn(std::string_view);
+
+std::u16string ConvertInlineTags(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::vector<InlineTag> tags;
+    std::vector<std::size_t> open;
+    AppendInlineTags(text, out, tags, open);
+    return out;
+}
+
+bool WhitespaceMatters(std::u16string_view content) { return WhitespaceMattersIn(content); }
 
 }  // namespace morbanek

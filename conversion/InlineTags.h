@@ -24,12 +24,21 @@ struct InlineTag {
 // empty, else one starting with "</" an end tag, else a start tag; start
 // and end tags pair by nesting alone (an end tag closes the latest open
 // start tag), and those left over are unpaired. `open` is scratch space a
-// caller can keep between calls. Never fails.
-void FindInlineTags(std::u16string_view text, std::vector<InlineTag>& tags, std::vector<std::size_t>& open);
+// caller can keep between calls. Never fails. CharT is char16_t for UTF-16
+// texts or char for valid UTF-8; both give the same tags.
+template <class CharT>
+void FindInlineTags(std::basic_string_view<CharT> text, std::vector<InlineTag>& tags, std::vector<std::size_t>& open);
 
-// Appends ConvertInlineTags(text) to `out`; `tags` and `open` are scratch
-// space that a caller converting many texts can keep between calls.
-void AppendInlineTags(std::u16string_view text, std::u16string& out, std::vector<InlineTag>& tags,
+// Appends ConvertInlineTags(text) to `out`, in the code units of `text`:
+// for UTF-8 the bytes are the UTF-8 form of what the UTF-16 text gives.
+// `tags` and `open` are scratch space a caller converting many texts can
+// keep between calls.
+template <class CharT>
+void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<CharT>& out, std::vector<InlineTag>& tags,
                       std::vector<std::size_t>& open);
+
+// WhitespaceMatters, for content in the code units of CharT.
+template <class CharT>
+[[nodiscard]] bool WhitespaceMattersIn(std::basic_string_view<CharT> content);
 
 }  // namespace morbanek

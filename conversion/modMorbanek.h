@@ -2,7 +2,9 @@
 // XLIFF 1.1 file next to it, and the same lines go to an output view.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +81,22 @@ struct LeftOutSegment {
     friend bool operator==(const LeftOutSegment&, const LeftOutSegment&) = default;
 };
 
+// How a conversion runs; the defaults suit both the window and the command.
+struct ConvertOptions {
+    // Threads that convert batches of segments besides the calling one; 0
+    // for as many as the cores the process may use, less one.
+    unsigned workers = 0;
+    // Segments a batch holds at most; 0 for the default of some thousands.
+    // Tests make it small, so that small documents take the threads' way.
+    std::size_t batchSegments = 0;
+    // When it turns true, the conversion stops at the next segment, keeps
+    // the old output and leaves no file behind (outcome kCancelled).
+    const std::atomic<bool>* cancel = nullptr;
+    // Called now and then with the segments read so far and their count,
+    // from the thread that runs the conversion.
+    std::function<void(std::int64_t done, std::int64_t total)> progress;
+};
+
 // What a ConvertDocument call did.
 struct [[nodiscard]] ConvertResult {
     enum class Outcome {
@@ -87,6 +105,7 @@ struct [[nodiscard]] ConvertResult {
         kOutputIsInput,  // the output path names the document itself
         kOpenFailed,     // the reader refused the document
         kHeaderFailed,   // the reader could not read its header
+        kCancelled,      // ConvertOptions::cancel turned true; nothing was written
     };
     Outcome outcome = Outcome::kConverted;
     std::u16string outputPath;            // set in every outcome but kNoOutputName
@@ -111,6 +130,11 @@ struct [[nodiscard]] ConvertResult {
 // fails; std::runtime_error when the output path has become the document
 // itself by the time of the rename; std::length_error for a line of 2 GiB
 // or more; std::bad_alloc; whatever `makeReader`, the reader or the view throw.
-ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view);
+// A document whose reader holds it as UTF-8 stays in UTF-8 from the file
+// to the output; every other is converted through UTF-16; the bytes are the
+// same. The reader is asked for segments 1 to N in order, and the view gets
+// every line in order, all from the calling thread.
+ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view,
+                              const ConvertOptions& options = {});
 
 }  // namespace morbanek

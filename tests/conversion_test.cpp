@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -568,6 +569,71 @@ TEST(ConvertDocument, FactoryThatGivesNoReaderIsAnError) {
     EXPECT_THROW((void)ConvertDocument(U16(dir.File("doc.qvr")), [] { return std::unique_ptr<DocumentReader>(); }, view),
                  std::logic_error);
     EXPECT_TRUE(dir.Entries().empty());
+}
+
+// Batches on threads, small and many, in UTF-8 and through UTF-16: the same
+// bytes and the same lines in the view, whatever the threads.
+TEST(ConvertDocument, ThreadsAndBatchesChangeNothingOfTheOutput) {
+    test::TempDir dir;
+    std::string document = "QVR 1\nsource-language: en\n";
+    for (int i = 0; i < 500; ++i) {
+        document += "\nsource: Segment " + std::to_string(i) + " <b>bold</b>  &amp; <br/> \xF0\x9F\x98\x80\n";
+        if (i % 7 == 0) document += "source: twice\n";
+        if (i % 3 != 0) document += "target: Ziel " + std::to_string(i) + "\n";
+    }
+    std::string reference, referenceView;
+    std::vector<LeftOutSegment> referenceLeftOut;
+    for (const test::Form form : {test::Form::kUtf8, test::Form::kUtf16LE}) {
+        test::WriteFile(dir.File("doc.qvr"), test::EncodeBytes(document, form));
+        for (const unsigned workers : {1u, 4u}) {
+            for (const std::size_t batch : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+                ConvertOptions options;
+                options.workers = workers;
+                options.batchSegments = batch;
+                test::RecordingView view;
+                const ConvertResult result = ConvertDocument(U16(dir.File("doc.qvr")), QvrReaderFactory(), view, options);
+                ASSERT_TRUE(result.Converted());
+                const std::string bytes = test::ReadFile(dir.File("doc.xlf"));
+                if (reference.empty()) {
+                    reference = bytes;
+                    referenceView = view.Text();
+                    referenceLeftOut = result.leftOut;
+                    EXPECT_EQ(result.unitsWritten, 500 - 72);
+                    continue;
+                }
+                EXPECT_TRUE(bytes == reference) << "workers " << workers << ", batches of " << batch;
+                EXPECT_EQ(view.Text(), referenceView);
+                EXPECT_EQ(result.leftOut, referenceLeftOut);
+            }
+        }
+    }
+}
+
+TEST(ConvertDocument, CancelledConversionKeepsTheOldOutputAndLeavesNothing) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.xlf"), "old output");
+    Script script;
+    script.header.SegmentCount = 100;
+    for (int i = 0; i < 100; ++i) script.segments.push_back(Segment(u"a", u"b"));
+    std::atomic<bool> cancel{false};
+    script.onSegment = [&](std::int32_t index) {
+        if (index == 50) cancel = true;
+    };
+    ConvertOptions options;
+    options.cancel = &cancel;
+    std::vector<std::int64_t> progress;
+    options.progress = [&](std::int64_t done, std::int64_t total) {
+        EXPECT_EQ(total, 100);
+        progress.push_back(done);
+    };
+    test::RecordingView view;
+    const ConvertResult result = ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view, options);
+    EXPECT_EQ(result.outcome, Outcome::kCancelled);
+    EXPECT_EQ(script.calls.back(), "GetSegment 50") << "it stops at the next segment";
+    EXPECT_EQ(test::ReadFile(dir.File("doc.xlf")), "old output");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"doc.xlf"});
+    EXPECT_TRUE(progress.empty()) << "nothing finished to report";
+    EXPECT_EQ(script.released, 1);
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ private:
 };
 
 TEST(Reliability, KilledHalfWayLeavesTheOldOutputComplete) {
-    constexpr int kSegments = 20000;  // some 7 MB of XLIFF
+    constexpr int kSegments = 40000;  // some 14 MB of XLIFF
     const Workspace w(kSegments);
     const FolderPicture before = Picture(w.root());
     int tell[2], wait[2];
@@ -275,7 +275,8 @@ TEST(Reliability, KilledHalfWayLeavesTheOldOutputComplete) {
     std::size_t grown = 0;
     const ChildOutcome outcome = ConvertInChild(
         w.document(), {},
-        [&] { return std::make_unique<PausingReader>(kSegments / 2, tell[1], wait[0]); },
+        // Three quarters in: past the batches the conversion may still hold.
+        [&] { return std::make_unique<PausingReader>(kSegments * 3 / 4, tell[1], wait[0]); },
         [&](pid_t child) {
             ::close(tell[1]);
             char word = 0;

@@ -1,0 +1,260 @@
+#include "conversion/UnitBatches.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+
+#include "conversion/Escaping.h"
+#include "conversion/InlineTags.h"
+#include "text/Unicode.h"
+
+namespace morbanek {
+
+namespace {
+
+// A batch closes at this many segments or this much of their text, so that
+// the batches in flight stay a few megabytes whatever the document.
+constexpr std::size_t kBatchSegments = 2048;
+constexpr std::size_t kBatchInput = std::size_t{1} << 19;
+constexpr std::size_t kMostInFlight = 8;
+
+struct Utf16Item {
+    std::int32_t index;
+    std::u16string source, target;
+};
+
+struct Utf8Item {
+    std::int32_t index;
+    std::string_view source, target;
+};
+
+// What converting one segment needs, kept between segments so that a run
+// of them allocates little.
+template <class CharT>
+struct Scratch {
+    std::basic_string<CharT> source, target, line;
+    std::vector<InlineTag> tags;
+    std::vector<std::size_t> open;
+};
+
+void CheckLength(std::size_t bytes) {
+    if (bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        throw std::length_error("a line is too long to encode");
+    }
+}
+
+}  // namespace
+
+struct UnitBatch {
+    std::vector<Utf8Item> utf8;
+    std::vector<Utf16Item> utf16;
+    std::size_t input = 0;
+    // The units' lines in UTF-8, each ending in CR LF; for the view the same
+    // lines one after the other, and where each ends.
+    std::string bytes;
+    std::u16string viewText;
+    std::vector<std::size_t> viewEnds;
+    std::int32_t units = 0;
+    bool done = false;
+    std::exception_ptr error;
+
+    [[nodiscard]] std::size_t size() const { return utf8.size() + utf16.size(); }
+};
+
+namespace {
+
+// The four lines of one unit, appended to the batch: its start tag (with
+// xml:space="preserve" when a reader could change its white space), its
+// source, its target and its end tag.
+template <class CharT>
+void AppendUnit(std::int32_t index, std::basic_string_view<CharT> sourceText, std::basic_string_view<CharT> targetText,
+                Scratch<CharT>& s, UnitBatch& batch, bool showLines) {
+    s.source.clear();
+    AppendInlineTags(sourceText, s.source, s.tags, s.open);
+    s.target.clear();
+    AppendInlineTags(targetText, s.target, s.tags, s.open);
+    const bool preserve = WhitespaceMattersIn(std::basic_string_view<CharT>(s.source)) ||
+                          WhitespaceMattersIn(std::basic_string_view<CharT>(s.target));
+    const auto emit = [&](const std::basic_string<CharT>& line) {
+        const std::size_t start = batch.bytes.size();
+        if constexpr (sizeof(CharT) == 1) {
+            batch.bytes += line;
+            if (showLines) (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(),
+                                                     batch.viewText);
+        } else {
+            ForEachUtf8Byte(line, [&batch](std::uint8_t b) { batch.bytes.push_back(static_cast<char>(b)); });
+            if (showLines) batch.viewText += line;
+        }
+        CheckLength(batch.bytes.size() - start + 2);
+        batch.bytes += "\r\n";
+        if (showLines) batch.viewEnds.push_back(batch.viewText.size());
+    };
+    s.line.clear();
+    AppendAscii(s.line, "   <trans-unit id=\"");
+    AppendAscii(s.line, std::to_string(index));
+    AppendAscii(s.line, preserve ? "\" xml:space=\"preserve\">" : "\">");
+    emit(s.line);
+    s.line.clear();
+    AppendAscii(s.line, "    <source>");
+    s.line += s.source;
+    AppendAscii(s.line, "</source>");
+    emit(s.line);
+    s.line.clear();
+    AppendAscii(s.line, "    <target>");
+    s.line += s.target;
+    AppendAscii(s.line, "</target>");
+    emit(s.line);
+    s.line.clear();
+    AppendAscii(s.line, "   </trans-unit>");
+    emit(s.line);
+    ++batch.units;
+}
+
+void Convert(UnitBatch& batch, bool showLines) {
+    try {
+        thread_local Scratch<char> utf8;
+        thread_local Scratch<char16_t> utf16;
+        batch.bytes.reserve(batch.input + 200 * batch.size());
+        for (const Utf8Item& item : batch.utf8) AppendUnit(item.index, item.source, item.target, utf8, batch, showLines);
+        for (const Utf16Item& item : batch.utf16) {
+            AppendUnit<char16_t>(item.index, item.source, item.target, utf16, batch, showLines);
+        }
+    } catch (...) {
+        batch.error = std::current_exception();
+    }
+}
+
+}  // namespace
+
+unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware > 0 ? hardware : 1;
+}
+
+UnitBatches::UnitBatches(unsigned workers, std::size_t batchSegments, XliffWriter& writer, OutputView& view)
+    : workerCount_(workers), batchSegments_(batchSegments != 0 ? batchSegments : kBatchSegments), writer_(writer),
+      view_(view), showLines_(view.ShowsLines()),
+      current_(std::make_unique<UnitBatch>()) {}
+
+UnitBatches::~UnitBatches() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        pending_.clear();
+    }
+    work_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+}
+
+void UnitBatches::Add(std::int32_t index, std::string_view source, std::string_view target) {
+    current_->utf8.push_back({index, source, target});
+    current_->input += source.size() + target.size();
+    if (current_->size() >= batchSegments_ || current_->input >= kBatchInput) Submit(false);
+}
+
+void UnitBatches::Add(std::int32_t index, std::u16string_view source, std::u16string_view target) {
+    current_->utf16.push_back({index, std::u16string(source), std::u16string(target)});
+    current_->input += source.size() + target.size();
+    if (current_->size() >= batchSegments_ || current_->input >= kBatchInput) Submit(false);
+}
+
+void UnitBatches::Submit(bool last) {
+    if (current_->size() == 0) return;
+    std::unique_ptr<UnitBatch> batch = std::move(current_);
+    current_ = std::make_unique<UnitBatch>();
+    // A document of one batch is done sooner than a thread starts.
+    const bool inline_ = workerCount_ == 0 || (last && workers_.empty() && inFlight_.empty());
+    if (inline_) {
+        Convert(*batch, showLines_);
+        batch->done = true;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        inFlight_.push_back(std::move(batch));
+        return;
+    }
+    while (workers_.size() < workerCount_) workers_.emplace_back([this] { Work(); });
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        pending_.push_back(batch.get());
+        inFlight_.push_back(std::move(batch));
+    }
+    work_.notify_one();
+    // Enough batches waiting keep every worker busy; more would only take
+    // memory and hold back the writing.
+    const std::size_t limit = std::min<std::size_t>(2 * workerCount_ + 1, kMostInFlight);
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (inFlight_.size() > limit) {
+        done_.wait(lock, [this] { return inFlight_.front()->done; });
+        std::unique_ptr<UnitBatch> front = std::move(inFlight_.front());
+        inFlight_.pop_front();
+        lock.unlock();
+        Write(*front);
+        lock.lock();
+    }
+}
+
+void UnitBatches::Work() {
+    for (;;) {
+        UnitBatch* batch = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            work_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+            if (stopping_) return;
+            batch = pending_.front();
+            pending_.pop_front();
+        }
+        Convert(*batch, showLines_);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            batch->done = true;
+        }
+        done_.notify_all();
+    }
+}
+
+void UnitBatches::Write(UnitBatch& batch) {
+    if (batch.error) std::rethrow_exception(batch.error);
+    writer_.OutputFile.Write(reinterpret_cast<const std::uint8_t*>(batch.bytes.data()), batch.bytes.size());
+    if (showLines_) {
+        std::size_t start = 0;
+        for (const std::size_t end : batch.viewEnds) {
+            view_.AppendLine(std::u16string_view(batch.viewText).substr(start, end - start));
+            start = end;
+        }
+    }
+    unitsWritten_ += batch.units;
+}
+
+void UnitBatches::WriteDone() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!inFlight_.empty() && inFlight_.front()->done) {
+        std::unique_ptr<UnitBatch> front = std::move(inFlight_.front());
+        inFlight_.pop_front();
+        lock.unlock();
+        Write(*front);
+        lock.lock();
+    }
+}
+
+void UnitBatches::Finish() {
+    Submit(true);
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!inFlight_.empty()) {
+        done_.wait(lock, [this] { return inFlight_.front()->done; });
+        std::unique_ptr<UnitBatch> front = std::move(inFlight_.front());
+        inFlight_.pop_front();
+        lock.unlock();
+        Write(*front);
+        lock.lock();
+    }
+}
+
+}  // namespace morbanek

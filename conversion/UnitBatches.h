@@ -1,0 +1,75 @@
+// The trans-units of one conversion, made in batches of segments on worker
+// threads and written in the order of the segments by the thread that runs
+// the conversion. What comes out, in the file and in the view, is the same
+// whatever the number of threads.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "conversion/XliffWriter.h"
+#include "conversion/modMorbanek.h"
+
+namespace morbanek {
+
+struct UnitBatch;
+
+class UnitBatches {
+public:
+    // Writes through `writer` (the file and its view). `workers` threads
+    // convert the batches; with 0 the calling thread does. A document of one
+    // batch never starts a thread. A batch holds at most `batchSegments`
+    // segments (0: the default).
+    UnitBatches(unsigned workers, std::size_t batchSegments, XliffWriter& writer, OutputView& view);
+    UnitBatches(const UnitBatches&) = delete;
+    UnitBatches& operator=(const UnitBatches&) = delete;
+    // Stops the workers; what they had not written is dropped.
+    ~UnitBatches();
+
+    // Adds the segment `index`, its texts valid UTF-8 that must stay where
+    // they are until the segment is written.
+    void Add(std::int32_t index, std::string_view source, std::string_view target);
+    // Adds the segment `index`, its texts UTF-16, copied.
+    void Add(std::int32_t index, std::u16string_view source, std::u16string_view target);
+
+    // Writes the batches that are done, in order. Throws what converting or
+    // writing one threw (std::length_error for a line of 2 GiB or more,
+    // std::bad_alloc, std::system_error).
+    void WriteDone();
+    // Converts what is left and writes everything, in order. Throws as WriteDone.
+    void Finish();
+
+    [[nodiscard]] std::int32_t UnitsWritten() const { return unitsWritten_; }
+
+private:
+    void Submit(bool last);
+    void Write(UnitBatch& batch);
+    void Work();
+
+    const unsigned workerCount_;
+    const std::size_t batchSegments_;
+    XliffWriter& writer_;
+    OutputView& view_;
+    const bool showLines_;
+    std::unique_ptr<UnitBatch> current_;
+    std::deque<std::unique_ptr<UnitBatch>> inFlight_;  // in order; the workers take from `pending_`
+    std::deque<UnitBatch*> pending_;
+    std::mutex mutex_;
+    std::condition_variable work_;  // a batch is pending, or the workers must stop
+    std::condition_variable done_;  // a batch is done
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+    std::int32_t unitsWritten_ = 0;
+};
+
+// The number of cores this process may run on (its CPU affinity), at least 1.
+[[nodiscard]] unsigned UsableCores();
+
+}  // namespace morbanek
