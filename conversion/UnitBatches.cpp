@@ -1,7 +1,5 @@
 #include "conversion/UnitBatches.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -17,9 +15,9 @@ namespace {
 
 // A batch closes at this many segments or this much of their text, so that
 // the batches in flight stay a few megabytes whatever the document.
-constexpr std::size_t kBatchSegments = 2048;
+constexpr std::size_t kBatchSegments = 1024;
 constexpr std::size_t kBatchInput = std::size_t{1} << 19;
-constexpr std::size_t kMostInFlight = 8;
+constexpr std::size_t kMostInFlight = 16;
 
 struct Utf16Item {
     std::int32_t index;
@@ -129,17 +127,6 @@ void Convert(UnitBatch& batch, bool showLines) {
 
 }  // namespace
 
-unsigned UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0) return static_cast<unsigned>(count);
-    }
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return hardware > 0 ? hardware : 1;
-}
-
 UnitBatches::UnitBatches(unsigned workers, std::size_t batchSegments, XliffWriter& writer, OutputView& view)
     : workerCount_(workers), batchSegments_(batchSegments != 0 ? batchSegments : kBatchSegments), writer_(writer),
       view_(view), showLines_(view.ShowsLines()),
@@ -176,29 +163,22 @@ void UnitBatches::Submit(bool last) {
     if (inline_) {
         Convert(*batch, showLines_);
         batch->done = true;
-        const std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         inFlight_.push_back(std::move(batch));
+        WriteReady(lock);
+        ThrowIfFailed();
         return;
     }
     while (workers_.size() < workerCount_) workers_.emplace_back([this] { Work(); });
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        pending_.push_back(batch.get());
-        inFlight_.push_back(std::move(batch));
-    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    pending_.push_back(batch.get());
+    inFlight_.push_back(std::move(batch));
     work_.notify_one();
     // Enough batches waiting keep every worker busy; more would only take
     // memory and hold back the writing.
     const std::size_t limit = std::min<std::size_t>(2 * workerCount_ + 1, kMostInFlight);
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (inFlight_.size() > limit) {
-        done_.wait(lock, [this] { return inFlight_.front()->done; });
-        std::unique_ptr<UnitBatch> front = std::move(inFlight_.front());
-        inFlight_.pop_front();
-        lock.unlock();
-        Write(*front);
-        lock.lock();
-    }
+    done_.wait(lock, [&] { return inFlight_.size() <= limit || writeError_; });
+    ThrowIfFailed();
 }
 
 void UnitBatches::Work() {
@@ -212,12 +192,37 @@ void UnitBatches::Work() {
             pending_.pop_front();
         }
         Convert(*batch, showLines_);
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            batch->done = true;
-        }
-        done_.notify_all();
+        std::unique_lock<std::mutex> lock(mutex_);
+        batch->done = true;
+        WriteReady(lock);
     }
+}
+
+void UnitBatches::WriteReady(std::unique_lock<std::mutex>& lock) {
+    // One writer at a time; another that finds the duty taken leaves its
+    // batch to it, as the writer looks at the front again before it stops.
+    if (writing_) return;
+    writing_ = true;
+    while (!stopping_ && !writeError_ && !inFlight_.empty() && inFlight_.front()->done) {
+        std::unique_ptr<UnitBatch> front = std::move(inFlight_.front());
+        inFlight_.pop_front();
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            Write(*front);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        front.reset();
+        lock.lock();
+        if (error) writeError_ = error;
+    }
+    writing_ = false;
+    done_.notify_all();
+}
+
+void UnitBatches::ThrowIfFailed() {
+    if (writeError_) std::rethrow_exception(writeError_);
 }
 
 void UnitBatches::Write(UnitBatch& batch) {
@@ -235,26 +240,15 @@ void UnitBatches::Write(UnitBatch& batch) {
 
 void UnitBatches::WriteDone() {
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!inFlight_.empty() && inFlight_.front()->done) {
-        std::unique_ptr<UnitBatch> front = std::move(inFlight_.front());
-        inFlight_.pop_front();
-        lock.unlock();
-        Write(*front);
-        lock.lock();
-    }
+    WriteReady(lock);
+    ThrowIfFailed();
 }
 
 void UnitBatches::Finish() {
     Submit(true);
     std::unique_lock<std::mutex> lock(mutex_);
-    while (!inFlight_.empty()) {
-        done_.wait(lock, [this] { return inFlight_.front()->done; });
-        std::unique_ptr<UnitBatch> front = std::move(inFlight_.front());
-        inFlight_.pop_front();
-        lock.unlock();
-        Write(*front);
-        lock.lock();
-    }
+    done_.wait(lock, [this] { return (inFlight_.empty() && !writing_) || writeError_; });
+    ThrowIfFailed();
 }
 
 }  // namespace morbanek

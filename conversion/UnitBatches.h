@@ -1,12 +1,13 @@
 // The trans-units of one conversion, made in batches of segments on worker
-// threads and written in the order of the segments by the thread that runs
-// the conversion. What comes out, in the file and in the view, is the same
-// whatever the number of threads.
+// threads and written in the order of the segments, by whichever thread
+// finishes the batch that is due: the file and the view get one batch at a
+// time, in order. What comes out is the same whatever the number of threads.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "conversion/XliffWriter.h"
 #include "conversion/modMorbanek.h"
+#include "reader/Cores.h"
 
 namespace morbanek {
 
@@ -50,8 +52,12 @@ public:
 
 private:
     void Submit(bool last);
-    void Write(UnitBatch& batch);
     void Work();
+    // Writes the done batches at the front, in order, unless another thread
+    // already does; `lock` holds mutex_.
+    void WriteReady(std::unique_lock<std::mutex>& lock);
+    void Write(UnitBatch& batch);
+    void ThrowIfFailed();
 
     const unsigned workerCount_;
     const std::size_t batchSegments_;
@@ -65,11 +71,10 @@ private:
     std::condition_variable work_;  // a batch is pending, or the workers must stop
     std::condition_variable done_;  // a batch is done
     bool stopping_ = false;
+    bool writing_ = false;            // a thread is writing batches
+    std::exception_ptr writeError_;   // what ended the writing; nothing is written after it
     std::vector<std::thread> workers_;
     std::int32_t unitsWritten_ = 0;
 };
-
-// The number of cores this process may run on (its CPU affinity), at least 1.
-[[nodiscard]] unsigned UsableCores();
 
 }  // namespace morbanek

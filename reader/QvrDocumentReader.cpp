@@ -1,6 +1,7 @@
 #include "reader/QvrDocumentReader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,9 +12,11 @@
 #include <limits>
 #include <new>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
+#include "reader/Cores.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
@@ -68,33 +71,65 @@ private:
 
 }  // namespace
 
-// The document's bytes, in memory that is never filled with zeros first:
-// it is about to be read into.
+// The document's bytes. A large document goes into memory mapped for it at
+// once, in huge pages where the system has them: taking the pages one fault
+// at a time would cost about as much as the whole conversion's reading.
 class QvrDocumentReader::Bytes {
 public:
-    [[nodiscard]] const std::uint8_t* data() const { return data_.get(); }
-    [[nodiscard]] std::uint8_t* data() { return data_.get(); }
+    Bytes() = default;
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+    ~Bytes() { Release(); }
+
+    [[nodiscard]] const std::uint8_t* data() const { return data_; }
+    [[nodiscard]] std::uint8_t* data() { return data_; }
     [[nodiscard]] std::size_t size() const { return size_; }
     [[nodiscard]] std::size_t capacity() const { return capacity_; }
 
-    // Room for `capacity` bytes, keeping the first size() of them.
+    // Room for `capacity` bytes, keeping the first size() of them. Throws
+    // std::bad_alloc when there is no memory for them.
     void Reserve(std::size_t capacity) {
         if (capacity <= capacity_) return;
-        std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[capacity]);
-        if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
-        data_ = std::move(grown);
+        std::uint8_t* grown = nullptr;
+        const bool mapped = capacity >= kMapFrom;
+        if (mapped) {
+            void* memory = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (memory == MAP_FAILED) throw std::bad_alloc();
+            // Both are hints: a system without them just takes longer.
+            (void)::madvise(memory, capacity, MADV_HUGEPAGE);
+            (void)::madvise(memory, capacity, MADV_POPULATE_WRITE);
+            grown = static_cast<std::uint8_t*>(memory);
+        } else {
+            grown = new std::uint8_t[capacity];
+        }
+        if (size_ > 0) std::memcpy(grown, data_, size_);
+        const std::size_t size = size_;
+        Release();
+        data_ = grown;
+        size_ = size;
         capacity_ = capacity;
+        mapped_ = mapped;
     }
     void SetSize(std::size_t size) { size_ = size; }
     void Release() {
-        data_.reset();
+        if (data_ != nullptr) {
+            if (mapped_) {
+                ::munmap(data_, capacity_);
+            } else {
+                delete[] data_;
+            }
+        }
+        data_ = nullptr;
         size_ = capacity_ = 0;
+        mapped_ = false;
     }
 
 private:
-    std::unique_ptr<std::uint8_t[]> data_;
+    static constexpr std::size_t kMapFrom = std::size_t{1} << 20;
+    std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+    bool mapped_ = false;
 };
 
 // Where each segment block starts (in units past the byte order mark) and
@@ -280,6 +315,48 @@ std::u16string QvrDocumentReader::EncodingError(std::size_t line, std::size_t ba
     return LinePrefix(line) + u"not valid " + name + u" at byte " + DecimalText(static_cast<std::int64_t>(badByte));
 }
 
+void QvrDocumentReader::FindInvalidUtf8() {
+    invalidUtf8_.clear();
+    const std::size_t n = UnitCount();
+    const std::uint8_t* data = Data() + start_;
+    const auto scan = [data](std::size_t from, std::size_t to, std::vector<std::size_t>& found) {
+        while (from < to) {
+            const std::size_t bad = FirstInvalidUtf8(data + from, to - from);
+            if (bad == npos) return;
+            found.push_back(from + bad);
+            from += bad + 1;
+        }
+    };
+    // Pieces that start where a sequence starts, so that no sequence is cut.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    const std::size_t threads = std::min<std::size_t>(UsableCores(), n / kPiece + 1);
+    if (threads <= 1) {
+        scan(0, n, invalidUtf8_);
+        return;
+    }
+    std::vector<std::size_t> bounds{0};
+    for (std::size_t t = 1; t < threads; ++t) {
+        std::size_t at = std::max(bounds.back(), n / threads * t);
+        // A sequence is at most 4 bytes: 3 continuation bytes back at most.
+        for (int k = 0; k < 3 && at < n && (data[at] & 0xC0) == 0x80; ++k) ++at;
+        bounds.push_back(at);
+    }
+    bounds.push_back(n);
+    std::vector<std::vector<std::size_t>> found(threads);
+    std::vector<std::thread> workers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        workers.emplace_back([&, t] { scan(bounds[t], bounds[t + 1], found[t]); });
+    }
+    scan(bounds[0], bounds[1], found[0]);
+    for (std::thread& worker : workers) worker.join();
+    for (const auto& piece : found) invalidUtf8_.insert(invalidUtf8_.end(), piece.begin(), piece.end());
+}
+
+std::size_t QvrDocumentReader::FirstInvalidIn(std::size_t from, std::size_t to) const {
+    const auto it = std::lower_bound(invalidUtf8_.begin(), invalidUtf8_.end(), from);
+    return it != invalidUtf8_.end() && *it < to ? *it : npos;
+}
+
 ResultCode QvrDocumentReader::Index() {
     const std::size_t size = bytes_->size();
     const std::uint8_t* data = Data();
@@ -318,6 +395,7 @@ ResultCode QvrDocumentReader::Index() {
         return Fail(kNotQvr, u"not a QVR document (its first line must be \"QVR 1\")");
     }
 
+    if (encoding_ == Encoding::kUtf8) FindInvalidUtf8();
     headerBegin_ = headerEnd_ = next;
     pos = next;
     ++lineNumber;
@@ -361,11 +439,11 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
         if (IsBlank(pos, contentEnd)) break;  // the blank line that ends a block
         View line;
         if constexpr (sizeof(CharT) == 1) {
-            // UTF-8: the line is checked and then used where it lies.
+            // UTF-8: the file was checked once; the line is used where it lies.
             const std::uint8_t* text = Data() + start_ + pos;
-            const std::size_t bad = FirstInvalidUtf8(text, contentEnd - pos);
+            const std::size_t bad = FirstInvalidIn(pos, contentEnd);
             if (bad != npos) {
-                return Fail(isHeader ? kHeaderEncoding : kSegmentEncoding, EncodingError(lineNumber, start_ + pos + bad));
+                return Fail(isHeader ? kHeaderEncoding : kSegmentEncoding, EncodingError(lineNumber, start_ + bad));
             }
             line = View(reinterpret_cast<const char*>(text), contentEnd - pos);
         } else {

@@ -120,6 +120,11 @@ private:
     ResultCode ParseLines(std::size_t begin, std::size_t end, std::size_t firstLine, Field<Value>* fields,
                           std::size_t fieldCount, bool isHeader);
     ResultCode ParseSegmentUtf8(std::int32_t index);
+    // Finds, on several threads for a large file, where the UTF-8 of the
+    // file goes wrong, so that lines need not be checked one by one.
+    void FindInvalidUtf8();
+    // The first offset in [from, to) (units) of invalidUtf8_, or npos.
+    [[nodiscard]] std::size_t FirstInvalidIn(std::size_t from, std::size_t to) const;
 
     std::unique_ptr<Bytes> bytes_;
     Encoding encoding_ = Encoding::kUtf8;
@@ -128,6 +133,11 @@ private:
     std::size_t headerBegin_ = 0;  // the header's lines, in units
     std::size_t headerEnd_ = 0;
     std::unique_ptr<BlockIndex> blocks_;
+    // UTF-8 documents: where a byte does not start or continue a valid
+    // sequence (in units, ascending), as a scan that starts again at the
+    // next byte finds them; for each line, the first one in it is the one a
+    // check of that line alone finds.
+    std::vector<std::size_t> invalidUtf8_;
     std::u16string message_;
     std::u16string line_;         // scratch for the line being parsed
     SegmentRecord scratch_;       // filled first, swapped in on success

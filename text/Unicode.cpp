@@ -89,14 +89,36 @@ std::size_t AppendUtf16FromUtf8(const std::uint8_t* data, std::size_t size, std:
 }
 
 std::size_t FirstInvalidUtf8(const std::uint8_t* data, std::size_t size) {
+    // The rules of DecodeOne without the code point: the check that whole
+    // documents go through, so it spends as few branches as it can.
+    const auto continuation = [data](std::size_t at) { return (data[at] & 0xC0) == 0x80; };
     std::size_t i = 0;
     while (i < size) {
         i += AsciiPrefix(data + i, size - i);
-        if (i == size) break;
-        char32_t cp = 0;
-        const std::size_t len = DecodeOne(data + i, size - i, cp);
-        if (len == 0) return i;
-        i += len;
+        // Texts in one script repeat one length of sequence: stay in this
+        // loop while they do.
+        while (i < size) {
+            const std::uint8_t b0 = data[i];
+            if (b0 < 0x80) break;
+            if (b0 >= 0xC2 && b0 <= 0xDF) {
+                if (size - i < 2 || !continuation(i + 1)) return i;
+                i += 2;
+            } else if ((b0 & 0xF0) == 0xE0) {
+                if (size - i < 3) return i;
+                const std::uint8_t b1 = data[i + 1];
+                const std::uint8_t lo = b0 == 0xE0 ? 0xA0 : 0x80, hi = b0 == 0xED ? 0x9F : 0xBF;
+                if (b1 < lo || b1 > hi || !continuation(i + 2)) return i;
+                i += 3;
+            } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+                if (size - i < 4) return i;
+                const std::uint8_t b1 = data[i + 1];
+                const std::uint8_t lo = b0 == 0xF0 ? 0x90 : 0x80, hi = b0 == 0xF4 ? 0x8F : 0xBF;
+                if (b1 < lo || b1 > hi || !continuation(i + 2) || !continuation(i + 3)) return i;
+                i += 4;
+            } else {
+                return i;
+            }
+        }
     }
     return std::u16string::npos;
 }
