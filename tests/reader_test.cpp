@@ -328,6 +328,44 @@ INSTANTIATE_TEST_SUITE_P(
                       Form::kUtf16LE, kSuccess, Code::kSegmentEncoding, "line 3: not valid UTF-16 at byte 32"}),
     test::CaseName());
 
+// A large document is checked on several threads, in pieces that start
+// where a character starts: every damaged segment, and only those, must
+// fail where a check of its own lines finds the damage.
+TEST(QvrDocumentReader, LargeDocumentIsCheckedAsEachLineWouldBe) {
+    std::string document = "QVR 1\nsource-language: en\n";
+    std::vector<std::size_t> badAt;  // per segment: file offset of its bad byte, or 0
+    std::vector<std::size_t> lineOf;
+    std::size_t line = 3;
+    for (int i = 0; i < 80000; ++i) {
+        document += "\n";
+        ++line;
+        lineOf.push_back(line);
+        document += "source: \xF0\x9F\x98\x80 \xD0\x9F\xD1\x80\xD0\xB8 \xE6\x97\xA5\xE6\x9C\xAC segment " + std::to_string(i);
+        badAt.push_back(0);
+        if (i % 97 == 5) {
+            badAt.back() = document.size();
+            document += i % 2 ? "\xC0\xAF" : "\xF0\x9F\x98";  // overlong; truncated
+        }
+        document += " \xF0\x9F\x98\x80\n";
+        ++line;
+    }
+    ASSERT_GT(document.size(), std::size_t{3} << 20) << "large enough to be checked in pieces";
+    QvrDocumentReader reader;
+    ASSERT_EQ(reader.OpenBytes(Encode(document, Form::kUtf8)), kSuccess);
+    SegmentView view;
+    for (std::size_t i = 0; i < badAt.size(); ++i) {
+        const auto index = static_cast<std::int32_t>(i + 1);
+        const ResultCode code = reader.GetSegmentUtf8(index, view);
+        if (badAt[i] == 0) {
+            ASSERT_EQ(code, kSuccess) << "segment " << index << ": " << U8(reader.Message());
+        } else {
+            ASSERT_EQ(code, Code::kSegmentEncoding) << "segment " << index;
+            ASSERT_EQ(U8(reader.Message()), "line " + std::to_string(lineOf[i]) + ": not valid UTF-8 at byte " +
+                                                std::to_string(badAt[i]));
+        }
+    }
+}
+
 TEST(QvrDocumentReader, OddByteInTheHeaderMakesTheDocumentUnreadable) {
     std::vector<std::uint8_t> bytes = Encode("QVR 1\ntitle: t", Form::kUtf16LE);
     bytes.push_back('x');
