@@ -40,6 +40,16 @@ template <class CharT>
     return true;
 }
 
+// The position of the first `unit` in `text` at or after `from`, or npos.
+// Texts here are short, and a plain loop beats memchr's start-up on them.
+template <class CharT>
+[[nodiscard]] std::size_t FindUnit(std::basic_string_view<CharT> text, char unit, std::size_t from) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (UnitValue(text[i]) == static_cast<unsigned char>(unit)) return i;
+    }
+    return std::basic_string_view<CharT>::npos;
+}
+
 // U+FFFD in the code units of CharT.
 template <class CharT>
 void AppendReplacement(std::basic_string<CharT>& out) {
@@ -95,18 +105,21 @@ std::size_t AppendCharacter(std::basic_string_view<CharT> text, std::size_t i, s
 }
 
 // True for a code unit that a run of text can copy as it is: at least a
-// blank, not a character of markup in `markup`, and not the start of a
-// character AppendCharacter may have to replace.
+// blank, not & < > (nor " in an attribute value, with `quote`), and not the
+// start of a character AppendCharacter may have to replace. Letters, digits
+// and most punctuation lie above '>', so one test settles them.
 template <class CharT>
-[[nodiscard]] constexpr bool IsPlainUnit(CharT unit, std::string_view markup) {
+[[nodiscard]] constexpr bool IsPlainUnit(CharT unit, bool quote = false) {
     const char32_t c = UnitValue(unit);
-    if (c < 0x20) return false;
-    if (c < 0x80) return markup.find(static_cast<char>(c)) == std::string_view::npos;
-    if constexpr (sizeof(CharT) == 1) {
-        return c != 0xEF;
-    } else {
-        return c < 0xD800;
+    if (c > '>') {
+        if (c < 0x80) return true;
+        if constexpr (sizeof(CharT) == 1) {
+            return c != 0xEF;
+        } else {
+            return c < 0xD800;
+        }
     }
+    return c >= 0x20 && c != '&' && c != '<' && c != '>' && !(quote && c == '"');
 }
 
 // Appends `text` as an attribute value in double quotes that reads back as
@@ -116,7 +129,7 @@ void AppendAttributeValue(std::basic_string_view<CharT> text, std::basic_string<
     for (std::size_t i = 0; i < text.size();) {
         // Copy each run of characters that need no reference at once.
         std::size_t run = i;
-        while (run < text.size() && IsPlainUnit(text[run], "&<>\"")) ++run;
+        while (run < text.size() && IsPlainUnit(text[run], true)) ++run;
         out.append(text.substr(i, run - i));
         i = run;
         if (i == text.size()) break;

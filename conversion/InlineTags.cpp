@@ -16,7 +16,7 @@ void AppendContent(std::basic_string_view<CharT> text, std::size_t begin, std::s
     for (std::size_t i = begin; i < end;) {
         // Nearly everything passes unchanged: copy such runs at once.
         std::size_t run = i;
-        while (run < end && IsPlainUnit(chunk[run], "&<>")) ++run;
+        while (run < end && IsPlainUnit(chunk[run])) ++run;
         out.append(chunk.substr(i, run - i));
         i = run;
         if (i == end) break;
@@ -84,8 +84,8 @@ void FindInlineTags(std::basic_string_view<CharT> text, std::vector<InlineTag>& 
     using View = std::basic_string_view<CharT>;
     tags.clear();
     open.clear();
-    for (std::size_t p = text.find(CharT('<')); p != View::npos; p = text.find(CharT('<'), p)) {
-        const std::size_t q = text.find(CharT('>'), p + 1);
+    for (std::size_t p = FindUnit(text, '<', 0); p != View::npos; p = FindUnit(text, '<', p)) {
+        const std::size_t q = FindUnit(text, '>', p + 1);
         if (q == View::npos) break;
         InlineTag tag{p, q, Kind::kStart, InlineTag::kNoPartner};
         if (q - p >= 2 && UnitValue(text[q - 1]) == '/') {
@@ -144,17 +144,28 @@ bool WhitespaceMattersIn(std::basic_string_view<CharT> content) {
         runIsSpace = true;
         return onlySpace;
     };
+    const auto plain = [](char32_t c) { return c > ' ' && c != '<' && c != '&'; };
     for (std::size_t i = 0; i < content.size();) {
         char32_t c = UnitValue(content[i]);
+        if (plain(c)) {
+            // Most of a text: characters that are neither white space nor
+            // markup, settled as one run.
+            while (i < content.size() && plain(UnitValue(content[i]))) ++i;
+            anyCharacter = true;
+            lastWasSpace = false;
+            runHasText = true;
+            runIsSpace = false;
+            continue;
+        }
         if (c == '<') {
             if (endRun()) return true;
-            const std::size_t close = content.find(CharT('>'), i);
+            const std::size_t close = FindUnit(content, '>', i);
             i = close == View::npos ? content.size() : close + 1;
             continue;
         }
         std::size_t length = 1;
         if (c == '&') {
-            const std::size_t semicolon = content.find(CharT(';'), i);
+            const std::size_t semicolon = FindUnit(content, ';', i);
             length = semicolon == View::npos ? 1 : semicolon - i + 1;
             c = length == 1 ? c : ReferenceValue(content.substr(i, length));
         }

@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 18;
 // Sending written data on to the disk in pieces of this size keeps the
 // final fsync short without waiting on the disk while writing.
-constexpr off_t kWriteBackPiece = off_t{8} << 20;
+constexpr off_t kWriteBackPiece = off_t{4} << 20;
 // The longest file name most file systems take.
 constexpr std::size_t kNameMax = 255;
 

@@ -397,6 +397,7 @@ ResultCode QvrDocumentReader::Index() {
 
     if (encoding_ == Encoding::kUtf8) FindInvalidUtf8();
     headerBegin_ = headerEnd_ = next;
+    if (encoding_ == Encoding::kUtf8 && n - next >= kIndexPiece) return IndexUtf8InPieces(next);
     pos = next;
     ++lineNumber;
     bool inHeader = true;
@@ -414,8 +415,7 @@ ResultCode QvrDocumentReader::Index() {
             inBlock = false;
         } else if (!inBlock) {
             if (blocks_->size() == static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-                blocks_->Clear();
-                return Fail(kTooManySegments, u"the document has more segments than can be counted");
+                return TooManySegments();
             }
             blocks_->Add(pos, lineNumber);
             inBlock = true;
@@ -427,6 +427,114 @@ ResultCode QvrDocumentReader::Index() {
     return Succeed();
 }
 
+namespace {
+
+// What one piece of a UTF-8 document's lines says about its blocks, found
+// apart from the other pieces.
+struct IndexPiece {
+    std::size_t begin = 0, end = 0;  // units; `begin` starts a line
+    std::size_t lines = 0;
+    bool firstBlank = false, lastBlank = false;
+    std::size_t firstBlankLine = npos;  // of the piece, from 0
+    std::size_t firstBlankOffset = 0;
+    // Non-blank lines that follow a blank line of the piece: offset from
+    // `begin` and line of the piece, 4 bytes each while they wait.
+    std::vector<std::uint32_t> starts, startLines;
+};
+
+void ScanPiece(const char* text, IndexPiece& piece) {
+    bool previousBlank = false;
+    for (std::size_t pos = piece.begin; pos < piece.end; ++piece.lines) {
+        const void* lf = std::memchr(text + pos, '\n', piece.end - pos);
+        const std::size_t lineEnd = lf == nullptr ? piece.end : static_cast<std::size_t>(static_cast<const char*>(lf) - text);
+        std::size_t contentEnd = lineEnd;
+        if (lf != nullptr && contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd;
+        std::size_t k = pos;
+        while (k < contentEnd && (text[k] == ' ' || text[k] == '\t')) ++k;
+        const bool blank = k == contentEnd;
+        if (piece.lines == 0) piece.firstBlank = blank;
+        if (blank && piece.firstBlankLine == npos) {
+            piece.firstBlankLine = piece.lines;
+            piece.firstBlankOffset = pos;
+        }
+        if (!blank && previousBlank) {
+            piece.starts.push_back(static_cast<std::uint32_t>(pos - piece.begin));
+            piece.startLines.push_back(static_cast<std::uint32_t>(piece.lines));
+        }
+        previousBlank = blank;
+        pos = lf == nullptr ? piece.end : lineEnd + 1;
+    }
+    piece.lastBlank = previousBlank;
+}
+
+}  // namespace
+
+// Index's loop for a large UTF-8 document: the lines are scanned in pieces
+// on several threads, and the pieces' findings joined in order, which gives
+// what the loop over all lines gives.
+ResultCode QvrDocumentReader::IndexUtf8InPieces(std::size_t from) {
+    const std::size_t n = UnitCount();
+    const char* text = reinterpret_cast<const char*>(Data() + start_);
+    // Each piece under 2 GiB, so that its findings fit in 32 bits.
+    const std::size_t count = std::max<std::size_t>(std::min<std::size_t>(UsableCores(), (n - from) / kIndexPiece + 1),
+                                                    (n - from) / (std::size_t{1} << 31) + 1);
+    std::vector<IndexPiece> pieces(count);
+    std::size_t begin = from;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t end = i + 1 == count ? n : std::max(begin, from + (n - from) / count * (i + 1));
+        // Pieces end after a line end, so that each starts a line.
+        if (end < n) {
+            const void* lf = std::memchr(text + end, '\n', n - end);
+            end = lf == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(lf) - text) + 1;
+        }
+        pieces[i].begin = begin;
+        pieces[i].end = end;
+        begin = end;
+    }
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < count; ++i) workers.emplace_back([&, i] { ScanPiece(text, pieces[i]); });
+    ScanPiece(text, pieces[0]);
+    for (std::thread& worker : workers) worker.join();
+
+    std::size_t lineBase = 2;  // the line after "QVR 1"
+    bool inHeader = true;
+    bool previousBlank = false;
+    const auto add = [&](std::size_t pos, std::size_t line) {
+        if (blocks_->size() == static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+        blocks_->Add(pos, line);
+        return true;
+    };
+    for (IndexPiece& piece : pieces) {
+        if (piece.lines == 0) continue;
+        std::size_t from = 0;  // the first of the piece's starts that counts
+        if (inHeader) {
+            if (piece.firstBlankLine == npos) {
+                headerEnd_ = piece.end;
+            } else {
+                headerEnd_ = piece.firstBlankOffset;
+                inHeader = false;
+                while (from < piece.starts.size() && piece.startLines[from] < piece.firstBlankLine) ++from;
+            }
+        } else if (!piece.firstBlank && previousBlank) {
+            if (!add(piece.begin, lineBase)) return TooManySegments();
+        }
+        for (std::size_t k = from; k < piece.starts.size(); ++k) {
+            if (!add(piece.begin + piece.starts[k], lineBase + piece.startLines[k])) return TooManySegments();
+        }
+        previousBlank = piece.lastBlank;
+        lineBase += piece.lines;
+        piece.starts = {};
+        piece.startLines = {};
+    }
+    open_ = true;
+    return Succeed();
+}
+
+ResultCode QvrDocumentReader::TooManySegments() {
+    blocks_->Clear();
+    return Fail(kTooManySegments, u"the document has more segments than can be counted");
+}
+
 template <class CharT, class Value>
 ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std::size_t firstLine,
                                          Field<Value>* fields, std::size_t fieldCount, bool isHeader) {
@@ -434,19 +542,31 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
     std::unordered_set<std::basic_string<CharT>> otherKeys;  // stays empty, without allocating, in the usual case
     std::size_t lineNumber = firstLine;
     for (std::size_t pos = begin; pos < end; ++lineNumber) {
-        std::size_t contentEnd = 0;
-        const std::size_t next = NextLine(pos, contentEnd);
-        if (IsBlank(pos, contentEnd)) break;  // the blank line that ends a block
         View line;
+        std::size_t next = 0;
         if constexpr (sizeof(CharT) == 1) {
-            // UTF-8: the file was checked once; the line is used where it lies.
-            const std::uint8_t* text = Data() + start_ + pos;
-            const std::size_t bad = FirstInvalidIn(pos, contentEnd);
-            if (bad != npos) {
-                return Fail(isHeader ? kHeaderEncoding : kSegmentEncoding, EncodingError(lineNumber, start_ + bad));
+            // UTF-8: the file was checked once; the line is used where it
+            // lies, found with as little as the many lines of a large
+            // document allow.
+            const char* text = reinterpret_cast<const char*>(Data() + start_);
+            const void* lf = std::memchr(text + pos, '\n', end - pos);
+            std::size_t contentEnd = lf == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(lf) - text);
+            next = lf == nullptr ? end : contentEnd + 1;
+            if (lf != nullptr && contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd;
+            std::size_t k = pos;
+            while (k < contentEnd && (text[k] == ' ' || text[k] == '\t')) ++k;
+            if (k == contentEnd) break;  // the blank line that ends a block
+            if (!invalidUtf8_.empty()) {
+                const std::size_t bad = FirstInvalidIn(pos, contentEnd);
+                if (bad != npos) {
+                    return Fail(isHeader ? kHeaderEncoding : kSegmentEncoding, EncodingError(lineNumber, start_ + bad));
+                }
             }
-            line = View(reinterpret_cast<const char*>(text), contentEnd - pos);
+            line = View(text + pos, contentEnd - pos);
         } else {
+            std::size_t contentEnd = 0;
+            next = NextLine(pos, contentEnd);
+            if (IsBlank(pos, contentEnd)) break;  // the blank line that ends a block
             line_.clear();
             const std::size_t bad = DecodeLine(pos, contentEnd, line_);
             if (bad != npos) return Fail(isHeader ? kHeaderEncoding : kSegmentEncoding, EncodingError(lineNumber, bad));
@@ -454,7 +574,10 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
         }
         pos = next;
 
-        const std::size_t colon = line.find(CharT(':'));
+        // Keys are short: a plain loop finds the colon sooner than memchr.
+        std::size_t colon = 0;
+        while (colon < line.size() && line[colon] != CharT(':')) ++colon;
+        if (colon == line.size()) colon = View::npos;
         const ResultCode formCode = isHeader ? kHeaderLineForm : kSegmentLineForm;
         if (colon == View::npos || colon == 0) {
             return Fail(formCode, LinePrefix(lineNumber) + u"not of the form \"key: value\"");

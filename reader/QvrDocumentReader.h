@@ -99,6 +99,11 @@ private:
     ResultCode Fail(ResultCode code, std::u16string message);
     ResultCode Succeed();
     ResultCode Index();
+    ResultCode IndexUtf8InPieces(std::size_t from);
+    ResultCode TooManySegments();
+    // A document this much larger than its first line has its lines scanned
+    // in pieces on several threads (kIndexPiece units each at least).
+    static constexpr std::size_t kIndexPiece = std::size_t{1} << 20;
     [[nodiscard]] std::size_t UnitCount() const;
     [[nodiscard]] char16_t UnitAt(std::size_t i) const;
     [[nodiscard]] const std::uint8_t* Data() const;

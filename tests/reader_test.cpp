@@ -5,6 +5,7 @@
 
 #include <array>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,46 @@ TEST(QvrDocumentReader, LargeDocumentIsCheckedAsEachLineWouldBe) {
             ASSERT_EQ(code, Code::kSegmentEncoding) << "segment " << index;
             ASSERT_EQ(U8(reader.Message()), "line " + std::to_string(lineOf[i]) + ": not valid UTF-8 at byte " +
                                                 std::to_string(badAt[i]));
+        }
+    }
+}
+
+// A large UTF-8 document has its lines scanned in pieces on several
+// threads; the same document in UTF-16 is scanned line by line. Both must
+// find the same header, the same blocks and the same line numbers, with
+// runs of blank lines, blanks and tabs, CR LF and damaged blocks anywhere,
+// and a header that is itself larger than a piece.
+TEST(QvrDocumentReader, LinesScannedInPiecesGiveWhatOneScanGives) {
+    std::mt19937 random(31);
+    for (const bool hugeHeader : {false, true}) {
+        std::string document = "QVR 1\nsource-language: en\n";
+        if (hugeHeader) {
+            for (int i = 0; i < 40000; ++i) document += "x-k" + std::to_string(i) + ": a value to make the header long\n";
+        }
+        while (document.size() < (std::size_t{5} << 20)) {
+            const int blanks = static_cast<int>(random() % 4);
+            for (int b = 0; b <= blanks; ++b) document += b % 2 ? " \t\r\n" : "\n";
+            document += random() % 50 == 0 ? "target: no source\n" : "source: s" + std::to_string(random()) + "\r\n";
+            if (random() % 3 == 0) document += "target: t\n";
+            if (random() % 40 == 0) document += "oops\n";
+        }
+        QvrDocumentReader pieces, lines;
+        ASSERT_EQ(pieces.OpenBytes(Encode(document, Form::kUtf8)), kSuccess);
+        ASSERT_EQ(lines.OpenBytes(Encode(document, Form::kUtf16LE)), kSuccess);
+        DocumentHeader a, b;
+        ASSERT_EQ(pieces.GetHeader(a), kSuccess) << U8(pieces.Message());
+        ASSERT_EQ(lines.GetHeader(b), kSuccess);
+        ASSERT_EQ(a.SegmentCount, b.SegmentCount);
+        ASSERT_GT(a.SegmentCount, 10000);
+        EXPECT_EQ(pieces.HeaderLines().size(), lines.HeaderLines().size());
+        SegmentRecord ra, rb;
+        for (std::int32_t i = 1; i <= a.SegmentCount; ++i) {
+            const ResultCode ca = pieces.GetSegment(i, ra), cb = lines.GetSegment(i, rb);
+            ASSERT_EQ(ca, cb) << "segment " << i;
+            ASSERT_EQ(pieces.Message(), lines.Message()) << "segment " << i;
+            if (ca == kSuccess) {
+                ASSERT_EQ(ra.SourceText, rb.SourceText) << "segment " << i;
+            }
         }
     }
 }
