@@ -129,8 +129,14 @@ void Convert(UnitBatch& batch, bool showLines) {
 
 UnitBatches::UnitBatches(unsigned workers, std::size_t batchSegments, XliffWriter& writer, OutputView& view)
     : workerCount_(workers), batchSegments_(batchSegments != 0 ? batchSegments : kBatchSegments), writer_(writer),
-      view_(view), showLines_(view.ShowsLines()),
-      current_(std::make_unique<UnitBatch>()) {}
+      view_(view), showLines_(view.ShowsLines()) {
+    NewBatch();
+}
+
+void UnitBatches::NewBatch() {
+    current_ = std::make_unique<UnitBatch>();
+    current_->utf8.reserve(batchSegments_);
+}
 
 UnitBatches::~UnitBatches() {
     {
@@ -157,7 +163,7 @@ void UnitBatches::Add(std::int32_t index, std::u16string_view source, std::u16st
 void UnitBatches::Submit(bool last) {
     if (current_->size() == 0) return;
     std::unique_ptr<UnitBatch> batch = std::move(current_);
-    current_ = std::make_unique<UnitBatch>();
+    NewBatch();
     // A document of one batch is done sooner than a thread starts.
     const bool inline_ = workerCount_ == 0 || (last && workers_.empty() && inFlight_.empty());
     if (inline_) {

@@ -51,6 +51,7 @@ public:
     [[nodiscard]] std::int32_t UnitsWritten() const { return unitsWritten_; }
 
 private:
+    void NewBatch();
     void Submit(bool last);
     void Work();
     // Writes the done batches at the front, in order, unless another thread

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_set>
@@ -352,11 +353,6 @@ void QvrDocumentReader::FindInvalidUtf8() {
     for (const auto& piece : found) invalidUtf8_.insert(invalidUtf8_.end(), piece.begin(), piece.end());
 }
 
-std::size_t QvrDocumentReader::FirstInvalidIn(std::size_t from, std::size_t to) const {
-    const auto it = std::lower_bound(invalidUtf8_.begin(), invalidUtf8_.end(), from);
-    return it != invalidUtf8_.end() && *it < to ? *it : npos;
-}
-
 ResultCode QvrDocumentReader::Index() {
     const std::size_t size = bytes_->size();
     const std::uint8_t* data = Data();
@@ -539,8 +535,11 @@ template <class CharT, class Value>
 ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std::size_t firstLine,
                                          Field<Value>* fields, std::size_t fieldCount, bool isHeader) {
     using View = std::basic_string_view<CharT>;
-    std::unordered_set<std::basic_string<CharT>> otherKeys;  // stays empty, without allocating, in the usual case
+    // Made only for a block with keys of its own, which is rare.
+    std::optional<std::unordered_set<std::basic_string<CharT>>> otherKeys;
     std::size_t lineNumber = firstLine;
+    // The next invalid byte at or after the block: lines come in order.
+    auto invalid = std::lower_bound(invalidUtf8_.begin(), invalidUtf8_.end(), begin);
     for (std::size_t pos = begin; pos < end; ++lineNumber) {
         View line;
         std::size_t next = 0;
@@ -556,11 +555,9 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
             std::size_t k = pos;
             while (k < contentEnd && (text[k] == ' ' || text[k] == '\t')) ++k;
             if (k == contentEnd) break;  // the blank line that ends a block
-            if (!invalidUtf8_.empty()) {
-                const std::size_t bad = FirstInvalidIn(pos, contentEnd);
-                if (bad != npos) {
-                    return Fail(isHeader ? kHeaderEncoding : kSegmentEncoding, EncodingError(lineNumber, start_ + bad));
-                }
+            while (invalid != invalidUtf8_.end() && *invalid < pos) ++invalid;
+            if (invalid != invalidUtf8_.end() && *invalid < contentEnd) {
+                return Fail(isHeader ? kHeaderEncoding : kSegmentEncoding, EncodingError(lineNumber, start_ + *invalid));
             }
             line = View(text + pos, contentEnd - pos);
         } else {
@@ -606,17 +603,20 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
 
         bool duplicate = false;
         Field<Value>* field = nullptr;
-        for (std::size_t f = 0; f < fieldCount; ++f) {
-            if (key.size() == fields[f].key.size() && std::equal(key.begin(), key.end(), fields[f].key.begin())) {
-                field = &fields[f];
-            }
+        for (std::size_t f = 0; f < fieldCount && field == nullptr; ++f) {
+            const std::string_view known = fields[f].key;
+            if (key.size() != known.size()) continue;
+            std::size_t k = 0;
+            while (k < known.size() && static_cast<char32_t>(key[k]) == static_cast<unsigned char>(known[k])) ++k;
+            if (k == known.size()) field = &fields[f];
         }
         if (field != nullptr) {
             duplicate = field->seen;
             field->seen = true;
             if (!duplicate) Assign(*field->value, line.substr(valueStart));
         } else {
-            duplicate = !otherKeys.emplace(key).second;
+            if (!otherKeys) otherKeys.emplace();
+            duplicate = !otherKeys->emplace(key).second;
         }
         if (duplicate) {
             return Fail(isHeader ? kHeaderDuplicateKey : kSegmentDuplicateKey,

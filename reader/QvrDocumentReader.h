@@ -128,8 +128,6 @@ private:
     // Finds, on several threads for a large file, where the UTF-8 of the
     // file goes wrong, so that lines need not be checked one by one.
     void FindInvalidUtf8();
-    // The first offset in [from, to) (units) of invalidUtf8_, or npos.
-    [[nodiscard]] std::size_t FirstInvalidIn(std::size_t from, std::size_t to) const;
 
     std::unique_ptr<Bytes> bytes_;
     Encoding encoding_ = Encoding::kUtf8;
