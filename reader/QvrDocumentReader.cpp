@@ -112,6 +112,46 @@ public:
         mapped_ = mapped;
     }
     void SetSize(std::size_t size) { size_ = size; }
+
+    // Reads a large file's first `size` bytes on several threads, each its
+    // own part, making the memory ready as it goes; a small file is left to
+    // the caller's plain reading. Returns 0, or the errno of a failed read.
+    // A file that shrank meanwhile leaves size() where its bytes stop.
+    [[nodiscard]] int ReadInPieces(int fd, std::size_t size) {
+        constexpr std::size_t kPiece = std::size_t{8} << 20;
+        const std::size_t count = std::min<std::size_t>(UsableCores(), size / kPiece);
+        if (count < 2 || size > capacity_) return 0;
+        // Pieces of whole huge pages, so that no two threads fault one page.
+        const std::size_t piece = ((size / count) | ((std::size_t{2} << 20) - 1)) + 1;
+        std::vector<std::size_t> got(count, 0);
+        std::vector<int> errors(count, 0);
+        const auto read = [&](std::size_t i) {
+            const std::size_t begin = std::min(size, i * piece), end = std::min(size, begin + piece);
+            (void)::madvise(data_ + begin, end - begin, MADV_POPULATE_WRITE);
+            for (std::size_t at = begin; at < end;) {
+                const ssize_t n = ::pread(fd, data_ + at, end - at, static_cast<off_t>(at));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) errors[i] = errno;
+                if (n <= 0) break;
+                at += static_cast<std::size_t>(n);
+                got[i] = at - begin;
+            }
+        };
+        std::vector<std::thread> workers;
+        for (std::size_t i = 1; i < count; ++i) workers.emplace_back(read, i);
+        read(0);
+        for (std::thread& worker : workers) worker.join();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (errors[i] != 0) return errors[i];
+            const std::size_t begin = std::min(size, i * piece), end = std::min(size, begin + piece);
+            size_ = begin + got[i];
+            if (begin + got[i] < end) break;  // shorter than it was: what came before counts
+        }
+        // Further reading goes on from here, as from a plain read.
+        if (::lseek(fd, static_cast<off_t>(size_), SEEK_SET) < 0) return errno;
+        return 0;
+    }
+
     void Release() {
         if (data_ != nullptr) {
             if (mapped_) {
@@ -204,6 +244,11 @@ ResultCode QvrDocumentReader::Open(const std::u16string& path) {
     Bytes& bytes = *bytes_;
     try {
         bytes.Reserve(static_cast<std::size_t>(st.st_size) + 1);  // one spare byte shows a file that grew
+        if (const int err = bytes.ReadInPieces(fd.get(), static_cast<std::size_t>(st.st_size)); err != 0) {
+            bytes.Release();
+            return failure(err);
+        }
+        // Then on to the end, wherever it is now: the file may have grown.
         for (;;) {
             if (bytes.size() == bytes.capacity()) bytes.Reserve(bytes.capacity() * 2);
             const ssize_t got = ::read(fd.get(), bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
@@ -316,41 +361,14 @@ std::u16string QvrDocumentReader::EncodingError(std::size_t line, std::size_t ba
     return LinePrefix(line) + u"not valid " + name + u" at byte " + DecimalText(static_cast<std::int64_t>(badByte));
 }
 
-void QvrDocumentReader::FindInvalidUtf8() {
-    invalidUtf8_.clear();
-    const std::size_t n = UnitCount();
+void QvrDocumentReader::FindInvalidUtf8(std::size_t from, std::size_t to, std::vector<std::size_t>& found) const {
     const std::uint8_t* data = Data() + start_;
-    const auto scan = [data](std::size_t from, std::size_t to, std::vector<std::size_t>& found) {
-        while (from < to) {
-            const std::size_t bad = FirstInvalidUtf8(data + from, to - from);
-            if (bad == npos) return;
-            found.push_back(from + bad);
-            from += bad + 1;
-        }
-    };
-    // Pieces that start where a sequence starts, so that no sequence is cut.
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    const std::size_t threads = std::min<std::size_t>(UsableCores(), n / kPiece + 1);
-    if (threads <= 1) {
-        scan(0, n, invalidUtf8_);
-        return;
+    while (from < to) {
+        const std::size_t bad = FirstInvalidUtf8(data + from, to - from);
+        if (bad == npos) return;
+        found.push_back(from + bad);
+        from += bad + 1;
     }
-    std::vector<std::size_t> bounds{0};
-    for (std::size_t t = 1; t < threads; ++t) {
-        std::size_t at = std::max(bounds.back(), n / threads * t);
-        // A sequence is at most 4 bytes: 3 continuation bytes back at most.
-        for (int k = 0; k < 3 && at < n && (data[at] & 0xC0) == 0x80; ++k) ++at;
-        bounds.push_back(at);
-    }
-    bounds.push_back(n);
-    std::vector<std::vector<std::size_t>> found(threads);
-    std::vector<std::thread> workers;
-    for (std::size_t t = 1; t < threads; ++t) {
-        workers.emplace_back([&, t] { scan(bounds[t], bounds[t + 1], found[t]); });
-    }
-    scan(bounds[0], bounds[1], found[0]);
-    for (std::thread& worker : workers) worker.join();
-    for (const auto& piece : found) invalidUtf8_.insert(invalidUtf8_.end(), piece.begin(), piece.end());
 }
 
 ResultCode QvrDocumentReader::Index() {
@@ -391,9 +409,13 @@ ResultCode QvrDocumentReader::Index() {
         return Fail(kNotQvr, u"not a QVR document (its first line must be \"QVR 1\")");
     }
 
-    if (encoding_ == Encoding::kUtf8) FindInvalidUtf8();
     headerBegin_ = headerEnd_ = next;
-    if (encoding_ == Encoding::kUtf8 && n - next >= kIndexPiece) return IndexUtf8InPieces(next);
+    invalidUtf8_.clear();
+    if (encoding_ == Encoding::kUtf8) {
+        // A large document is checked as its lines are scanned, in pieces.
+        if (n - next >= kIndexPiece) return IndexUtf8InPieces(next);
+        FindInvalidUtf8(0, n, invalidUtf8_);
+    }
     pos = next;
     ++lineNumber;
     bool inHeader = true;
@@ -436,6 +458,7 @@ struct IndexPiece {
     // Non-blank lines that follow a blank line of the piece: offset from
     // `begin` and line of the piece, 4 bytes each while they wait.
     std::vector<std::uint32_t> starts, startLines;
+    std::vector<std::size_t> invalid;  // where its UTF-8 goes wrong
 };
 
 void ScanPiece(const char* text, IndexPiece& piece) {
@@ -443,6 +466,15 @@ void ScanPiece(const char* text, IndexPiece& piece) {
     for (std::size_t pos = piece.begin; pos < piece.end; ++piece.lines) {
         const void* lf = std::memchr(text + pos, '\n', piece.end - pos);
         const std::size_t lineEnd = lf == nullptr ? piece.end : static_cast<std::size_t>(static_cast<const char*>(lf) - text);
+        // The line's bytes are checked while they are at hand; a line
+        // starts a sequence, as a line end cannot be part of one.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+        for (std::size_t at = pos; at < lineEnd;) {
+            const std::size_t bad = FirstInvalidUtf8(bytes + at, lineEnd - at);
+            if (bad == npos) break;
+            piece.invalid.push_back(at + bad);
+            at += bad + 1;
+        }
         std::size_t contentEnd = lineEnd;
         if (lf != nullptr && contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd;
         std::size_t k = pos;
@@ -491,6 +523,8 @@ ResultCode QvrDocumentReader::IndexUtf8InPieces(std::size_t from) {
     for (std::size_t i = 1; i < count; ++i) workers.emplace_back([&, i] { ScanPiece(text, pieces[i]); });
     ScanPiece(text, pieces[0]);
     for (std::thread& worker : workers) worker.join();
+    FindInvalidUtf8(0, from, invalidUtf8_);  // the first line
+    for (const IndexPiece& piece : pieces) invalidUtf8_.insert(invalidUtf8_.end(), piece.invalid.begin(), piece.invalid.end());
 
     std::size_t lineBase = 2;  // the line after "QVR 1"
     bool inHeader = true;

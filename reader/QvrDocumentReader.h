@@ -125,9 +125,9 @@ private:
     ResultCode ParseLines(std::size_t begin, std::size_t end, std::size_t firstLine, Field<Value>* fields,
                           std::size_t fieldCount, bool isHeader);
     ResultCode ParseSegmentUtf8(std::int32_t index);
-    // Finds, on several threads for a large file, where the UTF-8 of the
-    // file goes wrong, so that lines need not be checked one by one.
-    void FindInvalidUtf8();
+    // Adds to `found` where the UTF-8 of units [from, to) goes wrong, as a
+    // scan that starts again at the next byte finds it.
+    void FindInvalidUtf8(std::size_t from, std::size_t to, std::vector<std::size_t>& found) const;
 
     std::unique_ptr<Bytes> bytes_;
     Encoding encoding_ = Encoding::kUtf8;

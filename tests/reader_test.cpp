@@ -407,6 +407,21 @@ TEST(QvrDocumentReader, LinesScannedInPiecesGiveWhatOneScanGives) {
     }
 }
 
+// A large file is read on several threads, each its own part.
+TEST(QvrDocumentReader, LargeFileIsReadWhole) {
+    std::string document = "QVR 1\n";
+    for (int i = 0; document.size() < (std::size_t{40} << 20); ++i) {
+        document += "\nsource: segment " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i % 300), 'x') + "\n";
+    }
+    test::TempDir dir;
+    test::WriteFile(dir.File("big.qvr"), document);
+    QvrDocumentReader reader;
+    ASSERT_EQ(reader.Open(U16(dir.File("big.qvr"))), kSuccess);
+    const std::span<const std::uint8_t> bytes = reader.FileBytes();
+    ASSERT_EQ(bytes.size(), document.size());
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), reinterpret_cast<const std::uint8_t*>(document.data())));
+}
+
 TEST(QvrDocumentReader, OddByteInTheHeaderMakesTheDocumentUnreadable) {
     std::vector<std::uint8_t> bytes = Encode("QVR 1\ntitle: t", Form::kUtf16LE);
     bytes.push_back('x');
