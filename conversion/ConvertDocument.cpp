@@ -87,7 +87,7 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
     writer.WriteLine(2, u"<body>");
 
     {
-        const unsigned workers = options.workers != 0 ? options.workers : UsableCores() - 1;
+        const unsigned workers = options.workers != ConvertOptions::kAutomatic ? options.workers : UsableCores() - 1;
         UnitBatches units(workers, options.batchSegments, writer, view);
         const bool utf8 = reader->HasUtf8Segments();
         SegmentRecord record;

@@ -104,7 +104,8 @@ void StagedFile::Create(const std::string& target, mode_t allowedMode) {
         Discard();
         ThrowErrno(err, "cannot set the permissions of " + shown);
     }
-    if (!buffer_) buffer_ = std::make_unique<std::uint8_t[]>(kBufferSize);
+    // Not filled with zeros: every byte is written before it is used.
+    if (!buffer_) buffer_.reset(new std::uint8_t[kBufferSize]);
     used_ = 0;
     flushed_ = 0;
     writtenBack_ = 0;

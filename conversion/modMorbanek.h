@@ -83,9 +83,10 @@ struct LeftOutSegment {
 
 // How a conversion runs; the defaults suit both the window and the command.
 struct ConvertOptions {
-    // Threads that convert batches of segments besides the calling one; 0
-    // for as many as the cores the process may use, less one.
-    unsigned workers = 0;
+    // Threads that convert batches of segments besides the calling one: 0
+    // for none, kAutomatic for as many as the cores the process may use, less one.
+    static constexpr unsigned kAutomatic = ~0u;
+    unsigned workers = kAutomatic;
     // Segments a batch holds at most; 0 for the default of some thousands.
     // Tests make it small, so that small documents take the threads' way.
     std::size_t batchSegments = 0;

@@ -119,9 +119,9 @@ TEST_P(Usage, AnswersWithTheRightStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, Usage,
-    testing::Values(UsageCase{"Help", "--help", 0, "usage: qvr2xliff FILE...", ""},
+    testing::Values(UsageCase{"Help", "--help", 0, "usage: qvr2xliff [-j N] FILE...", ""},
                     UsageCase{"Version", "--version", 0, "qvr2xliff 1.", ""},
-                    UsageCase{"NoFiles", "", 2, "", "usage: qvr2xliff FILE..."},
+                    UsageCase{"NoFiles", "", 2, "", "usage: qvr2xliff [-j N] FILE..."},
                     UsageCase{"UnknownOption", "--fast a.qvr", 2, "", "qvr2xliff: unknown option --fast"},
                     UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "qvr2xliff: --help: cannot open"}),
     test::CaseName());
@@ -188,6 +188,38 @@ TEST(Qvr2xliff, ClosedPipeIsAnErrorAndEveryDocumentIsConverted) {
     EXPECT_EQ(test::ReadFile(dir.File(".stderr")), "qvr2xliff: cannot write the report to standard output: Broken pipe\n");
     for (const char* name : {"a.xlf", "b.xlf", "c.xlf"}) EXPECT_TRUE(test::FileExists(dir.File(name))) << name;
 }
+
+// Documents converted at once report in the order of the arguments, with
+// the same lines and exit status as one after the other.
+TEST(Qvr2xliff, DocumentsAtOnceReportInTheOrderGiven) {
+    test::TempDir dir;
+    std::string arguments, expectedOut, expectedErr;
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "doc" + std::to_string(i) + ".qvr";
+        std::string document = "QVR 1\n";
+        for (int k = 0; k < (i % 7) * 300; ++k) document += "\nsource: s" + std::to_string(k) + "\n";
+        if (i % 9 == 4) document = "QVR 3\n";
+        test::WriteFile(dir.File(name), document);
+        arguments += " " + name;
+    }
+    const CommandRun one = RunCommand(dir, "-j 1" + arguments);
+    const CommandRun many = RunCommand(dir, "-j 8" + arguments);
+    const CommandRun glued = RunCommand(dir, "-j3" + arguments);
+    EXPECT_EQ(one.status, 1);
+    EXPECT_FALSE(one.out.empty());
+    for (const CommandRun* run : {&many, &glued}) {
+        EXPECT_EQ(run->status, one.status);
+        EXPECT_EQ(test::Diff(one.out, run->out), "");
+        EXPECT_EQ(test::Diff(one.err, run->err), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, Usage,
+    testing::Values(UsageCase{"NoCount", "-j", 2, "", "qvr2xliff: -j needs a number of documents from 1 to 1024"},
+                    UsageCase{"ZeroJobs", "-j 0 a.qvr", 2, "", "qvr2xliff: -j needs a number of documents from 1 to 1024"},
+                    UsageCase{"NotANumber", "-jx a.qvr", 2, "", "qvr2xliff: -j needs a number of documents from 1 to 1024"}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace morbanek
