@@ -28,8 +28,6 @@ using Outcome = ConvertResult::Outcome;
 
 const std::string kBom = "\xEF\xBB\xBF";
 
-std::unique_ptr<DocumentReader> MakeQvrReader() { return std::make_unique<QvrDocumentReader>(); }
-
 // Replaces every "@ORIGINAL@" in `text` with `value`.
 std::string WithOriginal(std::string text, const std::string& value) {
     const std::string marker = "@ORIGINAL@";
@@ -47,7 +45,7 @@ TEST_P(Fixtures, ConvertsToTheExpectedBytes) {
     const std::string input = dir.File(name + ".qvr");
     test::WriteFile(input, test::ReadFixture("convert/" + name + ".qvr"));
     test::RecordingView view;
-    const ConvertResult result = ConvertDocument(U16(input), MakeQvrReader, view);
+    const ConvertResult result = ConvertDocument(U16(input), QvrReaderFactory(), view);
     ASSERT_TRUE(result.Converted()) << U8(result.message);
     EXPECT_EQ(U8(result.outputPath), dir.File(name + ".xlf"));
 
@@ -75,7 +73,7 @@ TEST(ConvertDocument, ReportsUnitsAndLeftOutIndexes) {
     const std::string input = dir.File("wellformed.qvr");
     test::WriteFile(input, test::ReadFixture("convert/wellformed.qvr"));
     test::RecordingView view;
-    const ConvertResult result = ConvertDocument(U16(input), MakeQvrReader, view);
+    const ConvertResult result = ConvertDocument(U16(input), QvrReaderFactory(), view);
     ASSERT_TRUE(result.Converted());
     EXPECT_EQ(result.unitsWritten, 5);
     EXPECT_EQ(result.leftOut, (std::vector<LeftOutSegment>{{4, u"line 17: \"source\" appears twice"}}));

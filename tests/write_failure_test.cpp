@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <string>
 #include <system_error>
 
@@ -40,8 +39,7 @@ TEST(WriteFailure, FileSizeLimitHalfWayKeepsOldOutputAndLeavesNoTemporaryFile) {
         NullOutputView view;
         int status = kConverted;
         try {
-            (void)ConvertDocument(test::U16(dir.File("doc.qvr")), [] { return std::make_unique<QvrDocumentReader>(); },
-                                  view);
+            (void)ConvertDocument(test::U16(dir.File("doc.qvr")), QvrReaderFactory(), view);
         } catch (const std::system_error& error) {
             status = error.code().value() == EFBIG ? kThrewFileTooLarge : kThrewOther;
         } catch (...) {
