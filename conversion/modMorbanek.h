@@ -14,7 +14,9 @@
 namespace morbanek {
 
 // Where the conversion shows the document as it writes it. The window's view
-// fills a text field; the command's shows nothing.
+// fills a text field; the command's shows nothing. A conversion with worker
+// threads may call AppendLine from any of them, but one call at a time and
+// in the order of the lines.
 class OutputView {
 public:
     virtual ~OutputView() = default;
@@ -128,13 +130,18 @@ struct [[nodiscard]] ConvertResult {
 // it keeps the old file's permissions, and a new one is never readable by
 // more users than the document. Throws, leaving the old output as it was
 // and no temporary file: std::system_error (with errno) when the file system
-// fails; std::runtime_error when the output path has become the document
-// itself by the time of the rename; std::length_error for a line of 2 GiB
-// or more; std::bad_alloc; whatever `makeReader`, the reader or the view throw.
+// fails or a worker thread cannot start; std::runtime_error when the output
+// path has become the document itself by the time of the rename;
+// std::length_error for a line of 2 GiB or more; std::bad_alloc;
+// std::bad_function_call for an empty `makeReader` and std::logic_error for
+// one that returns null (see ReaderFactory); whatever `makeReader`, the
+// reader, the view or options.progress throw.
 // A document whose reader holds it as UTF-8 stays in UTF-8 from the file
 // to the output; every other is converted through UTF-16; the bytes are the
-// same. The reader is asked for segments 1 to N in order, and the view gets
-// every line in order, all from the calling thread.
+// same. The reader, Clear and options.progress are called from the calling
+// thread only, the reader for segments 1 to N in order. The view gets every
+// line in order, from the calling thread when options.workers is 0 and
+// otherwise from whichever thread writes a batch (see OutputView).
 ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view,
                               const ConvertOptions& options = {});
 

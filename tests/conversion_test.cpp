@@ -561,13 +561,39 @@ TEST(ConvertDocument, FileNamesThatAreNotUtf8NameTheirOwnFile) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"caf\xE9.qvr", "caf\xE9.xlf", "caf\xEF\xBF\xBD.qvr"}));
 }
 
-TEST(ConvertDocument, FactoryThatGivesNoReaderIsAnError) {
+// A factory that cannot give a reader is the caller's error, not the
+// document's: it throws, and nothing is written.
+struct FactoryCase {
+    const char* name;
+    ReaderFactory factory;
+    std::string thrown;
+    friend void PrintTo(const FactoryCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BrokenFactories : public testing::TestWithParam<FactoryCase> {};
+
+TEST_P(BrokenFactories, AreAnErrorAndWriteNothing) {
+    const FactoryCase& c = GetParam();
     test::TempDir dir;
     test::RecordingView view;
-    EXPECT_THROW((void)ConvertDocument(U16(dir.File("doc.qvr")), [] { return std::unique_ptr<DocumentReader>(); }, view),
-                 std::logic_error);
+    std::string thrown = "nothing";
+    try {
+        (void)ConvertDocument(U16(dir.File("doc.qvr")), c.factory, view);
+    } catch (const std::bad_function_call&) {
+        thrown = "std::bad_function_call";
+    } catch (const std::logic_error&) {
+        thrown = "std::logic_error";
+    }
+    EXPECT_EQ(thrown, c.thrown);
     EXPECT_TRUE(dir.Entries().empty());
+    EXPECT_EQ(view.clears, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Factories, BrokenFactories,
+    testing::Values(FactoryCase{"GivesNoReader", [] { return std::unique_ptr<DocumentReader>(); }, "std::logic_error"},
+                    FactoryCase{"Empty", ReaderFactory(), "std::bad_function_call"}),
+    test::CaseName());
 
 // Batches on threads, small and many, in UTF-8 and through UTF-16: the same
 // bytes and the same lines in the view, whatever the threads.
