@@ -27,6 +27,8 @@ namespace {
 
 using namespace morbanek;
 
+constexpr std::u16string_view kProgram = u"qvr2xliff";
+
 constexpr const char* kUsage =
     "usage: qvr2xliff [-j N] FILE...\n"
     "Converts each QVR document FILE into an XLIFF 1.1 file next to it, named\n"
@@ -43,22 +45,20 @@ constexpr const char* kUsage =
 CommandReport ConvertOne(const std::string& argument, const ConvertOptions& options) {
     CommandReport report;
     const std::u16string shown = PathFromSystem(argument);
-    const std::string prefix = "qvr2xliff: " + ToUtf8(Escaped(shown)) + ": ";
     // Made absolute like the path a file dialog gives, without resolving links.
     std::u16string path = shown;
     try {
         path = PathFromSystem(std::filesystem::absolute(argument).native());
         NullOutputView view;
         const ConvertResult result = ConvertDocument(path, QvrReaderFactory(), view, options);
-        if (!result.Converted()) {
-            report.errors.push_back(prefix + ToUtf8(Escaped(result.message)));
-            return report;
+        for (const std::u16string& line : ConvertErrorLines(kProgram, shown, result)) {
+            report.errors.push_back(ToUtf8(line));
         }
+        if (!result.Converted()) return report;
         report.out = ToUtf8(ConvertedLine(shown, result));
-        for (const std::u16string& line : LeftOutLines(result.leftOut)) report.errors.push_back(prefix + ToUtf8(line));
         report.succeeded = true;
     } catch (...) {
-        report.errors.push_back(prefix + ToUtf8(ErrorDescription(std::current_exception(), path)));
+        report.errors.push_back(ToUtf8(FailureLine(kProgram, shown, std::current_exception(), path)));
     }
     return report;
 }
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     }
 
     StartCommand();
-    CommandOutput output("qvr2xliff");
+    CommandOutput output(kProgram);
     jobs = std::min<unsigned>(jobs, static_cast<unsigned>(files.size()));
     if (jobs == 1) {
         for (const std::string& file : files) output.Put(ConvertOne(file, ConvertOptions{}));

@@ -51,4 +51,28 @@ inline constexpr std::size_t kLeftOutShown = 20;
 // part is empty: how the window names files.
 [[nodiscard]] std::u16string_view FileName(std::u16string_view path);
 
+// The command's line on standard error about one of its arguments, as in
+// `qvr2xliff: manual.qvr: unsupported QVR version "2"`: the program's name,
+// the argument as the user gave it, and `text` as the formatters here give
+// it, escaped already.
+[[nodiscard]] std::u16string CommandErrorLine(std::u16string_view program, std::u16string_view argument,
+                                              std::u16string_view text);
+
+// The command's lines on standard error for the document the user named
+// `document`, each a CommandErrorLine: the reason of a refused document, or
+// the LeftOutLines of a converted one (none when nothing was left out).
+[[nodiscard]] std::vector<std::u16string> ConvertErrorLines(std::u16string_view program, std::u16string_view document,
+                                                            const ConvertResult& result);
+
+// The command's line for an exception that ended its work on `argument`: a
+// CommandErrorLine with the ErrorDescription of `error` for the file at
+// `path`. `error` must not be null.
+[[nodiscard]] std::u16string FailureLine(std::u16string_view program, std::u16string_view argument,
+                                         const std::exception_ptr& error, std::u16string_view path);
+
+// The command's last line when its report could not go to standard output,
+// as in `qvr2xliff: cannot write the report to standard output: Broken pipe`,
+// for the errno `error`.
+[[nodiscard]] std::u16string StandardOutputFailureLine(std::u16string_view program, int error);
+
 }  // namespace morbanek
