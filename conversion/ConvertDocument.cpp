@@ -72,8 +72,7 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
     XliffWriter writer(view);
     writer.OutputFile.Create(outputName, PermissionsAllowedBy(inputName));
     static constexpr std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
-    writer.OutputBytes.assign(std::begin(kByteOrderMark), std::end(kByteOrderMark));
-    writer.OutputFile.Write(writer.OutputBytes.data(), writer.OutputBytes.size());
+    writer.OutputFile.Write(kByteOrderMark, std::size(kByteOrderMark));
     view.Clear();
 
     writer.WriteLine(0, u"<?xml version=\"1.0\"?>");

@@ -23,11 +23,11 @@ public:
     void WriteLine(std::int32_t level, std::u16string_view text);
 
     StagedFile OutputFile;
-    std::vector<std::uint8_t> OutputBytes;  // the bytes of the last line written
 
 private:
     OutputView& view_;
     std::u16string line_;
+    std::vector<std::uint8_t> bytes_;  // the line being written; kept only to spare allocations
 };
 
 }  // namespace morbanek
