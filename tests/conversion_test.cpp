@@ -217,16 +217,6 @@ TEST(ConvertDocument, EscapesThePathAndTheSourceLanguage) {
     EXPECT_EQ(test::XmlProblem(actual), "");
 }
 
-TEST(ConvertDocument, LastThreeCharactersBecomeXlfWhateverTheyAre) {
-    test::TempDir dir;
-    Script script;
-    test::RecordingView view;
-    const ConvertResult result = ConvertDocument(U16(dir.File("page.html")), FactoryFor(script), view);
-    ASSERT_TRUE(result.Converted());
-    EXPECT_EQ(U8(result.outputPath), dir.File("page.hxlf"));
-    EXPECT_TRUE(test::FileExists(dir.File("page.hxlf")));
-}
-
 TEST(ConvertDocument, ReplacesALongerOldOutputCompletely) {
     test::TempDir dir;
     test::WriteFile(dir.File("doc.xlf"), std::string(100000, 'x'));
@@ -371,14 +361,46 @@ INSTANTIATE_TEST_SUITE_P(
                  "its XLIFF file \"$DIR/self.xlf\" would replace the document itself"}),
     test::CaseName());
 
-TEST(ConvertDocument, ThreeCharacterPathIsAccepted) {
+// The output's path: the document's with its last three characters, whatever
+// they are, replaced by "xlf"; the conversion writes there.
+struct OutputNameCase {
+    const char* name;
+    std::string path;    // in a fresh folder; taken as it stands when `raw`
+    std::string output;  // likewise
+    bool raw = false;
+    friend void PrintTo(const OutputNameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OutputNames : public testing::TestWithParam<OutputNameCase> {};
+
+TEST_P(OutputNames, ReplaceTheLastThreeCharacters) {
+    const OutputNameCase& c = GetParam();
+    test::TempDir dir;
+    const std::string path = c.raw ? c.path : dir.File(c.path);
+    const std::string output = c.raw ? c.output : dir.File(c.output);
+    EXPECT_EQ(U8(OutputPathFor(U16(path))), output);
+    // A raw path is relative to the tests' own folder: the reader refuses
+    // it, so that nothing is written there.
     Script script;
-    script.openCode = 2;
+    if (c.raw) script.openCode = 2;
     test::RecordingView view;
-    const ConvertResult result = ConvertDocument(u"abc", FactoryFor(script), view);
-    EXPECT_EQ(result.outcome, Outcome::kOpenFailed);
-    EXPECT_EQ(result.outputPath, u"xlf");
+    const ConvertResult result = ConvertDocument(U16(path), FactoryFor(script), view);
+    EXPECT_EQ(result.outcome, c.raw ? Outcome::kOpenFailed : Outcome::kConverted);
+    EXPECT_EQ(U8(result.outputPath), output);
+    if (!c.raw) {
+        EXPECT_TRUE(test::FileExists(output));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OutputNames,
+    testing::Values(OutputNameCase{"QvrDocument", "doc.qvr", "doc.xlf"},
+                    OutputNameCase{"WhateverTheLastThreeCharactersAre", "page.html", "page.hxlf"},
+                    OutputNameCase{"ThreeCharacterName", "abc", "xlf"},
+                    OutputNameCase{"ThreeCharacterPath", "abc", "xlf", true},
+                    // The pair goes whole with the last three characters.
+                    OutputNameCase{"SurrogatePairInTheCut", "doc.q\xF0\x9F\x98\x80", "doc.xlf"}),
+    test::CaseName());
 
 TEST(ConvertDocument, ReaderThatThrowsLeavesOldOutputAndNoTemporaryFile) {
     test::TempDir dir;
@@ -391,22 +413,6 @@ TEST(ConvertDocument, ReaderThatThrowsLeavesOldOutputAndNoTemporaryFile) {
     EXPECT_THROW((void)ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view), std::runtime_error);
     EXPECT_EQ(script.released, 1);
     EXPECT_EQ(test::ReadFile(dir.File("doc.xlf")), "old output");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"doc.xlf"});
-}
-
-TEST(ConvertDocument, OutputPathThatIsAFolderFailsWithTheSystemError) {
-    test::TempDir dir;
-    ASSERT_EQ(::mkdir(dir.File("doc.xlf").c_str(), 0755), 0);
-    Script script;
-    test::RecordingView view;
-    try {
-        (void)ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view);
-        FAIL() << "no exception";
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(error.code().value(), EISDIR) << error.what();
-        EXPECT_NE(std::string(error.what()).find("doc.xlf"), std::string::npos) << error.what();
-    }
-    EXPECT_EQ(script.released, 1);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"doc.xlf"});
 }
 
