@@ -602,7 +602,8 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 // Batches on threads, small and many, in UTF-8 and through UTF-16: the same
-// bytes and the same lines in the view, whatever the threads.
+// bytes and the same lines in the view, whatever the threads, and the view
+// called from the calling thread only.
 TEST(ConvertDocument, ThreadsAndBatchesChangeNothingOfTheOutput) {
     test::TempDir dir;
     std::string document = "QVR 1\nsource-language: en\n";
@@ -631,6 +632,7 @@ TEST(ConvertDocument, ThreadsAndBatchesChangeNothingOfTheOutput) {
                     EXPECT_EQ(result.unitsWritten, 500 - 72);
                     continue;
                 }
+                EXPECT_EQ(view.callsFromOtherThreads, 0) << "workers " << workers << ", batches of " << batch;
                 EXPECT_TRUE(bytes == reference) << "workers " << workers << ", batches of " << batch;
                 EXPECT_EQ(view.Text(), referenceView);
                 EXPECT_EQ(result.leftOut, referenceLeftOut);
