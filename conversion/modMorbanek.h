@@ -14,9 +14,7 @@
 namespace morbanek {
 
 // Where the conversion shows the document as it writes it. The window's view
-// fills a text field; the command's shows nothing. A conversion with worker
-// threads may call AppendLine from any of them, but one call at a time and
-// in the order of the lines.
+// fills a text field; the command's shows nothing.
 class OutputView {
 public:
     virtual ~OutputView() = default;
@@ -138,10 +136,8 @@ struct [[nodiscard]] ConvertResult {
 // reader, the view or options.progress throw.
 // A document whose reader holds it as UTF-8 stays in UTF-8 from the file
 // to the output; every other is converted through UTF-16; the bytes are the
-// same. The reader, Clear and options.progress are called from the calling
-// thread only, the reader for segments 1 to N in order. The view gets every
-// line in order, from the calling thread when options.workers is 0 and
-// otherwise from whichever thread writes a batch (see OutputView).
+// same. The reader is asked for segments 1 to N in order, and the view gets
+// every line in order, all from the calling thread.
 ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view,
                               const ConvertOptions& options = {});
 
