@@ -197,7 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"LeftOutSentenceNamesTheFirstTwenty",
                    [] { return LeftOutSentence(u"doc.qvr", Converted(u"/a/doc.xlf", 0, NoSource(1, 25))); },
                    "doc.qvr was converted to doc.xlf, but 25 segments could not be read and were left out:\n" +
-                       NoSourceLines("", 1, 20) + "\nand 5 more"},
+                       NoSourceLines("", 1, 20) + "\nand 5 more"}),
+    test::CaseName());
+
+// The pieces both front ends build their failure messages from.
+INSTANTIATE_TEST_SUITE_P(
+    Shared, ConvertReports,
+    testing::Values(
         ReportCase{"ErrorDescriptionOfASystemError", [] { return ErrorDescription(DiskFull(), u"/home/ann/manual.qvr"); },
                    "cannot write \"/home/ann/manual.xlf\": No space left on device"},
         ReportCase{"ErrorDescriptionOfOurOwnError",
