@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     Reliability, DiskFillsUp,
     testing::Values(DiskCase{"NothingFits", [](std::size_t) -> std::size_t { return 0; }, false},
                     // Less than the write buffer holds: its first write goes
-                    // part of the way before the next one fails.
+                    // only some of the way before the next one fails.
                     DiskCase{"InsideTheFirstBuffer", [](std::size_t) -> std::size_t { return 100000; }, false},
                     DiskCase{"HalfWay", [](std::size_t n) { return n / 2; }, false},
                     DiskCase{"AllButTheLastByte", [](std::size_t n) { return n - 1; }, false},
