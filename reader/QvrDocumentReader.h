@@ -62,7 +62,7 @@ public:
     [[nodiscard]] ResultCode Open(const std::u16string& path) override;
 
     // As Open, on bytes already in memory (the whole file, byte order mark
-    // included): the same codes but kCannotOpen and kOutOfMemory, since it
+    // included): Open's codes except kCannotOpen and kOutOfMemory, since it
     // throws std::bad_alloc when no memory holds a copy of the bytes.
     [[nodiscard]] ResultCode OpenBytes(std::span<const std::uint8_t> bytes);
 

@@ -144,7 +144,8 @@ TEST(Reliability, ReadOnlyOutputFolderKeepsTheOldOutput) {
 
 // --- The output path is a folder ---------------------------------------------
 
-// Our reader, counting the readers that have gone.
+// Our reader, counting the readers that have gone: a conversion that fails
+// must still let its reader go.
 class CountedReader final : public DocumentReader {
 public:
     explicit CountedReader(int& gone) : gone_(gone) {}
