@@ -1,19 +1,21 @@
 // qvr2xliff: converts QVR documents to XLIFF files next to them, for batch
 // work and scripts.
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
-#include <algorithm>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <semaphore>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "cli/CommandSupport.h"
 #include "conversion/ConvertReport.h"
@@ -35,7 +37,9 @@ constexpr const char* kUsage =
     "like FILE with its last three characters replaced by \"xlf\".\n"
     "\n"
     "  -j N       convert N documents at once (default: one per core this\n"
-    "             process may use); the report keeps the order of the FILEs\n"
+    "             process may use; one that waits for the disk to take its\n"
+    "             file lets the next start); the report keeps the order of\n"
+    "             the FILEs\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -120,6 +124,10 @@ int main(int argc, char** argv) {
     // what the others leave, which for many documents is none.
     ConvertOptions options;
     options.workers = std::max(1u, UsableCores() / jobs) - 1;
+    // `jobs` documents convert at once; one that only waits for the disk to
+    // take its file (which takes longer than converting a small document)
+    // gives its core to the next, holding little memory meanwhile.
+    std::counting_semaphore<2048> cores(static_cast<std::ptrdiff_t>(jobs));
     // Reports come out in the order of the arguments, each as soon as it and
     // those before it are done.
     std::vector<std::optional<CommandReport>> reports(files.size());
@@ -134,7 +142,15 @@ int main(int argc, char** argv) {
                 if (nextToConvert == files.size()) return;
                 mine = nextToConvert++;
             }
-            CommandReport report = ConvertOne(files[mine], options);
+            cores.acquire();
+            bool released = false;
+            const auto release = [&] {
+                if (!std::exchange(released, true)) cores.release();
+            };
+            ConvertOptions own = options;
+            own.beforeDiskWait = release;
+            CommandReport report = ConvertOne(files[mine], own);  // reports its own failures
+            release();
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 reports[mine] = std::move(report);
@@ -143,7 +159,8 @@ int main(int argc, char** argv) {
         }
     };
     std::vector<std::thread> workers;
-    for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work);
+    const std::size_t threads = std::min<std::size_t>(4 * std::size_t{jobs}, files.size());
+    for (std::size_t j = 0; j < threads; ++j) workers.emplace_back(work);
     for (std::size_t next = 0; next < files.size(); ++next) {
         std::unique_lock<std::mutex> lock(mutex);
         ready.wait(lock, [&] { return reports[next].has_value(); });

@@ -96,6 +96,10 @@ struct ConvertOptions {
     // Called now and then with the segments read so far and their count,
     // from the thread that runs the conversion.
     std::function<void(std::int64_t done, std::int64_t total)> progress;
+    // Called once the whole output is made, just before it is flushed to
+    // disk and renamed into place: what is left of the run waits for the
+    // disk, not for a core. Not called for a run that ends before.
+    std::function<void()> beforeDiskWait;
 };
 
 // What a ConvertDocument call did.

@@ -641,6 +641,40 @@ TEST(ConvertDocument, ThreadsAndBatchesChangeNothingOfTheOutput) {
     }
 }
 
+// The hook a batch uses to let the next document start while this one
+// waits for the disk: called once the whole output is made and the
+// document's memory given back, before the file is in place; never for a
+// refused or cancelled run.
+TEST(ConvertDocument, BeforeDiskWaitComesOnceTheOutputIsMadeAndBeforeItIsInPlace) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.xlf"), "old output");
+    Script script;
+    script.header.SegmentCount = 2;
+    script.segments = {Segment(u"a", u"b"), Segment(u"c", u"d")};
+    std::vector<std::string> seen;
+    test::RecordingView view;
+    ConvertOptions options;
+    options.batchSegments = 1;
+    options.beforeDiskWait = [&] {
+        seen.push_back("lines " + std::to_string(view.lines.size()) + ", readers released " +
+                       std::to_string(script.released) + ", old output " + test::ReadFile(dir.File("doc.xlf")));
+    };
+    const ConvertResult result = ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view, options);
+    ASSERT_TRUE(result.Converted());
+    EXPECT_EQ(seen, std::vector<std::string>{"lines " + std::to_string(view.lines.size()) +
+                                             ", readers released 1, old output old output"});
+    EXPECT_NE(test::ReadFile(dir.File("doc.xlf")), "old output");
+
+    seen.clear();
+    script.openCode = 5;
+    (void)ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view, options);
+    std::atomic<bool> cancel{true};
+    script.openCode = kSuccess;
+    options.cancel = &cancel;
+    (void)ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view, options);
+    EXPECT_TRUE(seen.empty()) << "called for a refused or cancelled run";
+}
+
 TEST(ConvertDocument, CancelledConversionKeepsTheOldOutputAndLeavesNothing) {
     test::TempDir dir;
     test::WriteFile(dir.File("doc.xlf"), "old output");
