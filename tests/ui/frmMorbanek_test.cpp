@@ -27,6 +27,7 @@
 #include <system_error>
 
 #include "CompareText.h"
+#include "WaitForRun.h"
 #include "support/TestSupport.h"
 #include "ui/frmMorbanek.h"
 
@@ -94,9 +95,11 @@ public:
         return QTest::qWaitForWindowExposed(&form);
     }
 
+    // Presses Convert on `document` and waits for the run to end.
     void Convert(const QString& document) {
         txtQVR->setText(document);
         QTest::mouseClick(cmdConvert, Qt::LeftButton);
+        QVERIFY2(morbanek::test::WaitForIdle(form), "the run did not end");
     }
 
     frmMorbanek form;
@@ -351,6 +354,7 @@ private slots:
         QVERIFY(window.Show());
         window.txtXLIFF->setPlainText(QStringLiteral("typed by the user"));
         QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        QVERIFY(morbanek::test::WaitForIdle(window.form));
         QCOMPARE(window.txtXLIFF->toPlainText(), QStringLiteral("typed by the user"));
         QCOMPARE(window.messages.size(), 0);
         QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -399,6 +403,7 @@ private slots:
         QTRY_VERIFY(*acted);
         QTRY_COMPARE(window.txtQVR->text(), first);
         QTest::mouseClick(handle, Qt::LeftButton, {}, centre(window.cmdConvert));
+        QVERIFY(morbanek::test::WaitForIdle(window.form));
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("first.xlf"))));
         QCOMPARE(window.messages.size(), 0);
     }
@@ -583,6 +588,7 @@ private slots:
         QVERIFY(QDir(dir.filePath(QStringLiteral("second.xlf"))).removeRecursively());
         window.messages.clear();
         QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        QVERIFY(morbanek::test::WaitForIdle(window.form));
         QCOMPARE(window.messages.size(), 0);
         CompareText(window.txtXLIFF->toPlainText(),
                     ViewTextOf(ReadBytes(dir.filePath(QStringLiteral("second.xlf")))));
@@ -632,6 +638,7 @@ private slots:
         fail = false;
         window.messages.clear();
         QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        QVERIFY(morbanek::test::WaitForIdle(window.form));
         QCOMPARE(window.messages.size(), 0);
         QVERIFY(window.txtXLIFF->toPlainText().contains(QStringLiteral("<source>text</source>")));
     }
@@ -665,6 +672,7 @@ private slots:
         QApplication::sendEvent(&window.form, &drop);
         QCOMPARE(window.txtQVR->text(), QString::fromStdString(dir.path()) + QStringLiteral("/caf\uFFFD.qvr"));
         QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        QVERIFY(morbanek::test::WaitForIdle(window.form));
         if (!lookalike) {
             QCOMPARE(window.messages.size(), 0);
             QVERIFY(morbanek::test::ReadFile(dir.File("caf\xE9.xlf")).find("the Latin-1 one") != std::string::npos);
