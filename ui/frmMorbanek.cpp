@@ -322,9 +322,13 @@ void frmMorbanek::StartRun(ConversionRun::Work work, std::function<QString(std::
     dlgProgress = MakeRunProgress(*this, progressLabel_(0, 0));
     // Over the dialog, the busy cursor would make its Cancel button look dead.
     dlgProgress->installEventFilter(this);
-    connect(dlgProgress, &QProgressDialog::canceled, this, [this] {
+    // Its Cancel button and its close box say canceled(); Escape only
+    // rejects the dialog, which must stop the run just the same.
+    const auto cancel = [this] {
         if (run_) run_->Cancel();
-    });
+    };
+    connect(dlgProgress, &QProgressDialog::canceled, this, cancel);
+    connect(dlgProgress, &QDialog::rejected, this, cancel);
 
     run_ = std::make_unique<ConversionRun>(*txtXLIFF, std::move(work));
     connect(run_.get(), &ConversionRun::progressed, this, &frmMorbanek::ShowProgress);

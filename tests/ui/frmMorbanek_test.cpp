@@ -28,6 +28,7 @@
 
 #include "CompareText.h"
 #include "WaitForRun.h"
+#include "WindowFiles.h"
 #include "support/TestSupport.h"
 #include "ui/frmMorbanek.h"
 
@@ -43,36 +44,15 @@ struct Message {
 
 QString Fixture(const QString& name) { return QStringLiteral(MORBANEK_UI_TEST_DATA "/") + name; }
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
+using morbanek::test::Entries;
+using morbanek::test::ReadBytes;
+using morbanek::test::ViewTextOf;
+using morbanek::test::WriteBytes;
 
 QString CopyFixture(const QTemporaryDir& dir, const QString& name) {
     const QString target = dir.filePath(name);
     QFile::copy(Fixture(name), target);
     return target;
-}
-
-QStringList Entries(const QTemporaryDir& dir) {
-    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// What the view should show for an output file: its text without the byte
-// order mark, one line per line, no line end after the last.
-QString ViewTextOf(const QByteArray& file) {
-    QByteArray bytes = file;
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    QString text = QString::fromUtf8(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (text.endsWith(QChar(u'\n'))) text.chop(1);
-    return text;
 }
 
 // The window with every control found by its object name and its messages
