@@ -65,8 +65,8 @@ def measure_window(tools, qvr, runs):
     done = subprocess.run([tools["bench_window"], qvr, str(runs)], env=env, capture_output=True, text=True)
     if done.returncode != 0:
         sys.exit(f"bench: bench_window failed: {done.stdout}{done.stderr}")
-    words = done.stdout.split()
-    return {"window_s": float(words[1]), "view_floor_s": float(words[3])}
+    words = done.stdout.splitlines()[0].split()
+    return {key: float(value) for key, value in zip(words[0::2], words[1::2])}
 
 
 def measure_peer(po, size, allow_1m):

@@ -8,6 +8,9 @@ namespace morbanek {
 
 ConversionRun::ConversionRun(QPlainTextEdit& field, Work work)
     : field_(field), work_(std::move(work)), view_([this] { RequestPump(); }) {
+    pumpTimer_.setSingleShot(true);
+    pumpTimer_.setInterval(0);
+    connect(&pumpTimer_, &QTimer::timeout, this, &ConversionRun::Pump);
     thread_ = std::thread([this] { RunWork(); });
 }
 
@@ -44,7 +47,9 @@ void ConversionRun::RunWork() {
 
 void ConversionRun::RequestPump() {
     if (pumpRequested_.exchange(true)) return;
-    QMetaObject::invokeMethod(this, &ConversionRun::Pump, Qt::QueuedConnection);
+    // A timer is started on its own thread only.
+    QMetaObject::invokeMethod(
+        this, [this] { pumpTimer_.start(); }, Qt::QueuedConnection);
 }
 
 void ConversionRun::Pump() {
@@ -68,7 +73,7 @@ void ConversionRun::Pump() {
     }
     if (cancelled_ && !returned) return;  // the work will say how it ended
     if (FillField(field_, view_, kSlice)) {
-        RequestPump();
+        pumpTimer_.start();
     } else if (returned) {
         End();
     }

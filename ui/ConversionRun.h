@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <QtGlobal>
 #include <atomic>
 #include <chrono>
@@ -70,6 +71,7 @@ private:
     // Asks for one Pump from the event loop, unless one is already asked
     // for; from any thread.
     void RequestPump();
+    // Takes the latest figures and puts the waiting lines in, for a slice.
     void Pump();
     void End();
 
@@ -84,7 +86,11 @@ private:
     bool stopped_ = false;
     std::exception_ptr failure_;
     std::atomic<bool> workReturned_{false};
-    // The UI thread's own.
+    // The UI thread's own. Pumps run from a zero-time timer rather than from
+    // posted events: the event loop serves every posted event before due
+    // timers, so pumps posted one after the other would hold timers back
+    // for two slices.
+    QTimer pumpTimer_;
     std::int64_t shownDone_ = -1;
     std::int64_t shownTotal_ = -1;
     bool cancelled_ = false;
