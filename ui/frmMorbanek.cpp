@@ -187,7 +187,15 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
 frmMorbanek::~frmMorbanek() {
     // Before the controls go, since the run fills one of them.
     run_.reset();
+    DeleteProgress();
     if (waitCursor_) QApplication::restoreOverrideCursor();
+}
+
+void frmMorbanek::DeleteProgress() {
+    if (!dlgProgress) return;
+    // Its last events (it hides as it goes) are no business of the window's.
+    dlgProgress->removeEventFilter(this);
+    delete dlgProgress;
 }
 
 void frmMorbanek::SetMessageHandler(MessageHandler handler) { tell_ = std::move(handler); }
@@ -341,7 +349,7 @@ void frmMorbanek::ShowProgress(qint64 done, qint64 total) {
 }
 
 bool frmMorbanek::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == dlgProgress && event->type() == QEvent::Show && waitCursor_) {
+    if (event->type() == QEvent::Show && waitCursor_ && watched == dlgProgress) {
         QApplication::restoreOverrideCursor();
         waitCursor_ = false;
     }
@@ -369,7 +377,7 @@ void frmMorbanek::AbandonRun() {
 }
 
 void frmMorbanek::Unlock() {
-    delete dlgProgress;
+    DeleteProgress();
     if (waitCursor_) QApplication::restoreOverrideCursor();
     waitCursor_ = false;
     txtXLIFF->setReadOnly(viewReadOnly_);

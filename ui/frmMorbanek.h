@@ -112,6 +112,7 @@ private:
     void AbandonRun();
     // What StartRun locked, unlocked again.
     void Unlock();
+    void DeleteProgress();
     void Tell(QMessageBox::Icon icon, const QString& text);
 
     QLineEdit* txtQVR;
