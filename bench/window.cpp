@@ -1,24 +1,53 @@
-// bench_window: how long the window takes from a click on Convert to the
-// view holding the whole document, against the least a view can take to
-// show the same text: QPlainTextEdit::setPlainText into a fresh view set up
-// like the window's. Each run uses a fresh window, as a user's first
-// conversion does; the first run of each kind only warms up and is not
-// counted. Run it off screen (QT_QPA_PLATFORM=offscreen).
+// bench_window: the window's Convert, measured off screen
+// (QT_QPA_PLATFORM=offscreen).
 //
 // usage: bench_window DOCUMENT.qvr RUNS
-// prints: window SECONDS floor SECONDS (medians), then "view matches file"
-// or what differs.
+//   Seconds from a click on Convert until the run has ended and the view
+//   holds the whole output (window_s), against the best way to fill the
+//   same view with the same text (view_floor_s): into a fresh view set up
+//   like the window's, pieces of about a million characters inserted at the
+//   end with QTextCursor, in one edit block and without undo. That beats one
+//   setPlainText by some 10%; with or without the edit block makes no
+//   difference (1.06 s either way for 100,000 segments). Medians of RUNS
+//   runs, each in a fresh window and a fresh view; a first run of each
+//   warms up and is not counted.
+//   prints: window_s SECONDS view_floor_s SECONDS
+//
+// usage: bench_window --long DOCUMENT.qvr
+//   For a large document (1,000,000 segments): one run cancelled from its
+//   progress dialog a second after it showed, then one run to its end, each
+//   in a fresh window, with a 10 ms timer measuring how long the event loop
+//   went without turning.
+//   prints: dialog_shown_s (click to visible dialog) cancel_s (Cancel to the
+//   run's end) max_stall_s (longest time between two timer ticks in either
+//   run) full_s (the whole run) rss_after_mib (resident memory once the
+//   whole run has ended, the view full) view_rss_mib (the same in a fresh
+//   process that holds the same text in a view filled the best way)
+//   peak_rss_mib (this process's highest)
+//
+// Both print one line of `key value` pairs, then "view matches file" or
+// what differs; the exit status is 1 when anything differs.
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QString>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ui/frmMorbanek.h"
@@ -31,13 +60,56 @@ double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+double Seconds(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e9; }
+
+// A figure from /proc/self/status, such as VmRSS, in MiB.
+double StatusMiB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = std::string(key) + ":";
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(prefix, 0) == 0) return std::stod(line.substr(prefix.size())) / 1024.0;  // in kB
+    }
+    return 0;
+}
+
 // What the view must hold for `xliff`: its lines without the byte order
-// mark and line ends, one line per text block.
-QString ViewText(const QByteArray& xliff) {
-    QString text = QString::fromUtf8(xliff.startsWith("\xEF\xBB\xBF") ? xliff.mid(3) : xliff);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (text.endsWith(u'\n')) text.chop(1);
-    return text;
+// mark and line ends, one line per text block. CR LF becomes LF by hand:
+// QString::replace takes the best part of a minute on 200 MB.
+QString ViewText(QByteArray xliff) {
+    if (xliff.startsWith("\xEF\xBB\xBF")) xliff.remove(0, 3);
+    char* const bytes = xliff.data();
+    const qsizetype size = xliff.size();
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n') continue;
+        bytes[kept++] = bytes[i];
+    }
+    xliff.truncate(kept);
+    if (xliff.endsWith('\n')) xliff.chop(1);
+    return QString::fromUtf8(xliff);
+}
+
+QString ReadViewText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return ViewText(file.readAll());
+}
+
+QString OutputOf(const QString& document) { return document.left(document.size() - 3) + QStringLiteral("xlf"); }
+
+// Runs an event loop, as QApplication::exec runs one, until `done` holds;
+// looks every millisecond.
+template <class Done>
+void SpinUntil(Done done) {
+    if (done()) return;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) loop.quit();
+    });
+    poll.start(1);
+    loop.exec();
 }
 
 struct Window {
@@ -53,73 +125,217 @@ struct Window {
         form.show();
         QApplication::processEvents();
     }
+
+    QProgressDialog* Dialog() const { return form.findChild<QProgressDialog*>(QStringLiteral("dlgProgress")); }
 };
 
-// Seconds from the click to the view holding the document and the events
-// it caused being handled.
+// Seconds from the click to the run's end, the view full and the events it
+// caused handled.
 double TimeWindow(const QString& document) {
     Window window(document);
     QElapsedTimer timer;
     timer.start();
     window.convert->click();
+    SpinUntil([&] { return !window.form.Busy(); });
     QApplication::processEvents();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    return Seconds(timer);
 }
 
-double TimeFloor(const QPlainTextEdit& model, const QString& text) {
+// A view set up as the window's, in a frame of the window's size.
+struct FloorView {
     QWidget frame;
-    frame.resize(model.window()->size());
-    QPlainTextEdit view(&frame);
-    view.setGeometry(model.geometry());
-    view.setFont(model.font());
-    view.setLineWrapMode(model.lineWrapMode());
-    view.setHorizontalScrollBarPolicy(model.horizontalScrollBarPolicy());
-    view.setVerticalScrollBarPolicy(model.verticalScrollBarPolicy());
-    frame.show();
-    QApplication::processEvents();
+    QPlainTextEdit* view = new QPlainTextEdit(&frame);
+
+    FloorView() {
+        const Window model(QString{});
+        frame.resize(model.form.size());
+        view->setGeometry(model.view->geometry());
+        view->setFont(model.view->font());
+        view->setLineWrapMode(model.view->lineWrapMode());
+        view->setHorizontalScrollBarPolicy(model.view->horizontalScrollBarPolicy());
+        view->setVerticalScrollBarPolicy(model.view->verticalScrollBarPolicy());
+        frame.show();
+        QApplication::processEvents();
+    }
+
+    // The best way to fill the view (see the top of the file).
+    void Fill(const QString& text) {
+        constexpr qsizetype kPiece = qsizetype{1} << 20;
+        QTextDocument& document = *view->document();
+        document.setUndoRedoEnabled(false);
+        QTextCursor cursor(&document);
+        cursor.beginEditBlock();
+        for (qsizetype at = 0; at < text.size(); at += kPiece) {
+            cursor.movePosition(QTextCursor::End);
+            cursor.insertText(text.mid(at, kPiece));
+        }
+        cursor.endEditBlock();
+        QApplication::processEvents();
+    }
+};
+
+double TimeFloor(const QString& text) {
+    FloorView floor;
     QElapsedTimer timer;
     timer.start();
-    view.setPlainText(text);
+    floor.Fill(text);
+    return Seconds(timer);
+}
+
+// Prints the verdict on the view; returns the exit status.
+int Verdict(const QString& shown, const QString& text) {
+    if (shown == text) {
+        std::puts("view matches file");
+        return 0;
+    }
+    std::printf("view differs from file: %lld units shown, %lld in the file\n", static_cast<long long>(shown.size()),
+                static_cast<long long>(text.size()));
+    return 1;
+}
+
+int Compare(const QString& document, int runs) {
+    Window check(document);
+    check.convert->click();
+    SpinUntil([&] { return !check.form.Busy(); });
+    const QString text = ReadViewText(OutputOf(document));
+    if (text.isEmpty()) {
+        std::fputs("bench_window: the window wrote no XLIFF file\n", stderr);
+        return 1;
+    }
+    const QString shown = check.view->toPlainText();
+
+    std::vector<double> window, floor;
+    (void)TimeWindow(document);
+    (void)TimeFloor(text);
+    for (int r = 0; r < runs; ++r) {  // interleaved, so that a slow spell of the machine hits both
+        window.push_back(TimeWindow(document));
+        floor.push_back(TimeFloor(text));
+    }
+    std::printf("window_s %.6f view_floor_s %.6f\n", Median(window), Median(floor));
+    return Verdict(shown, text);
+}
+
+// The longest time between two ticks of a 10 ms timer, from Start on.
+class StallMeter {
+public:
+    StallMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const double now = Seconds(clock_);
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void Start() {
+        clock_.start();
+        last_ = 0;
+        timer_.start();
+    }
+    void Stop() {
+        timer_.stop();
+        longest_ = std::max(longest_, Seconds(clock_) - last_);
+    }
+    [[nodiscard]] double Longest() const { return longest_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    double last_ = 0;
+    double longest_ = 0;
+};
+
+// The resident memory of a fresh process holding the text of `xliff` in a
+// view filled the best way, in MiB; 0 when it cannot be measured.
+double FreshViewMiB(const QString& xliff) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--view-rss"), xliff});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0) return 0;
+    return QString::fromUtf8(child.readAllStandardOutput()).trimmed().toDouble();
+}
+
+int ViewRss(const QString& xliff) {
+    FloorView floor;
+    {
+        const QString text = ReadViewText(xliff);
+        floor.Fill(text);
+    }
     QApplication::processEvents();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    std::printf("%.1f\n", StatusMiB("VmRSS"));
+    return 0;
+}
+
+int Long(const QString& document) {
+    const QString output = OutputOf(document);
+    const QFileInfo before(output);
+    const qint64 sizeBefore = before.exists() ? before.size() : -1;
+    const QDateTime timeBefore = before.exists() ? before.lastModified() : QDateTime();
+    StallMeter stalls;
+    QStringList problems;
+
+    double dialogShown = 0, cancel = 0;
+    {
+        Window window(document);
+        QElapsedTimer clock;
+        stalls.Start();
+        clock.start();
+        window.convert->click();
+        SpinUntil([&] { return !window.form.Busy() || (window.Dialog() != nullptr && window.Dialog()->isVisible()); });
+        dialogShown = Seconds(clock);
+        if (!window.form.Busy()) problems << QStringLiteral("the run ended before its dialog showed");
+        const double cancelAt = dialogShown + 1.0;
+        SpinUntil([&] { return !window.form.Busy() || Seconds(clock) >= cancelAt; });
+        if (QProgressDialog* dialog = window.Dialog()) {
+            QPushButton* button = dialog->findChild<QPushButton*>();
+            const double pressed = Seconds(clock);
+            if (button != nullptr) button->click();
+            SpinUntil([&] { return !window.form.Busy(); });
+            cancel = Seconds(clock) - pressed;
+        } else {
+            problems << QStringLiteral("the run ended before Cancel");
+        }
+        stalls.Stop();
+        if (!window.view->document()->isEmpty()) problems << QStringLiteral("the view is not empty after Cancel");
+        const QFileInfo after(output);
+        if ((after.exists() ? after.size() : -1) != sizeBefore || (after.exists() && after.lastModified() != timeBefore)) {
+            problems << QStringLiteral("the output changed although the run was cancelled");
+        }
+    }
+
+    double full = 0, rssAfter = 0, peak = 0;
+    QString shown;
+    {
+        Window window(document);
+        QElapsedTimer clock;
+        stalls.Start();
+        clock.start();
+        window.convert->click();
+        SpinUntil([&] { return !window.form.Busy(); });
+        QApplication::processEvents();
+        full = Seconds(clock);
+        stalls.Stop();
+        rssAfter = StatusMiB("VmRSS");
+        peak = StatusMiB("VmHWM");
+        shown = window.view->toPlainText();
+    }
+    const double viewRss = FreshViewMiB(output);
+    std::printf("dialog_shown_s %.3f cancel_s %.3f max_stall_s %.3f full_s %.3f rss_after_mib %.0f view_rss_mib %.0f "
+                "peak_rss_mib %.0f\n",
+                dialogShown, cancel, stalls.Longest(), full, rssAfter, viewRss, peak);
+    for (const QString& problem : problems) std::printf("%s\n", qPrintable(problem));
+    return Verdict(shown, ReadViewText(output)) | (problems.isEmpty() ? 0 : 1);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fputs("usage: bench_window DOCUMENT.qvr RUNS\n", stderr);
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() == 3 && arguments[1] == QStringLiteral("--long")) return Long(arguments[2]);
+    if (arguments.size() == 3 && arguments[1] == QStringLiteral("--view-rss")) return ViewRss(arguments[2]);
+    if (arguments.size() != 3) {
+        std::fputs("usage: bench_window DOCUMENT.qvr RUNS\n       bench_window --long DOCUMENT.qvr\n", stderr);
         return 2;
     }
-    const QString document = QString::fromLocal8Bit(argv[1]);
-    const int runs = std::max(1, std::atoi(argv[2]));
-
-    Window check(document);
-    check.convert->click();
-    QApplication::processEvents();
-    QFile output(document.left(document.size() - 3) + QStringLiteral("xlf"));
-    if (!output.open(QIODevice::ReadOnly)) {
-        std::fputs("bench_window: the window wrote no XLIFF file\n", stderr);
-        return 1;
-    }
-    const QString text = ViewText(output.readAll());
-    const QString shown = check.view->toPlainText();
-    const bool matches = shown == text;
-
-    std::vector<double> window, floor;
-    (void)TimeWindow(document);
-    (void)TimeFloor(*check.view, text);
-    for (int r = 0; r < runs; ++r) {
-        window.push_back(TimeWindow(document));
-        floor.push_back(TimeFloor(*check.view, text));
-    }
-    std::printf("window %.6f floor %.6f\n", Median(window), Median(floor));
-    if (matches) {
-        std::puts("view matches file");
-    } else {
-        std::printf("view differs from file: %lld units shown, %lld in the file\n",
-                    static_cast<long long>(shown.size()), static_cast<long long>(text.size()));
-    }
-    return matches ? 0 : 1;
+    return Compare(arguments[1], std::max(1, arguments[2].toInt()));
 }

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -205,6 +206,35 @@ private:
     int files_ = 0;
 };
 
+// Stands between the reader and the merge's handler: stops the reading once
+// the merge is cancelled, and reports the units read.
+class WatchedHandler final : public XliffHandler {
+public:
+    WatchedHandler(XliffHandler& inner, const MergeOptions& options, std::int64_t steps)
+        : inner_(inner), options_(options), steps_(steps) {}
+
+    bool OnFile(const XliffFileInfo& file) override { return !Cancelled() && inner_.OnFile(file); }
+
+    bool OnUnit(XliffUnit&& unit) override {
+        if (Cancelled()) return false;
+        if (++units_ % 256 == 0 && options_.progress) options_.progress(std::min(units_, steps_), 2 * steps_);
+        return inner_.OnUnit(std::move(unit));
+    }
+
+    bool Cancelled() {
+        if (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed)) cancelled = true;
+        return cancelled;
+    }
+
+    bool cancelled = false;
+
+private:
+    XliffHandler& inner_;
+    const MergeOptions& options_;
+    const std::int64_t steps_;  // for each half of the merge
+    std::int64_t units_ = 0;
+};
+
 MergeResult Refused(MergeResult result, Outcome outcome, std::u16string message) {
     result.outcome = outcome;
     result.message = std::move(message);
@@ -219,7 +249,7 @@ std::u16string MergedPathFor(std::u16string_view document) {
     return std::u16string(stem) + u".translated.qvr";
 }
 
-MergeResult MergeDocument(const MergeRequest& request, OutputView& view) {
+MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const MergeOptions& options) {
     MergeResult result;
     const std::string xliffName = SystemPath(request.xliff);
 
@@ -267,16 +297,28 @@ MergeResult MergeDocument(const MergeRequest& request, OutputView& view) {
     result.segments = header.SegmentCount;
 
     MergeHandler handler(reader, header, result);
-    const XliffResult read = ReadXliffFile(xliffName, handler);
+    const std::int64_t steps = std::max<std::int64_t>(header.SegmentCount, 1);
+    WatchedHandler watched(handler, options, steps);
+    const XliffResult read = ReadXliffFile(xliffName, watched);
+    const auto cancelled = [&] { return Refused(std::move(result), Outcome::kCancelled, u"the merge was cancelled"); };
+    if (watched.cancelled) return cancelled();
     if (handler.refused) return result;
     if (!read.Ok()) return Refused(std::move(result), Outcome::kXliffRefused, read.message);
     QvrEdits edits(reader);
     handler.Finish(edits);
+    if (watched.Cancelled()) return cancelled();
 
     StagedFile output;
     output.Create(outputName, PermissionsAllowedBy(documentName));
     view.Clear();
-    edits.WriteTo(output, view);
+    const bool complete = edits.WriteTo(output, view, [&](std::size_t written, std::size_t total) {
+        if (options.progress) {
+            const double share = total > 0 ? static_cast<double>(written) / static_cast<double>(total) : 1.0;
+            options.progress(steps + static_cast<std::int64_t>(static_cast<double>(steps) * share), 2 * steps);
+        }
+        return !watched.Cancelled();
+    });
+    if (!complete) return cancelled();  // the staged file goes, and the old output stays
     output.Commit([&] {
         if (replacesAnInput()) throw std::runtime_error(ToUtf8(replaces) + "; nothing was replaced");
     });

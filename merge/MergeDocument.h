@@ -5,7 +5,9 @@
 // gives the document back byte for byte.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,7 @@ struct [[nodiscard]] MergeResult {
         kXliffRefused,       // the XLIFF cannot be read (not XLIFF, not well-formed, ...)
         kOtherDocument,      // the XLIFF holds another document as well
         kLanguageMismatch,   // the XLIFF's target language is not the document's
+        kCancelled,          // MergeOptions::cancel turned true; nothing was written
     };
     Outcome outcome = Outcome::kMerged;
     std::u16string message;            // why it was refused; empty when merged
@@ -53,6 +56,20 @@ struct [[nodiscard]] MergeResult {
     std::vector<MergeLeftOut> leftOut; // in the order of the document, then units that name no segment
 
     [[nodiscard]] bool Merged() const { return outcome == Outcome::kMerged; }
+};
+
+// How a merge runs; the defaults suit the command.
+struct MergeOptions {
+    // When it turns true, the merge stops at the next unit it reads or the
+    // next piece it writes, writes nothing and leaves no file behind
+    // (outcome kCancelled).
+    const std::atomic<bool>* cancel = nullptr;
+    // Called now and then, from the thread that runs the merge, with how far
+    // it has come as `done` of `total` steps; `total` stays the same for the
+    // run. Reading the XLIFF counts one step a unit, up to the document's
+    // segment count; writing the merged document as many steps again, spread
+    // over its bytes. `done` never goes down.
+    std::function<void(std::int64_t done, std::int64_t total)> progress;
 };
 
 // The path "NAME.translated.qvr" beside `document`: its name without a final
@@ -70,7 +87,9 @@ struct [[nodiscard]] MergeResult {
 // Throws std::system_error when the file system fails, std::runtime_error
 // when the output has become the document or the XLIFF by the time of the
 // rename, std::bad_alloc, and whatever the view throws; the old output is
-// then kept and no temporary file is left.
-MergeResult MergeDocument(const MergeRequest& request, OutputView& view);
+// then kept and no temporary file is left. A cancelled merge (see
+// MergeOptions) keeps the old output and leaves no temporary file either;
+// the view may then hold part of the merged document.
+MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const MergeOptions& options = {});
 
 }  // namespace morbanek

@@ -126,7 +126,7 @@ void QvrEdits::InsertLineAfterEncoded(const QvrLine& line, std::string text) {
     edits_.push_back(Edit{line.end, 0, std::move(added), edits_.size()});
 }
 
-void QvrEdits::WriteTo(StagedFile& file, OutputView& view) const {
+bool QvrEdits::WriteTo(StagedFile& file, OutputView& view, const WriteProgress& progress) const {
     std::vector<const Edit*> ordered;
     ordered.reserve(edits_.size());
     for (const Edit& edit : edits_) ordered.push_back(&edit);
@@ -137,12 +137,29 @@ void QvrEdits::WriteTo(StagedFile& file, OutputView& view) const {
         return (a->remove > 0) < (b->remove > 0);
     });
     const std::span<const std::uint8_t> bytes = document_.FileBytes();
+    std::size_t total = bytes.size();
+    for (const Edit& edit : edits_) total = total - edit.remove + edit.bytes.size();
     LineSplitter lines(encoding_, view);
     const bool shown = view.ShowsLines();
+    // The untouched stretches between edits can be the whole document; in
+    // pieces, so that a stop takes effect soon.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::size_t written = 0;
+    std::size_t nextReport = kPiece;
+    bool going = true;
     const auto put = [&](const std::uint8_t* data, std::size_t size) {
-        if (size == 0) return;
-        file.Write(data, size);
-        if (shown) lines.Feed(data, size);
+        while (going && size > 0) {
+            const std::size_t n = std::min(size, kPiece);
+            file.Write(data, n);
+            if (shown) lines.Feed(data, n);
+            data += n;
+            size -= n;
+            written += n;
+            if (progress && written >= nextReport && written < total) {
+                nextReport = written + kPiece;
+                going = progress(written, total);
+            }
+        }
     };
     std::size_t at = 0;
     for (const Edit* edit : ordered) {
@@ -151,7 +168,9 @@ void QvrEdits::WriteTo(StagedFile& file, OutputView& view) const {
         at = edit->at + edit->remove;
     }
     put(bytes.data() + at, bytes.size() - at);
+    if (!going) return false;
     if (shown) lines.Finish();
+    return !progress || progress(written, total);
 }
 
 }  // namespace morbanek

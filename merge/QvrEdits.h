@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,9 +42,16 @@ public:
 
     [[nodiscard]] bool Empty() const { return edits_.empty(); }
 
+    // Told the bytes written so far and the edited document's size; false
+    // stops the writing.
+    using WriteProgress = std::function<bool(std::size_t written, std::size_t total)>;
+
     // Writes the edited document to `file`, and shows each of its lines,
-    // decoded and without its line end, in `view`. Throws what `file` throws.
-    void WriteTo(StagedFile& file, OutputView& view) const;
+    // decoded and without its line end, in `view`. Calls `progress` after
+    // every MiB or so and once at the end; when it returns false, stops
+    // there and returns false, the file and the view holding only a part.
+    // Returns true once all is written. Throws what `file` throws.
+    bool WriteTo(StagedFile& file, OutputView& view, const WriteProgress& progress = {}) const;
 
 private:
     struct Edit {

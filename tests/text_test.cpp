@@ -2,6 +2,7 @@
 // pieces of messages that quote outside text.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 
@@ -95,6 +96,14 @@ TEST(SizeText, SaysSizesAsPeopleReadThem) {
         {812345, "812.3 kB"},  {999949, "999.9 kB"},   {999950, "1.0 MB"},        {19500000, "19.5 MB"},
         {2300000000, "2.3 GB"}, {4294967297, "4.3 GB"}, {18446744073709551615u, "18.4 EB"}};
     for (const auto& [bytes, text] : cases) EXPECT_EQ(test::U8(SizeText(bytes)), text) << bytes;
+}
+
+TEST(GroupedDecimalText, PutsCommasBetweenThousands) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0"},           {7, "7"},                {999, "999"},        {1000, "1,000"},
+        {12345, "12,345"},  {100000, "100,000"},     {1000000, "1,000,000"}, {-1234567, "-1,234,567"},
+        {-999, "-999"},     {INT64_MIN, "-9,223,372,036,854,775,808"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(test::U8(GroupedDecimalText(value)), text) << value;
 }
 
 }  // namespace

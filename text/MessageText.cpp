@@ -55,6 +55,17 @@ std::u16string DecimalText(std::int64_t value) {
     return std::u16string(digits.begin(), digits.end());
 }
 
+std::u16string GroupedDecimalText(std::int64_t value) {
+    const std::u16string digits = DecimalText(value);
+    const std::size_t sign = value < 0 ? 1 : 0;
+    std::u16string text = digits.substr(0, sign);
+    for (std::size_t i = sign; i < digits.size(); ++i) {
+        if (i > sign && (digits.size() - i) % 3 == 0) text += u',';
+        text += digits[i];
+    }
+    return text;
+}
+
 std::u16string SizeText(std::uint64_t bytes) {
     if (bytes < 1000) return DecimalText(static_cast<std::int64_t>(bytes)) + (bytes == 1 ? u" byte" : u" bytes");
     static constexpr const char* kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};

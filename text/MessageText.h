@@ -28,6 +28,10 @@ namespace morbanek {
 // Decimal digits of `value`, with a minus sign when it is negative.
 [[nodiscard]] std::u16string DecimalText(std::int64_t value);
 
+// DecimalText with a comma between groups of three digits, "1,000,000",
+// whatever the locale, as the rest of the messages are in English.
+[[nodiscard]] std::u16string GroupedDecimalText(std::int64_t value);
+
 // A size for people: "812 bytes", "3.4 kB", "19.5 MB", "2.3 GB" (powers of
 // 1000, one decimal above a kilobyte).
 [[nodiscard]] std::u16string SizeText(std::uint64_t bytes);

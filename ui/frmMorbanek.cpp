@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QAbstractItemView>
+#include <QCloseEvent>
 #include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
 #include <exception>
@@ -35,7 +37,7 @@
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 #include "reader/QvrDocumentReader.h"
-#include "ui/PlainTextOutputView.h"
+#include "ui/RunProgress.h"
 
 namespace morbanek {
 
@@ -116,15 +118,6 @@ QString ConversionOutcome(const std::u16string& document) {
         .arg(output.empty() ? QStringLiteral("output") : FromU16(Escaped(FileName(output))));
 }
 
-// Shows the busy cursor for as long as it lives.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 }  // namespace
 
 frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
@@ -191,7 +184,23 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
     connect(cmdConvert, &QPushButton::clicked, this, &frmMorbanek::cmdConvert_Click);
 }
 
+frmMorbanek::~frmMorbanek() {
+    // Before the controls go, since the run fills one of them.
+    run_.reset();
+    DeleteProgress();
+    if (waitCursor_) QApplication::restoreOverrideCursor();
+}
+
+void frmMorbanek::DeleteProgress() {
+    if (!dlgProgress) return;
+    // Its last events (it hides as it goes) are no business of the window's.
+    dlgProgress->removeEventFilter(this);
+    delete dlgProgress;
+}
+
 void frmMorbanek::SetMessageHandler(MessageHandler handler) { tell_ = std::move(handler); }
+
+void frmMorbanek::SetProgressObserver(ConversionRun::Progress observer) { observeProgress_ = std::move(observer); }
 
 void frmMorbanek::Tell(QMessageBox::Icon icon, const QString& text) {
     if (tell_) {
@@ -203,6 +212,7 @@ void frmMorbanek::Tell(QMessageBox::Icon icon, const QString& text) {
 }
 
 void frmMorbanek::cmdBrowse_Click() {
+    if (busy_) return;
     const int answer = dlgOpen->exec();
     // The file name's completion list can outlive the dialog when Enter closes
     // both at once; left open, it would swallow the next click in the window.
@@ -216,6 +226,7 @@ void frmMorbanek::cmdBrowse_Click() {
 }
 
 void frmMorbanek::cmdConvert_Click() {
+    if (busy_) return;
     const QString shown = txtQVR->text();
     if (shown.isEmpty()) return;
     // The path SetDocument was given, when the field still shows it: it
@@ -235,55 +246,153 @@ void frmMorbanek::cmdConvert_Click() {
         return;
     }
 
-    ConvertResult result;
-    std::exception_ptr failure;
-    {
-        const BusyCursor busy;
-        PlainTextOutputView view(*txtXLIFF);
-        try {
-            result = ConvertDocument(document.path, makeReader_, view);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        // What was written before a failure stays visible with the message.
-        view.Flush();
-    }
-
-    const std::u16string_view name = FileName(document.path);
-    if (failure) {
-        Tell(QMessageBox::Critical, FailureMessage(document.path, failure, ConversionOutcome(document.path)));
-    } else if (!result.Converted()) {
-        Tell(QMessageBox::Warning, FromU16(RefusedSentence(name, result)));
-    } else if (!result.leftOut.empty()) {
-        Tell(QMessageBox::Warning, FromU16(LeftOutSentence(name, result)));
-    }
+    // Shared with the run's thread, which fills it in before the run ends.
+    auto result = std::make_shared<ConvertResult>();
+    const std::u16string path = document.path;
+    ConversionRun::Work work = [path, makeReader = makeReader_, observe = observeProgress_, result](
+                                   OutputView& view, const std::atomic<bool>& cancel,
+                                   const ConversionRun::Progress& progress) {
+        ConvertOptions options;
+        options.cancel = &cancel;
+        options.progress = [&](std::int64_t done, std::int64_t total) {
+            if (observe) observe(done, total);
+            progress(done, total);
+        };
+        *result = ConvertDocument(path, makeReader, view, options);
+        return result->outcome == ConvertResult::Outcome::kCancelled;
+    };
+    StartRun(
+        std::move(work), [path](std::int64_t done, std::int64_t total) { return ConvertingLabel(path, done, total); },
+        [this, path, result](const std::exception_ptr& failure, bool stopped) {
+            const std::u16string_view name = FileName(path);
+            if (failure) {
+                Tell(QMessageBox::Critical, FailureMessage(path, failure, ConversionOutcome(path)));
+            } else if (stopped) {
+                // The user asked for it; the old output is as it was.
+            } else if (!result->Converted()) {
+                Tell(QMessageBox::Warning, FromU16(RefusedSentence(name, *result)));
+            } else if (!result->leftOut.empty()) {
+                Tell(QMessageBox::Warning, FromU16(LeftOutSentence(name, *result)));
+            }
+        });
 }
 
 void frmMorbanek::Merge(const std::u16string& xliff) {
-    MergeResult result;
-    std::exception_ptr failure;
-    {
-        const BusyCursor busy;
-        PlainTextOutputView view(*txtXLIFF);
-        try {
-            MergeRequest request;
-            request.xliff = xliff;
-            result = MergeDocument(request, view);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        view.Flush();
+    auto result = std::make_shared<MergeResult>();
+    ConversionRun::Work work = [xliff, observe = observeProgress_, result](OutputView& view,
+                                                                          const std::atomic<bool>& cancel,
+                                                                          const ConversionRun::Progress& progress) {
+        MergeRequest request;
+        request.xliff = xliff;
+        MergeOptions options;
+        options.cancel = &cancel;
+        options.progress = [&](std::int64_t done, std::int64_t total) {
+            if (observe) observe(done, total);
+            progress(done, total);
+        };
+        *result = MergeDocument(request, view, options);
+        return result->outcome == MergeResult::Outcome::kCancelled;
+    };
+    StartRun(
+        std::move(work), [xliff](std::int64_t, std::int64_t) { return MergingLabel(xliff); },
+        [this, xliff, result](const std::exception_ptr& failure, bool stopped) {
+            const std::u16string_view name = FileName(xliff);
+            if (failure) {
+                Tell(QMessageBox::Critical, FailureMessage(xliff, failure,
+                                                           QStringLiteral("was not merged; any earlier merged "
+                                                                          "document is as it was.")));
+            } else if (stopped) {
+                // The user asked for it; any earlier merged document is as it was.
+            } else if (!result->Merged()) {
+                Tell(QMessageBox::Warning, FromU16(MergeRefusedSentence(name, *result)));
+            } else {
+                Tell(result->leftOut.empty() ? QMessageBox::Information : QMessageBox::Warning,
+                     FromU16(MergedSentence(name, *result)));
+            }
+        });
+}
+
+void frmMorbanek::StartRun(ConversionRun::Work work, std::function<QString(std::int64_t, std::int64_t)> label,
+                           RunReport report) {
+    busy_ = true;
+    progressLabel_ = std::move(label);
+    report_ = std::move(report);
+    // Locked before the dialog shows too: nothing may start a second run or
+    // change the view the run fills.
+    focusBefore_ = QApplication::focusWidget();
+    cmdConvert->setEnabled(false);
+    cmdBrowse->setEnabled(false);
+    viewReadOnly_ = txtXLIFF->isReadOnly();
+    txtXLIFF->setReadOnly(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    waitCursor_ = true;
+
+    dlgProgress = MakeRunProgress(*this, progressLabel_(0, 0));
+    // Over the dialog, the busy cursor would make its Cancel button look dead.
+    dlgProgress->installEventFilter(this);
+    // Its Cancel button and its close box say canceled(); Escape only
+    // rejects the dialog, which must stop the run just the same.
+    const auto cancel = [this] {
+        if (run_) run_->Cancel();
+    };
+    connect(dlgProgress, &QProgressDialog::canceled, this, cancel);
+    connect(dlgProgress, &QDialog::rejected, this, cancel);
+
+    run_ = std::make_unique<ConversionRun>(*txtXLIFF, std::move(work));
+    connect(run_.get(), &ConversionRun::progressed, this, &frmMorbanek::ShowProgress);
+    // Queued, so that the run is not deleted from inside its own signal.
+    connect(run_.get(), &ConversionRun::finished, this, &frmMorbanek::EndRun, Qt::QueuedConnection);
+}
+
+void frmMorbanek::ShowProgress(qint64 done, qint64 total) {
+    if (dlgProgress) ShowRunProgress(*dlgProgress, progressLabel_(done, total), done, total);
+}
+
+bool frmMorbanek::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && waitCursor_ && watched == dlgProgress) {
+        QApplication::restoreOverrideCursor();
+        waitCursor_ = false;
     }
-    const std::u16string_view name = FileName(xliff);
-    if (failure) {
-        Tell(QMessageBox::Critical,
-             FailureMessage(xliff, failure, QStringLiteral("was not merged; any earlier merged document is as it was.")));
-    } else if (!result.Merged()) {
-        Tell(QMessageBox::Warning, FromU16(MergeRefusedSentence(name, result)));
-    } else {
-        Tell(result.leftOut.empty() ? QMessageBox::Information : QMessageBox::Warning,
-             FromU16(MergedSentence(name, result)));
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMorbanek::EndRun() {
+    if (!run_ || !run_->Ended()) return;  // a stale call for a run abandoned since
+    const std::exception_ptr failure = run_->Failure();
+    const bool stopped = run_->Stopped();
+    run_.reset();
+    Unlock();
+    const RunReport report = std::move(report_);
+    report(failure, stopped);
+    busy_ = false;
+    emit runFinished();
+}
+
+void frmMorbanek::AbandonRun() {
+    run_.reset();
+    txtXLIFF->clear();
+    Unlock();
+    report_ = {};
+    busy_ = false;
+}
+
+void frmMorbanek::Unlock() {
+    DeleteProgress();
+    if (waitCursor_) QApplication::restoreOverrideCursor();
+    waitCursor_ = false;
+    txtXLIFF->setReadOnly(viewReadOnly_);
+    cmdBrowse->setEnabled(true);
+    cmdConvert->setEnabled(true);
+    if (focusBefore_) focusBefore_->setFocus();
+    focusBefore_.clear();
+}
+
+void frmMorbanek::closeEvent(QCloseEvent* event) {
+    if (run_) {
+        AbandonRun();
+        emit runFinished();
     }
+    QWidget::closeEvent(event);
 }
 
 void frmMorbanek::SetDocument(const QString& path) {
@@ -291,7 +400,7 @@ void frmMorbanek::SetDocument(const QString& path) {
 }
 
 void frmMorbanek::SetDocument(const std::u16string& path) {
-    if (path.empty()) return;
+    if (path.empty() || busy_) return;
     // Made absolute on the bytes of the name, which Qt could not hold.
     std::error_code ignored;
     const std::filesystem::path absolute = std::filesystem::absolute(SystemPath(path), ignored).lexically_normal();
@@ -329,11 +438,27 @@ void frmMorbanek::SetDocument(const std::u16string& path) {
     Tell(QMessageBox::Warning, FromU16(RefusedSentence(name, refused)));
 }
 
-void frmMorbanek::dragEnterEvent(QDragEnterEvent* event) { TakeFileDrop(*event); }
+void frmMorbanek::dragEnterEvent(QDragEnterEvent* event) {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    TakeFileDrop(*event);
+}
 
-void frmMorbanek::dragMoveEvent(QDragMoveEvent* event) { TakeFileDrop(*event); }
+void frmMorbanek::dragMoveEvent(QDragMoveEvent* event) {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    TakeFileDrop(*event);
+}
 
 void frmMorbanek::dropEvent(QDropEvent* event) {
+    if (busy_) {
+        event->ignore();
+        return;
+    }
     const QString path = TakeFileDrop(*event);
     if (!path.isEmpty()) txtQVR->setText(path);
 }

@@ -5,18 +5,25 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QWidget>
+#include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "reader/DocumentReader.h"
+#include "ui/ConversionRun.h"
 
+class QCloseEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QFileDialog;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 
 namespace morbanek {
@@ -33,8 +40,11 @@ public:
     using MessageHandler = std::function<void(QMessageBox::Icon icon, const QString& text)>;
 
     // A window with empty fields. Conversions read documents through
-    // readers from `makeReader`; an empty factory means QvrDocumentReader.
+    // readers from `makeReader`, which is called on the run's own thread;
+    // an empty factory means QvrDocumentReader.
     explicit frmMorbanek(ReaderFactory makeReader = {}, QWidget* parent = nullptr);
+    // Cancels a run still going and waits for its thread.
+    ~frmMorbanek() override;
 
     // Every message of the window goes through `handler` instead of a modal
     // message box; an empty handler restores the message box.
@@ -51,21 +61,58 @@ public:
     // cannot show its name.
     void SetDocument(const std::u16string& path);
 
+    // True from a click on Convert that starts a conversion or a merge until
+    // it has ended and its messages have been given; the window takes no
+    // input meanwhile (and SetDocument changes nothing). A run that lasts
+    // longer than kProgressDelayMs shows a window-modal progress dialog with
+    // a Cancel button. Tests wait for it to turn false (see runFinished).
+    [[nodiscard]] bool Busy() const { return busy_; }
+
+    // For tests: `observer` is called on the run's thread with each of its
+    // progress reports, before the window sees it, so that a test can hold
+    // a run at a known point by waiting in it. Empty: none.
+    void SetProgressObserver(ConversionRun::Progress observer);
+
+signals:
+    // A run has ended and its messages have been given: Busy() is false.
+    void runFinished();
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Closing the window during a run cancels it and waits for its thread.
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Puts the path of the file chosen in dlgOpen into txtQVR; a cancelled
     // dialog changes nothing.
     void cmdBrowse_Click();
-    // Converts the document named in txtQVR, if any, and tells the user
-    // about a refused document, left-out segments or a failed conversion.
+    // Starts converting the document named in txtQVR, if any, and once the
+    // run has ended tells the user about a refused document, left-out
+    // segments or a failed conversion; a run the user cancelled says nothing.
     void cmdConvert_Click();
-    // Merges the XLIFF file at `xliff` back into its document, as Convert
-    // does for a path that names an XLIFF file.
+    // Starts merging the XLIFF file at `xliff` back into its document, as
+    // Convert does for a path that names an XLIFF file.
     void Merge(const std::u16string& xliff);
+    // What a run tells the user once it has ended: its failure (or null),
+    // and whether it stopped for a cancel.
+    using RunReport = std::function<void(const std::exception_ptr& failure, bool stopped)>;
+    // Starts `work` with the window's controls locked and its progress
+    // dialog waiting; `label` gives the dialog's text for a report of the
+    // run's progress.
+    void StartRun(ConversionRun::Work work, std::function<QString(std::int64_t done, std::int64_t total)> label,
+                  RunReport report);
+    void ShowProgress(qint64 done, qint64 total);
+    // Unlocks the window once the run has ended, then gives its report.
+    void EndRun();
+    // Stops a run at once (the window is going): cancels it, waits for its
+    // thread and unlocks the window, telling nothing; the view is emptied.
+    void AbandonRun();
+    // What StartRun locked, unlocked again.
+    void Unlock();
+    void DeleteProgress();
     void Tell(QMessageBox::Icon icon, const QString& text);
 
     QLineEdit* txtQVR;
@@ -80,6 +127,17 @@ private:
     std::u16string documentPath_;  // the last path SetDocument put in txtQVR, exactly
     QString shownDocument_;        // how txtQVR shows it
     MessageHandler tell_;
+    ConversionRun::Progress observeProgress_;
+
+    // The run under way, and what goes with it.
+    bool busy_ = false;
+    std::unique_ptr<ConversionRun> run_;
+    QPointer<QProgressDialog> dlgProgress;
+    std::function<QString(std::int64_t, std::int64_t)> progressLabel_;
+    RunReport report_;
+    bool waitCursor_ = false;    // the run has set the busy cursor, which goes once its dialog shows
+    bool viewReadOnly_ = false;  // txtXLIFF's own setting, for after the run
+    QPointer<QWidget> focusBefore_;
 };
 
 }  // namespace morbanek

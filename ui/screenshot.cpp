@@ -6,6 +6,7 @@
 // merge's report of its counts goes to stderr only. Meant for
 // QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPixmap>
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
 
     window.findChild<QLineEdit*>(QStringLiteral("txtQVR"))->setText(QFileInfo(arguments[1]).absoluteFilePath());
     window.findChild<QPushButton*>(QStringLiteral("cmdConvert"))->click();
+    // The run goes on a thread of its own; the picture waits for its end.
+    while (window.Busy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (told) return 1;
     QApplication::processEvents();
 

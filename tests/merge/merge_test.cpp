@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -294,6 +296,111 @@ TEST(MergeDocument, FailureKeepsTheOldOutputAndLeavesNoTemporaryFile) {
         EXPECT_EQ(e.code().value(), EISDIR);
     }
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"doc.qvr", "doc.translated.qvr", "doc.xlf"}));
+}
+
+// A document of `segments` segments, each long enough that the merged
+// document is several MiB, and its XLIFF file with every target translated.
+struct LargeMerge {
+    std::string document = "QVR 1\nsource-language: en\n";
+    std::string xliff;
+    explicit LargeMerge(int segments) {
+        std::string units;
+        const std::string filler(1000, 'x');
+        for (int i = 1; i <= segments; ++i) {
+            const std::string source = "segment " + std::to_string(i) + " " + filler;
+            document += "\nsource: " + source + "\n";
+            units += Unit(i, source, "<target>Segment " + std::to_string(i) + "</target>");
+        }
+        xliff = Xliff(units);
+    }
+};
+
+// Where a cancel comes: before the merge starts, at its first report while
+// the XLIFF is read, or at its first report while the merged document is
+// written. Whichever it is, the old merged document stays byte for byte and
+// no file is left behind.
+struct CancelCase {
+    const char* name;
+    enum class At { kBefore, kReading, kWriting } at;
+    bool viewCleared;      // the view had begun to show the merged document
+    std::size_t reports;   // progress reports made, the one that cancelled included
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+class Cancels : public testing::TestWithParam<CancelCase> {};
+
+constexpr int kLargeSegments = 3000;  // not a multiple of 256, so no report while reading reaches the half
+
+TEST_P(Cancels, KeepTheOldOutputAndLeaveNothing) {
+    const CancelCase& c = GetParam();
+    static const LargeMerge merge(kLargeSegments);
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.qvr"), merge.document);
+    test::WriteFile(dir.File("doc.xlf"), merge.xliff);
+    test::WriteFile(dir.File("doc.translated.qvr"), "the merged document of last week\n");
+    const std::vector<std::string> before = dir.Entries();
+    std::atomic<bool> cancel{c.at == CancelCase::At::kBefore};
+    std::size_t reports = 0;
+    MergeOptions options;
+    options.cancel = &cancel;
+    options.progress = [&](std::int64_t done, std::int64_t total) {
+        ++reports;
+        const bool writing = done >= total / 2;
+        if (writing == (c.at == CancelCase::At::kWriting)) cancel = true;
+    };
+    MergeRequest request;
+    request.xliff = test::U16(dir.File("doc.xlf"));
+    test::RecordingView view;
+    const MergeResult result = MergeDocument(request, view, options);
+    EXPECT_EQ(result.outcome, Outcome::kCancelled);
+    EXPECT_FALSE(result.Merged());
+    EXPECT_EQ(test::U8(result.message), "the merge was cancelled");
+    EXPECT_EQ(test::U8(MergeRefusedSentence(u"doc.xlf", result)), "doc.xlf was not merged: the merge was cancelled.");
+    EXPECT_EQ(test::ReadFile(dir.File("doc.translated.qvr")), "the merged document of last week\n");
+    EXPECT_EQ(dir.Entries(), before) << "a temporary file was left";
+    EXPECT_EQ(view.clears, c.viewCleared ? 1 : 0);
+    EXPECT_EQ(reports, c.reports) << "it stops at the next unit or piece";
+    // The merged document has three lines a segment; a stop while writing
+    // comes after its first MiB, of about three.
+    EXPECT_LT(view.lines.size(), std::size_t{3 * kLargeSegments / 2});
+}
+
+INSTANTIATE_TEST_SUITE_P(Merge, Cancels,
+                         testing::Values(CancelCase{"BeforeItStarts", CancelCase::At::kBefore, false, 0},
+                                         CancelCase{"WhileReading", CancelCase::At::kReading, false, 1},
+                                         CancelCase{"WhileWriting", CancelCase::At::kWriting, true,
+                                                    kLargeSegments / 256 + 1}),
+                         test::CaseName());
+
+// The reports of a merge that runs to its end: one total throughout, never
+// going back, both halves reported, and the last one the whole.
+TEST(MergeDocument, ProgressClimbsToItsTotal) {
+    static const LargeMerge merge(kLargeSegments);
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.qvr"), merge.document);
+    test::WriteFile(dir.File("doc.xlf"), merge.xliff);
+    std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+    MergeOptions options;
+    options.progress = [&](std::int64_t done, std::int64_t total) { reports.emplace_back(done, total); };
+    MergeRequest request;
+    request.xliff = test::U16(dir.File("doc.xlf"));
+    test::RecordingView view;
+    const MergeResult result = MergeDocument(request, view, options);
+    ASSERT_TRUE(result.Merged()) << test::U8(result.message);
+    ASSERT_FALSE(reports.empty());
+    const std::int64_t total = 2 * kLargeSegments;
+    std::int64_t last = 0;
+    bool reading = false, writing = false;
+    for (const auto& [done, reportTotal] : reports) {
+        EXPECT_EQ(reportTotal, total);
+        EXPECT_GE(done, last);
+        last = done;
+        (done < total / 2 ? reading : writing) = true;
+    }
+    EXPECT_TRUE(reading && writing);
+    EXPECT_EQ(reports.back().first, total);
+    EXPECT_EQ(view.lines.size(), std::size_t{2 + 3 * kLargeSegments});
 }
 
 TEST(MergedPathFor, NamesTheMergedDocumentBesideTheOriginal) {

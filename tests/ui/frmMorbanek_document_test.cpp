@@ -14,6 +14,7 @@
 #include <QTest>
 #include <memory>
 
+#include "WaitForRun.h"
 #include "reader/QvrDocumentReader.h"
 #include "ui/frmMorbanek.h"
 
@@ -98,6 +99,7 @@ private slots:
         QCOMPARE(Entries(dir.path()), QStringList{fixture});
 
         QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        QVERIFY(morbanek::test::WaitForIdle(window.form));
         QCOMPARE(window.readersMade, 1);
         if (afterConvert.startsWith(QStringLiteral("file:"))) {
             QCOMPARE(window.messages.size(), 0);
@@ -173,6 +175,7 @@ private slots:
 
         // Convert, pressed now, says the very same.
         QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        QVERIFY(morbanek::test::WaitForIdle(window.form));
         QCOMPARE(window.messages.size(), 2);
         QCOMPARE(window.messages[1].icon, window.messages[0].icon);
         QCOMPARE(window.messages[1].text, window.messages[0].text);

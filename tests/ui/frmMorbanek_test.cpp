@@ -27,6 +27,8 @@
 #include <system_error>
 
 #include "CompareText.h"
+#include "WaitForRun.h"
+#include "WindowFiles.h"
 #include "support/TestSupport.h"
 #include "ui/frmMorbanek.h"
 
@@ -42,36 +44,15 @@ struct Message {
 
 QString Fixture(const QString& name) { return QStringLiteral(MORBANEK_UI_TEST_DATA "/") + name; }
 
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
+using morbanek::test::Entries;
+using morbanek::test::ReadBytes;
+using morbanek::test::ViewTextOf;
+using morbanek::test::WriteBytes;
 
 QString CopyFixture(const QTemporaryDir& dir, const QString& name) {
     const QString target = dir.filePath(name);
     QFile::copy(Fixture(name), target);
     return target;
-}
-
-QStringList Entries(const QTemporaryDir& dir) {
-    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// What the view should show for an output file: its text without the byte
-// order mark, one line per line, no line end after the last.
-QString ViewTextOf(const QByteArray& file) {
-    QByteArray bytes = file;
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    QString text = QString::fromUtf8(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (text.endsWith(QChar(u'\n'))) text.chop(1);
-    return text;
 }
 
 // The window with every control found by its object name and its messages
@@ -94,9 +75,11 @@ public:
         return QTest::qWaitForWindowExposed(&form);
     }
 
+    // Presses Convert on `document` and waits for the run to end.
     void Convert(const QString& document) {
         txtQVR->setText(document);
         QTest::mouseClick(cmdConvert, Qt::LeftButton);
+        QVERIFY2(morbanek::test::WaitForIdle(form), "the run did not end");
     }
 
     frmMorbanek form;
@@ -351,6 +334,7 @@ private slots:
         QVERIFY(window.Show());
         window.txtXLIFF->setPlainText(QStringLiteral("typed by the user"));
         QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        QVERIFY(morbanek::test::WaitForIdle(window.form));
         QCOMPARE(window.txtXLIFF->toPlainText(), QStringLiteral("typed by the user"));
         QCOMPARE(window.messages.size(), 0);
         QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -399,6 +383,7 @@ private slots:
         QTRY_VERIFY(*acted);
         QTRY_COMPARE(window.txtQVR->text(), first);
         QTest::mouseClick(handle, Qt::LeftButton, {}, centre(window.cmdConvert));
+        QVERIFY(morbanek::test::WaitForIdle(window.form));
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("first.xlf"))));
         QCOMPARE(window.messages.size(), 0);
     }
@@ -583,6 +568,7 @@ private slots:
         QVERIFY(QDir(dir.filePath(QStringLiteral("second.xlf"))).removeRecursively());
         window.messages.clear();
         QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        QVERIFY(morbanek::test::WaitForIdle(window.form));
         QCOMPARE(window.messages.size(), 0);
         CompareText(window.txtXLIFF->toPlainText(),
                     ViewTextOf(ReadBytes(dir.filePath(QStringLiteral("second.xlf")))));
@@ -632,6 +618,7 @@ private slots:
         fail = false;
         window.messages.clear();
         QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        QVERIFY(morbanek::test::WaitForIdle(window.form));
         QCOMPARE(window.messages.size(), 0);
         QVERIFY(window.txtXLIFF->toPlainText().contains(QStringLiteral("<source>text</source>")));
     }
@@ -665,6 +652,7 @@ private slots:
         QApplication::sendEvent(&window.form, &drop);
         QCOMPARE(window.txtQVR->text(), QString::fromStdString(dir.path()) + QStringLiteral("/caf\uFFFD.qvr"));
         QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        QVERIFY(morbanek::test::WaitForIdle(window.form));
         if (!lookalike) {
             QCOMPARE(window.messages.size(), 0);
             QVERIFY(morbanek::test::ReadFile(dir.File("caf\xE9.xlf")).find("the Latin-1 one") != std::string::npos);
