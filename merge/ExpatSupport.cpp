@@ -164,6 +164,13 @@ XliffResult ExpatRun::Outcome(std::uint64_t lineOneShift) {
     return result;
 }
 
+XliffResult Placeless(Code code, std::u16string message) {
+    XliffResult result;
+    result.code = code;
+    result.message = std::move(message);
+    return result;
+}
+
 XliffResult FailureAt(std::uint64_t line, std::uint64_t column, Code code, std::u16string_view what) {
     XliffResult result;
     result.code = code;

@@ -76,6 +76,10 @@ private:
     std::exception_ptr exception_;
 };
 
+// A failure that belongs to no place in the text, such as a file that
+// cannot be read.
+[[nodiscard]] XliffResult Placeless(XliffResult::Code code, std::u16string message);
+
 // "line L, column C: what".
 [[nodiscard]] XliffResult FailureAt(std::uint64_t line, std::uint64_t column, XliffResult::Code code,
                                     std::u16string_view what);

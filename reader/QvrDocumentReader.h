@@ -14,6 +14,9 @@
 
 namespace morbanek {
 
+class BlockIndex;
+class DocumentBytes;
+
 // Where a line of a document lies in its file, for tools that edit the file
 // in place and must leave every other byte as it was.
 struct QvrLine {
@@ -89,8 +92,6 @@ public:
     [[nodiscard]] std::vector<QvrLine> SegmentLines(std::int32_t index) const;
 
 private:
-    class Bytes;
-    class BlockIndex;
     enum class Encoding { kUtf8, kUtf16LE, kUtf16BE };
 
     template <class Value>
@@ -129,7 +130,7 @@ private:
     // scan that starts again at the next byte finds it.
     void FindInvalidUtf8(std::size_t from, std::size_t to, std::vector<std::size_t>& found) const;
 
-    std::unique_ptr<Bytes> bytes_;
+    std::unique_ptr<DocumentBytes> bytes_;
     Encoding encoding_ = Encoding::kUtf8;
     std::size_t start_ = 0;       // offset of the first unit, past the byte order mark
     bool open_ = false;

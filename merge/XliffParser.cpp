@@ -1,0 +1,280 @@
+// The element-level reading of an XLIFF file: which elements matter, where
+// a unit's source and target are, and what stops the reading.
+#include "merge/XliffParser.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "merge/ExpatSupport.h"
+#include "text/Unicode.h"
+
+namespace morbanek::merge_detail {
+
+namespace {
+
+using Code = XliffResult::Code;
+
+constexpr std::string_view kNamespacePrefix = "urn:oasis:names:tc:xliff:document:";
+constexpr std::string_view kNamespaces[] = {"", "urn:oasis:names:tc:xliff:document:1.1",
+                                            "urn:oasis:names:tc:xliff:document:1.2"};
+constexpr std::string_view kVersions[] = {"1.0", "1.1", "1.2"};
+// xml:space as expat names it: the xml prefix is always bound.
+constexpr std::string_view kXmlSpace = "http://www.w3.org/XML/1998/namespace\nspace";
+
+bool Contains(const auto& list, std::string_view value) {
+    for (const std::string_view item : list) {
+        if (item == value) return true;
+    }
+    return false;
+}
+
+std::u16string Quoted(std::string_view utf8) { return u"\"" + Utf16(utf8) + u"\""; }
+
+}  // namespace
+
+class XliffParser::Reader : public ExpatRun {
+public:
+    explicit Reader(XliffHandler& handler) : ExpatRun(nullptr), handler_(handler) {
+        XML_SetUserData(parser(), this);
+        XML_SetElementHandler(parser(), &OnStart, &OnEnd);
+        XML_SetCharacterDataHandler(parser(), &OnCharacters);
+        XML_SetEntityDeclHandler(parser(), &OnEntityDecl);
+        XML_SetSkippedEntityHandler(parser(), &OnSkippedEntity);
+        // Never the external DTD, which tools name by a URL.
+        XML_SetParamEntityParsing(parser(), XML_PARAM_ENTITY_PARSING_NEVER);
+    }
+
+private:
+    enum class Role : std::uint8_t { kRoot, kFile, kBody, kGroup, kUnit, kSource, kTarget };
+    struct Frame {
+        Role role;
+        bool preserve;  // xml:space="preserve" in effect here
+    };
+
+    // Expat calls C functions; an exception must not cross its frames.
+    template <class Body>
+    static void Guarded(void* data, Body&& body) {
+        auto* self = static_cast<Reader*>(data);
+        if (self->Stopped()) return;
+        try {
+            body(*self);
+        } catch (...) {
+            self->Abort();
+        }
+    }
+
+    static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+        Guarded(data, [&](Reader& self) { self.Start(name, attributes); });
+    }
+    static void XMLCALL OnEnd(void* data, const XML_Char*) {
+        Guarded(data, [](Reader& self) { self.End(); });
+    }
+    static void XMLCALL OnCharacters(void* data, const XML_Char* text, int length) {
+        Guarded(data, [&](Reader& self) {
+            if (self.inContent_) self.content_.Characters(text, length);
+        });
+    }
+    static void XMLCALL OnEntityDecl(void* data, const XML_Char* name, int parameter, const XML_Char*, int,
+                                     const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+        Guarded(data, [&](Reader& self) {
+            // Refused before anything is expanded, so no declaration can make
+            // the reader build a large text from a small file.
+            self.Stop(self.FailureHere(Code::kDeclaresEntities,
+                                       u"the document declares an entity (" + Utf16(parameter != 0 ? "%" : "") +
+                                           Utf16(name) + u"); documents that declare entities are not read"));
+        });
+    }
+    static void XMLCALL OnSkippedEntity(void* data, const XML_Char* name, int parameter) {
+        // A reference the parser would pass over because an external DTD it
+        // does not load might declare it.
+        Guarded(data, [&](Reader& self) {
+            self.Stop(self.FailureHere(Code::kUndefinedEntity,
+                                       merge_detail::UndefinedEntityMessage(Utf16(name), parameter != 0)));
+        });
+    }
+
+    [[nodiscard]] bool Xliff(std::string_view space) const { return space == space_; }
+
+    static bool Preserve(const XML_Char** attributes, bool inherited) {
+        const XML_Char* space = FindAttribute(attributes, kXmlSpace);
+        if (space == nullptr) return inherited;
+        const std::string_view value(space);
+        if (value == "preserve") return true;
+        if (value == "default") return false;
+        return inherited;
+    }
+
+    static void Take(const XML_Char** attributes, std::string_view name, std::u16string& out) {
+        if (const XML_Char* value = FindAttribute(attributes, name)) merge_detail::AppendUtf16(value, out);
+    }
+
+    void StartRoot(const ExpandedName& name, const XML_Char** attributes) {
+        if (name.local != "xliff") {
+            Stop(Placeless(Code::kNotXliff, u"not an XLIFF file (its root element is <" + Utf16(name.local) + u">)"));
+            return;
+        }
+        if (!Contains(kNamespaces, name.space)) {
+            if (name.space.substr(0, kNamespacePrefix.size()) == kNamespacePrefix) {
+                Stop(Placeless(Code::kUnsupportedVersion,
+                               u"unsupported XLIFF version " + Utf16(name.space.substr(kNamespacePrefix.size())) +
+                                   u" (its namespace is " + Utf16(name.space) + u"); this reader reads XLIFF 1.x"));
+            } else {
+                Stop(Placeless(Code::kNotXliff, u"not an XLIFF file (its root element <xliff> is in the namespace " +
+                                                    Quoted(name.space) + u")"));
+            }
+            return;
+        }
+        if (const XML_Char* version = FindAttribute(attributes, "version"); version != nullptr &&
+                                                                              !Contains(kVersions, version)) {
+            Stop(Placeless(Code::kUnsupportedVersion,
+                           u"unsupported XLIFF version " + Quoted(version) + u"; this reader reads XLIFF 1.x"));
+            return;
+        }
+        space_ = name.space;
+        frames_.push_back({Role::kRoot, Preserve(attributes, false)});
+    }
+
+    // The element's role where it stands, or nullopt for one that is passed over.
+    [[nodiscard]] std::optional<Role> RoleOf(const ExpandedName& name, Role parent) const {
+        if (!Xliff(name.space)) return std::nullopt;
+        const std::string_view local = name.local;
+        switch (parent) {
+            case Role::kRoot:
+                if (local == "file") return Role::kFile;
+                break;
+            case Role::kFile:
+                if (local == "body") return Role::kBody;
+                break;
+            case Role::kBody:
+            case Role::kGroup:
+                if (local == "group") return Role::kGroup;
+                if (local == "trans-unit") return Role::kUnit;
+                break;
+            case Role::kUnit:
+                if (local == "source") return Role::kSource;
+                if (local == "target") return Role::kTarget;
+                break;
+            case Role::kSource:
+            case Role::kTarget: break;
+        }
+        return std::nullopt;
+    }
+
+    void Start(const XML_Char* rawName, const XML_Char** attributes) {
+        if (skipped_ > 0) {
+            ++skipped_;
+            return;
+        }
+        const ExpandedName name = SplitName(rawName);
+        if (inContent_) {
+            const auto started = content_.Start(Xliff(name.space), name.local, attributes);
+            if (started != ContentBuilder::Started::kTaken) {
+                Stop(FailureHere(Code::kUnexpectedElement,
+                                 ContentBuilder::Refusal(started, name.local,
+                                                         frames_.back().role == Role::kSource ? u"<source>" : u"<target>")));
+            }
+            return;
+        }
+        if (frames_.empty()) {
+            StartRoot(name, attributes);
+            return;
+        }
+        const std::optional<Role> role = RoleOf(name, frames_.back().role);
+        if (!role) {
+            // <header>, <bin-unit>, <note>, <alt-trans>, <seg-source>,
+            // extensions: nothing in them is the unit's.
+            skipped_ = 1;
+            return;
+        }
+        const bool preserve = Preserve(attributes, frames_.back().preserve);
+        frames_.push_back({*role, preserve});
+        switch (*role) {
+            case Role::kFile: {
+                XliffFileInfo file;
+                Take(attributes, "original", file.original);
+                Take(attributes, "source-language", file.sourceLanguage);
+                Take(attributes, "target-language", file.targetLanguage);
+                Take(attributes, "datatype", file.datatype);
+                file.line = XML_GetCurrentLineNumber(parser());
+                if (!handler_.OnFile(file)) Stop(Placeless(Code::kStopped, u"stopped by the caller"));
+                break;
+            }
+            case Role::kUnit: {
+                unit_ = XliffUnit{};
+                const XML_Char* id = FindAttribute(attributes, "id");
+                unit_.hasId = id != nullptr;
+                if (id != nullptr) merge_detail::AppendUtf16(id, unit_.id);
+                unit_.line = XML_GetCurrentLineNumber(parser());
+                break;
+            }
+            case Role::kSource:
+            case Role::kTarget: {
+                const bool target = *role == Role::kTarget;
+                if ((target ? unit_.target : unit_.source).has_value()) {
+                    Stop(FailureHere(Code::kUnexpectedElement,
+                                     target ? u"a second <target> in one <trans-unit>" : u"a second <source> in one <trans-unit>"));
+                    return;
+                }
+                if (target) {
+                    unit_.targetPreserve = preserve;
+                    if (const XML_Char* state = FindAttribute(attributes, "state")) unit_.state = Utf16(state);
+                } else {
+                    unit_.sourcePreserve = preserve;
+                }
+                inContent_ = true;
+                content_.Begin();
+                break;
+            }
+            case Role::kRoot:
+            case Role::kBody:
+            case Role::kGroup: break;
+        }
+    }
+
+    void End() {
+        if (skipped_ > 0) {
+            --skipped_;
+            return;
+        }
+        if (inContent_) {
+            if (content_.InsideElement()) {
+                content_.End();
+                return;
+            }
+            inContent_ = false;
+            (frames_.back().role == Role::kTarget ? unit_.target : unit_.source) = content_.Finish();
+        }
+        const Role role = frames_.back().role;
+        frames_.pop_back();
+        if (role == Role::kUnit && !handler_.OnUnit(std::move(unit_))) {
+            Stop(Placeless(Code::kStopped, u"stopped by the caller"));
+        }
+    }
+
+    XliffHandler& handler_;
+    std::string space_;          // the namespace of the document's XLIFF elements
+    std::vector<Frame> frames_;  // the open elements that matter, from the root
+    std::size_t skipped_ = 0;    // open elements of a subtree that is passed over
+    bool inContent_ = false;     // inside a unit's <source> or <target>
+    ContentBuilder content_;
+    XliffUnit unit_;
+};
+
+XliffParser::XliffParser(XliffHandler& handler) : reader_(std::make_unique<Reader>(handler)) {}
+
+XliffParser::~XliffParser() = default;
+
+void* XliffParser::Buffer(int size) {
+    void* buffer = XML_GetBuffer(reader_->parser(), size);
+    if (buffer == nullptr) throw std::bad_alloc();
+    return buffer;
+}
+
+bool XliffParser::FeedBuffer(std::size_t size, bool final) { return reader_->FeedBuffer(size, final); }
+
+bool XliffParser::Feed(std::string_view bytes, bool final) { return reader_->Feed(bytes.data(), bytes.size(), final); }
+
+XliffResult XliffParser::Outcome(std::uint64_t lineOneShift) { return reader_->Outcome(lineOneShift); }
+
+}  // namespace morbanek::merge_detail

@@ -1,0 +1,39 @@
+// The parser behind ReadXliffFile and ReadXliffBytes, fed by them piece by
+// piece. Not part of the merge's interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "merge/XliffReader.h"
+
+namespace morbanek::merge_detail {
+
+class XliffParser {
+public:
+    // A parse that hands `handler` each <file> and complete unit; throws
+    // std::bad_alloc.
+    explicit XliffParser(XliffHandler& handler);
+    XliffParser(const XliffParser&) = delete;
+    XliffParser& operator=(const XliffParser&) = delete;
+    ~XliffParser();
+
+    // Room for the next `size` bytes, to be filled and then given to
+    // FeedBuffer; throws std::bad_alloc.
+    [[nodiscard]] void* Buffer(int size);
+    // Parses `size` bytes put into Buffer(); false once the parse has ended.
+    bool FeedBuffer(std::size_t size, bool final);
+    // Parses `bytes`; false once the parse has ended.
+    bool Feed(std::string_view bytes, bool final);
+    // How the parse ended (see ExpatRun::Outcome); throws the exception of a
+    // handler call.
+    [[nodiscard]] XliffResult Outcome(std::uint64_t lineOneShift);
+
+private:
+    class Reader;
+    std::unique_ptr<Reader> reader_;
+};
+
+}  // namespace morbanek::merge_detail

@@ -1,0 +1,89 @@
+#include "reader/DocumentBytes.h"
+
+#include <sys/mman.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
+
+#include "reader/Cores.h"
+
+namespace morbanek {
+
+void DocumentBytes::Reserve(std::size_t capacity) {
+    if (capacity <= capacity_) return;
+    std::uint8_t* grown = nullptr;
+    const bool mapped = capacity >= kMapFrom;
+    if (mapped) {
+        void* memory = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) throw std::bad_alloc();
+        // Both are hints: a system without them just takes longer.
+        (void)::madvise(memory, capacity, MADV_HUGEPAGE);
+        (void)::madvise(memory, capacity, MADV_POPULATE_WRITE);
+        grown = static_cast<std::uint8_t*>(memory);
+    } else {
+        grown = new std::uint8_t[capacity];
+    }
+    if (size_ > 0) std::memcpy(grown, data_, size_);
+    const std::size_t size = size_;
+    Release();
+    data_ = grown;
+    size_ = size;
+    capacity_ = capacity;
+    mapped_ = mapped;
+}
+
+int DocumentBytes::ReadInPieces(int fd, std::size_t size) {
+    constexpr std::size_t kPiece = std::size_t{8} << 20;
+    const std::size_t count = std::min<std::size_t>(UsableCores(), size / kPiece);
+    if (count < 2 || size > capacity_) return 0;
+    // Pieces of whole huge pages, so that no two threads fault one page.
+    const std::size_t piece = ((size / count) | ((std::size_t{2} << 20) - 1)) + 1;
+    std::vector<std::size_t> got(count, 0);
+    std::vector<int> errors(count, 0);
+    const auto read = [&](std::size_t i) {
+        const std::size_t begin = std::min(size, i * piece), end = std::min(size, begin + piece);
+        (void)::madvise(data_ + begin, end - begin, MADV_POPULATE_WRITE);
+        for (std::size_t at = begin; at < end;) {
+            const ssize_t n = ::pread(fd, data_ + at, end - at, static_cast<off_t>(at));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) errors[i] = errno;
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+            got[i] = at - begin;
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < count; ++i) workers.emplace_back(read, i);
+    read(0);
+    for (std::thread& worker : workers) worker.join();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (errors[i] != 0) return errors[i];
+        const std::size_t begin = std::min(size, i * piece), end = std::min(size, begin + piece);
+        size_ = begin + got[i];
+        if (begin + got[i] < end) break;  // shorter than it was: what came before counts
+    }
+    // Further reading goes on from here, as from a plain read.
+    if (::lseek(fd, static_cast<off_t>(size_), SEEK_SET) < 0) return errno;
+    return 0;
+}
+
+void DocumentBytes::Release() {
+    if (data_ != nullptr) {
+        if (mapped_) {
+            ::munmap(data_, capacity_);
+        } else {
+            delete[] data_;
+        }
+    }
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+    mapped_ = false;
+}
+
+}  // namespace morbanek

@@ -1,0 +1,224 @@
+// Opening a QVR document: its first line, and where its header and each of
+// its segment blocks lie.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "reader/BlockIndex.h"
+#include "reader/Cores.h"
+#include "reader/DocumentBytes.h"
+#include "reader/QvrDocumentReader.h"
+#include "reader/QvrReaderText.h"
+#include "text/Unicode.h"
+
+namespace morbanek {
+
+using qvr::npos;
+
+void QvrDocumentReader::FindInvalidUtf8(std::size_t from, std::size_t to, std::vector<std::size_t>& found) const {
+    const std::uint8_t* data = Data() + start_;
+    while (from < to) {
+        const std::size_t bad = FirstInvalidUtf8(data + from, to - from);
+        if (bad == npos) return;
+        found.push_back(from + bad);
+        from += bad + 1;
+    }
+}
+
+ResultCode QvrDocumentReader::Index() {
+    const std::size_t size = bytes_->size();
+    const std::uint8_t* data = Data();
+    start_ = 0;
+    encoding_ = Encoding::kUtf8;
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) {
+        start_ = 3;
+    } else if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) {
+        start_ = 2;
+        encoding_ = Encoding::kUtf16LE;
+    } else if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) {
+        start_ = 2;
+        encoding_ = Encoding::kUtf16BE;
+    }
+
+    const std::size_t n = UnitCount();
+    std::size_t lineNumber = 1;
+    std::size_t pos = 0;
+    std::size_t contentEnd = 0;
+    std::size_t next = NextLine(pos, contentEnd);
+    line_.clear();
+    const std::size_t bad = DecodeLine(pos, contentEnd, line_);
+    const std::u16string_view first = line_;
+    const bool namesVersion = first.substr(0, 4) == u"QVR ";
+    // A file whose lines end in CR alone is one long first line; saying so
+    // beats quoting its whole header as a version.
+    if (namesVersion && first.find(u'\r') != std::u16string_view::npos) {
+        return Fail(kCrLineEnds, u"line ends are CR only; QVR lines end with LF");
+    }
+    if (bad != npos) {
+        if (!namesVersion) return Fail(kNotQvr, u"not a QVR document (its first line must be \"QVR 1\")");
+        return Fail(kHeaderEncoding, EncodingError(1, bad));
+    }
+    if (first != u"QVR 1") {
+        if (namesVersion) return Fail(kUnsupportedVersion, u"unsupported QVR version " + QuotedText(first.substr(4)));
+        return Fail(kNotQvr, u"not a QVR document (its first line must be \"QVR 1\")");
+    }
+
+    headerBegin_ = headerEnd_ = next;
+    invalidUtf8_.clear();
+    if (encoding_ == Encoding::kUtf8) {
+        // A large document is checked as its lines are scanned, in pieces.
+        if (n - next >= kIndexPiece) return IndexUtf8InPieces(next);
+        FindInvalidUtf8(0, n, invalidUtf8_);
+    }
+    pos = next;
+    ++lineNumber;
+    bool inHeader = true;
+    bool inBlock = false;
+    while (pos < n) {
+        next = NextLine(pos, contentEnd);
+        const bool blank = IsBlank(pos, contentEnd);
+        if (inHeader) {
+            if (blank) {
+                inHeader = false;
+            } else {
+                headerEnd_ = next;
+            }
+        } else if (blank) {
+            inBlock = false;
+        } else if (!inBlock) {
+            if (blocks_->size() == static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+                return TooManySegments();
+            }
+            blocks_->Add(pos, lineNumber);
+            inBlock = true;
+        }
+        pos = next;
+        ++lineNumber;
+    }
+    open_ = true;
+    return Succeed();
+}
+
+namespace {
+
+// What one piece of a UTF-8 document's lines says about its blocks, found
+// apart from the other pieces.
+struct IndexPiece {
+    std::size_t begin = 0, end = 0;  // units; `begin` starts a line
+    std::size_t lines = 0;
+    bool firstBlank = false, lastBlank = false;
+    std::size_t firstBlankLine = npos;  // of the piece, from 0
+    std::size_t firstBlankOffset = 0;
+    // Non-blank lines that follow a blank line of the piece: offset from
+    // `begin` and line of the piece, 4 bytes each while they wait.
+    std::vector<std::uint32_t> starts, startLines;
+    std::vector<std::size_t> invalid;  // where its UTF-8 goes wrong
+};
+
+void ScanPiece(const char* text, IndexPiece& piece) {
+    bool previousBlank = false;
+    for (std::size_t pos = piece.begin; pos < piece.end; ++piece.lines) {
+        const void* lf = std::memchr(text + pos, '\n', piece.end - pos);
+        const std::size_t lineEnd = lf == nullptr ? piece.end : static_cast<std::size_t>(static_cast<const char*>(lf) - text);
+        // The line's bytes are checked while they are at hand; a line
+        // starts a sequence, as a line end cannot be part of one.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+        for (std::size_t at = pos; at < lineEnd;) {
+            const std::size_t bad = FirstInvalidUtf8(bytes + at, lineEnd - at);
+            if (bad == npos) break;
+            piece.invalid.push_back(at + bad);
+            at += bad + 1;
+        }
+        std::size_t contentEnd = lineEnd;
+        if (lf != nullptr && contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd;
+        std::size_t k = pos;
+        while (k < contentEnd && (text[k] == ' ' || text[k] == '\t')) ++k;
+        const bool blank = k == contentEnd;
+        if (piece.lines == 0) piece.firstBlank = blank;
+        if (blank && piece.firstBlankLine == npos) {
+            piece.firstBlankLine = piece.lines;
+            piece.firstBlankOffset = pos;
+        }
+        if (!blank && previousBlank) {
+            piece.starts.push_back(static_cast<std::uint32_t>(pos - piece.begin));
+            piece.startLines.push_back(static_cast<std::uint32_t>(piece.lines));
+        }
+        previousBlank = blank;
+        pos = lf == nullptr ? piece.end : lineEnd + 1;
+    }
+    piece.lastBlank = previousBlank;
+}
+
+}  // namespace
+
+// Index's loop for a large UTF-8 document: the lines are scanned in pieces
+// on several threads, and the pieces' findings joined in order, which gives
+// what the loop over all lines gives.
+ResultCode QvrDocumentReader::IndexUtf8InPieces(std::size_t from) {
+    const std::size_t n = UnitCount();
+    const char* text = reinterpret_cast<const char*>(Data() + start_);
+    // Each piece under 2 GiB, so that its findings fit in 32 bits.
+    const std::size_t count = std::max<std::size_t>(std::min<std::size_t>(UsableCores(), (n - from) / kIndexPiece + 1),
+                                                    (n - from) / (std::size_t{1} << 31) + 1);
+    std::vector<IndexPiece> pieces(count);
+    std::size_t begin = from;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t end = i + 1 == count ? n : std::max(begin, from + (n - from) / count * (i + 1));
+        // Pieces end after a line end, so that each starts a line.
+        if (end < n) {
+            const void* lf = std::memchr(text + end, '\n', n - end);
+            end = lf == nullptr ? n : static_cast<std::size_t>(static_cast<const char*>(lf) - text) + 1;
+        }
+        pieces[i].begin = begin;
+        pieces[i].end = end;
+        begin = end;
+    }
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < count; ++i) workers.emplace_back([&, i] { ScanPiece(text, pieces[i]); });
+    ScanPiece(text, pieces[0]);
+    for (std::thread& worker : workers) worker.join();
+    FindInvalidUtf8(0, from, invalidUtf8_);  // the first line
+    for (const IndexPiece& piece : pieces) invalidUtf8_.insert(invalidUtf8_.end(), piece.invalid.begin(), piece.invalid.end());
+
+    std::size_t lineBase = 2;  // the line after "QVR 1"
+    bool inHeader = true;
+    bool previousBlank = false;
+    const auto add = [&](std::size_t pos, std::size_t line) {
+        if (blocks_->size() == static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
+        blocks_->Add(pos, line);
+        return true;
+    };
+    for (IndexPiece& piece : pieces) {
+        if (piece.lines == 0) continue;
+        std::size_t from = 0;  // the first of the piece's starts that counts
+        if (inHeader) {
+            if (piece.firstBlankLine == npos) {
+                headerEnd_ = piece.end;
+            } else {
+                headerEnd_ = piece.firstBlankOffset;
+                inHeader = false;
+                while (from < piece.starts.size() && piece.startLines[from] < piece.firstBlankLine) ++from;
+            }
+        } else if (!piece.firstBlank && previousBlank) {
+            if (!add(piece.begin, lineBase)) return TooManySegments();
+        }
+        for (std::size_t k = from; k < piece.starts.size(); ++k) {
+            if (!add(piece.begin + piece.starts[k], lineBase + piece.startLines[k])) return TooManySegments();
+        }
+        previousBlank = piece.lastBlank;
+        lineBase += piece.lines;
+        piece.starts = {};
+        piece.startLines = {};
+    }
+    open_ = true;
+    return Succeed();
+}
+
+ResultCode QvrDocumentReader::TooManySegments() {
+    blocks_->Clear();
+    return Fail(kTooManySegments, u"the document has more segments than can be counted");
+}
+
+}  // namespace morbanek
