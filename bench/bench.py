@@ -15,18 +15,22 @@ import tempfile
 
 SEED = 20240101
 SIZES = [1_000, 10_000, 100_000, 1_000_000]
-WINDOW_MAX = 100_000       # the window is measured up to this size
+WINDOW_MAX = 100_000       # the window's Convert is timed up to this size
+WINDOW_LONG = 1_000_000    # the window's progress dialog and Cancel are measured at this size
+MERGE_AT = 100_000         # the merge is measured on this document
+BATCH_DOCUMENTS = 1_000    # the batch: this many documents ...
+BATCH_SEGMENTS = 300       # ... of this many segments
 PEER_REPEATED_MAX = 10_000  # po2xliff runs several times up to here, once above
 MIB = 1024 * 1024
 TOOLS = {}  # name -> absolute path of the built tools
 
 
-def run_measured(argv):
+def run_measured(argv, ok=(0, 1)):
     """Runs argv to its end through bench_measure; returns (seconds of wall
     time, peak resident set in bytes). A failure stops the benchmark."""
     done = subprocess.run([TOOLS["bench_measure"], *argv], capture_output=True, text=True)
-    if done.returncode not in (0, 1):  # 1: segments left out, as the documents have
-        sys.exit(f"bench: {' '.join(argv)} failed with status {done.returncode}: {done.stderr}")
+    if done.returncode not in ok:  # 1: segments left out, as the documents have
+        sys.exit(f"bench: {' '.join(argv[:4])} ... failed with status {done.returncode}: {done.stderr[-2000:]}")
     seconds, peak = done.stdout.split()
     return float(seconds), int(peak)
 
@@ -57,16 +61,91 @@ def measure_command(tools, qvr, size, runs):
             "peak_rss_bytes": max(rss)}
 
 
+def key_values(text):
+    """`key value key value ...` on the first line, as bench_window prints."""
+    words = text.split("\n", 1)[0].split()
+    return {k: float(v) for k, v in zip(words[::2], words[1::2])}
+
+
+def run_window(argv):
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    env.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="bench-xdg-"))
+    done = subprocess.run([TOOLS["bench_window"], *argv], env=env, capture_output=True, text=True)
+    if done.returncode != 0 or "view matches file" not in done.stdout:
+        sys.exit(f"bench: bench_window {' '.join(argv)} failed: {done.stdout}{done.stderr}")
+    return key_values(done.stdout)
+
+
 def measure_window(tools, qvr, runs):
     if "bench_window" not in tools:
         return None
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    env.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp(prefix="bench-xdg-"))
-    done = subprocess.run([tools["bench_window"], qvr, str(runs)], env=env, capture_output=True, text=True)
-    if done.returncode != 0:
-        sys.exit(f"bench: bench_window failed: {done.stdout}{done.stderr}")
-    words = done.stdout.split()
-    return {"window_s": float(words[1]), "view_floor_s": float(words[3])}
+    return run_window([qvr, str(runs)])
+
+
+def measure_window_long(tools, qvr):
+    if "bench_window" not in tools:
+        return None
+    return {"long_" + k: v for k, v in run_window(["--long", qvr]).items()}
+
+
+def translated(xlf, out):
+    """The XLIFF file `xlf` with every target changed, as a translator's
+    tool would give it back."""
+    with open(xlf, encoding="utf-8") as f:
+        text = f.read()
+    text = text.replace("</target>", " [de]</target>").replace("<target/>", "<target>[de]</target>")
+    with open(out, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def measure_merge(tools, qvr, runs):
+    """The merge of the document's XLIFF with every target changed, against
+    converting the same document; interleaved."""
+    xlf = qvr[:-3] + "xlf"
+    base = qvr[:-4] + "-merge"
+    shutil.copyfile(qvr, base + ".qvr")
+    run_measured([tools["qvr2xliff"], qvr])
+    translated(xlf, base + ".xlf")
+    merge_argv = [tools["xliff2qvr"], base + ".xlf"]
+    run_measured(merge_argv)  # warm-up, and an old output to replace
+    merge, convert, rss = [], [], []
+    for _ in range(runs):
+        seconds, peak = run_measured(merge_argv)
+        merge.append(seconds)
+        rss.append(peak)
+        convert.append(run_measured([tools["qvr2xliff"], qvr])[0])
+    budget = os.path.getsize(base + ".qvr") + os.path.getsize(base + ".xlf") + 32 * MIB
+    for suffix in (".qvr", ".xlf", ".translated.qvr"):
+        os.remove(base + suffix)
+    return {"merge_s": median(merge), "merge_convert_s": median(convert), "merge_rss_bytes": max(rss),
+            "merge_rss_budget_bytes": budget}
+
+
+def measure_batch(tools, data_dir, runs):
+    """BATCH_DOCUMENTS documents in one call of qvr2xliff, against xargs
+    starting one qvr2xliff per ten documents on every core; interleaved."""
+    folder = os.path.join(data_dir, "batch")
+    os.makedirs(folder, exist_ok=True)
+    files = []
+    for i in range(BATCH_DOCUMENTS):
+        qvr = os.path.join(folder, f"doc-{i:04}.qvr")
+        subprocess.run([tools["bench_generate"], str(BATCH_SEGMENTS), str(SEED + i), qvr, os.devnull], check=True)
+        files.append(qvr)
+    listing = os.path.join(folder, "files.txt")
+    with open(listing, "w") as f:
+        f.write("\n".join(files) + "\n")
+    cores = os.cpu_count()
+    one_call = [tools["qvr2xliff"], *files]
+    xargs = [shutil.which("xargs"), "-a", listing, f"-P{cores}", "-n10", tools["qvr2xliff"]]
+    run_measured(one_call)  # warm-up
+    run_measured(xargs, ok=(0, 123))  # 123: some call left segments out
+    ours, theirs = [], []
+    for _ in range(runs):
+        ours.append(run_measured(one_call)[0])
+        theirs.append(run_measured(xargs, ok=(0, 123))[0])
+    shutil.rmtree(folder)
+    return {"documents": BATCH_DOCUMENTS, "segments": BATCH_SEGMENTS, "one_call_s": median(ours),
+            "xargs_s": median(theirs), "cores": cores}
 
 
 def measure_peer(po, size, allow_1m):
@@ -88,14 +167,14 @@ def ratio(a, b):
     return None if a is None or b is None or b == 0 else a / b
 
 
-def write_plot(rows, path, title):
+def write_plot(rows, merge, path, title):
     """A log-log plot of time against segments, drawn by gnuplot."""
     data = path + ".dat"
     with open(data, "w") as f:
-        f.write("# segments command floor window view_floor po2xliff\n")
+        f.write("# segments command floor window view_floor po2xliff merge\n")
         for r in rows:
             cells = [r["segments"], r["command_s"], r["floor_s"], r.get("window_s"), r.get("view_floor_s"),
-                     r.get("peer_s")]
+                     r.get("peer_s"), merge["merge_s"] if merge and merge["segments"] == r["segments"] else None]
             f.write(" ".join("NaN" if c is None else str(c) for c in cells) + "\n")
     script = f"""
 set terminal pngcairo size 900,600 font "DejaVu Sans,10"
@@ -110,9 +189,10 @@ set key top left
 set grid
 set title "{title}"
 plot "{data}" using 1:2 with linespoints lw 2 pt 7 title "qvr2xliff", \\
-     "{data}" using 1:3 with linespoints lw 1 pt 6 dt 2 title "floor: read + write + fsync", \\
+     "{data}" using 1:3 with linespoints lw 1 pt 6 dt 2 title "floor: read + write + fsync + rename", \\
      "{data}" using 1:4 with linespoints lw 2 pt 5 title "window: Convert to full view", \\
-     "{data}" using 1:5 with linespoints lw 1 pt 4 dt 2 title "floor: setPlainText", \\
+     "{data}" using 1:5 with linespoints lw 1 pt 4 dt 2 title "floor: view filled in pieces", \\
+     "{data}" using 1:7 with points pt 13 ps 2 title "xliff2qvr: merge, every target changed", \\
      "{data}" using 1:6 with linespoints lw 2 pt 9 title "po2xliff (peer, PO input)"
 """
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
@@ -126,18 +206,21 @@ def main():
     parser.add_argument("--sizes", default=",".join(map(str, SIZES)), help="segment counts, comma-separated")
     parser.add_argument("--runs", type=int, default=5, help="runs per measurement (3 at 1,000,000)")
     parser.add_argument("--peer-1m", action="store_true", help="also run po2xliff at 1,000,000 segments")
+    parser.add_argument("--no-batch", action="store_true", help="leave out the batch of documents")
     args = parser.parse_args()
 
     sizes = [int(s) for s in args.sizes.split(",")]
     bin_dir = os.path.join(args.build, "bin")
     TOOLS.update({name: os.path.abspath(os.path.join(bin_dir, name))
-                  for name in ("bench_generate", "bench_floor", "bench_measure", "qvr2xliff", "bench_window")
+                  for name in ("bench_generate", "bench_floor", "bench_measure", "qvr2xliff", "xliff2qvr",
+                               "bench_window")
                   if os.path.exists(os.path.join(bin_dir, name))})
     tools = TOOLS
     data_dir = os.path.abspath(os.path.join(args.build, "bench-data"))
     os.makedirs(data_dir, exist_ok=True)
 
     rows = []
+    merge = None
     for size in sizes:
         qvr = os.path.join(data_dir, f"doc-{size}.qvr")
         po = os.path.join(data_dir, f"doc-{size}.po")
@@ -146,13 +229,20 @@ def main():
         row = {"segments": size, "input_bytes": os.path.getsize(qvr)}
         row.update(measure_command(tools, qvr, size, runs_for(size, args.runs, 3)))
         if size <= WINDOW_MAX:
-            window = measure_window(tools, qvr, runs_for(size, args.runs, 3))
-            if window:
-                row.update(window)
+            row.update(measure_window(tools, qvr, runs_for(size, args.runs, 3)) or {})
+        if size == WINDOW_LONG:
+            row.update(measure_window_long(tools, qvr) or {})
+        if size == MERGE_AT:
+            merge = dict(segments=size, **measure_merge(tools, qvr, args.runs))
         row["peer_s"] = measure_peer(po, size, args.peer_1m)
         rows.append(row)
-        for path in (qvr[:-3] + "xlf",):
-            os.remove(path)
+        for path in (qvr, po, qvr[:-3] + "xlf"):
+            if os.path.exists(path):
+                os.remove(path)
+    batch = None
+    if not args.no_batch:
+        print(f"bench: a batch of {BATCH_DOCUMENTS:,} documents ...", file=sys.stderr, flush=True)
+        batch = measure_batch(tools, data_dir, args.runs)
 
     for r in rows:
         r["us_per_segment"] = r["command_s"] / r["segments"] * 1e6
@@ -165,16 +255,29 @@ def main():
         r["growth_vs_10k"] = ratio(r["us_per_segment"], base["us_per_segment"]) if base else None
         r["window_ratio"] = ratio(r.get("window_s"), r.get("view_floor_s"))
         r["peer_vs_command"] = ratio(r.get("peer_s"), r["command_s"])
+    if merge:
+        merge["merge_ratio"] = ratio(merge["merge_s"], merge["merge_convert_s"])
+    if batch:
+        batch["batch_ratio"] = ratio(batch["one_call_s"], batch["xargs_s"])
 
     columns = ["segments", "input_bytes", "output_bytes", "command_s", "floor_s", "ratio", "segments_per_s",
                "output_mb_per_s", "peak_rss_bytes", "rss_budget_bytes", "us_per_segment", "growth_vs_10k",
-               "window_s", "view_floor_s", "window_ratio", "peer_s", "peer_vs_command"]
+               "window_s", "view_floor_s", "window_ratio", "long_dialog_shown_s", "long_cancel_s",
+               "long_max_stall_s", "long_rss_after_mib", "long_view_rss_mib", "peer_s", "peer_vs_command"]
     with open(os.path.join(args.out, "results.csv"), "w", newline="") as f:
         writer = csv.writer(f)
         writer.writerow(columns)
         for r in rows:
             writer.writerow(["" if r.get(c) is None else (f"{r[c]:.6g}" if isinstance(r[c], float) else r[c])
                              for c in columns])
+        if merge:
+            writer.writerow([])
+            writer.writerow(list(merge))
+            writer.writerow([f"{v:.6g}" if isinstance(v, float) else v for v in merge.values()])
+        if batch:
+            writer.writerow([])
+            writer.writerow(list(batch))
+            writer.writerow([f"{v:.6g}" if isinstance(v, float) else v for v in batch.values()])
 
     stamp = datetime.date.today().isoformat()
     cores = os.cpu_count()
@@ -182,7 +285,7 @@ def main():
           f"po2xliff: 3 runs up to {PEER_REPEATED_MAX:,}, 1 above)")
     print()
     print("| segments | input MiB | output MiB | qvr2xliff s | floor s | ratio | segments/s | output MB/s "
-          "| peak RSS MiB (budget) | µs/segment (× 10k) | window s | setPlainText s | ratio | po2xliff s (× qvr2xliff) |")
+          "| peak RSS MiB (budget) | µs/segment (× 10k) | window s | view filled s | ratio | po2xliff s (× qvr2xliff) |")
     print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows:
         peer = "not run" if r["peer_s"] is None else f"{r['peer_s']:.3f} (× {r['peer_vs_command']:.0f})"
@@ -194,26 +297,67 @@ def main():
               f"| {fmt(window, '.4f')} | {fmt(r.get('view_floor_s'), '.4f')} | {fmt(r['window_ratio'], '.2f')} "
               f"| {peer} |")
     print()
+    long_row = next((r for r in rows if "long_cancel_s" in r), None)
+    if long_row:
+        print(f"| window at {long_row['segments']:,} segments | progress dialog shown after s | Cancel took s "
+              f"| longest event-loop wait s | peak memory MiB (view alone) |")
+        print("|---|---:|---:|---:|---:|")
+        print(f"| Convert, cancelled; then Convert to the end | {long_row['long_dialog_shown_s']:.3f} "
+              f"| {long_row['long_cancel_s']:.3f} | {long_row['long_max_stall_s']:.3f} "
+              f"| {long_row['long_rss_after_mib']:.0f} ({long_row['long_view_rss_mib']:.0f}) |")
+        print()
+    if merge or batch:
+        print("| run | ours s | against s | ratio | peak RSS MiB (budget) |")
+        print("|---|---:|---:|---:|---:|")
+        if merge:
+            print(f"| xliff2qvr, {merge['segments']:,} segments, every target changed, against qvr2xliff on the "
+                  f"same document | {merge['merge_s']:.4f} | {merge['merge_convert_s']:.4f} "
+                  f"| {merge['merge_ratio']:.2f} | {merge['merge_rss_bytes'] / MIB:.1f} "
+                  f"({merge['merge_rss_budget_bytes'] / MIB:.0f}) |")
+        if batch:
+            print(f"| qvr2xliff on {batch['documents']:,} documents of {batch['segments']} segments in one call, "
+                  f"against xargs -P{batch['cores']} -n10 qvr2xliff | {batch['one_call_s']:.4f} "
+                  f"| {batch['xargs_s']:.4f} | {batch['batch_ratio']:.2f} | - |")
+        print()
 
     at = {r["segments"]: r for r in rows}
     checks = []
     if 100_000 in at:
         r = at[100_000]
-        checks.append(("command ratio to floor at 100,000 <= 2", r["ratio"], r["ratio"] <= 2))
-        checks.append(("peak RSS at 100,000 <= input + 32 MiB (MiB)", r["peak_rss_bytes"] / MIB,
-                       r["peak_rss_bytes"] <= r["rss_budget_bytes"]))
+        checks.append(("command ratio to floor at 100,000 <= 1.5", r["ratio"], r["ratio"] <= 1.5))
         if r["window_ratio"] is not None:
-            checks.append(("window ratio to setPlainText at 100,000 <= 1.25", r["window_ratio"],
-                           r["window_ratio"] <= 1.25))
-    if 1_000_000 in at and base:
-        g = at[1_000_000]["growth_vs_10k"]
-        checks.append(("time per segment at 1,000,000 <= 1.3 x that at 10,000", g, g <= 1.3))
+            checks.append(("window ratio to the view filled in pieces at 100,000 <= 1.1", r["window_ratio"],
+                           r["window_ratio"] <= 1.1))
+    if 1_000_000 in at:
+        r = at[1_000_000]
+        checks.append(("command ratio to floor at 1,000,000 <= 1.25", r["ratio"], r["ratio"] <= 1.25))
+        checks.append(("peak RSS at 1,000,000 <= input + 32 MiB (MiB)", r["peak_rss_bytes"] / MIB,
+                       r["peak_rss_bytes"] <= r["rss_budget_bytes"]))
+        if base:
+            g = r["growth_vs_10k"]
+            checks.append(("time per segment at 1,000,000 <= 1.3 x that at 10,000", g, g <= 1.3))
+    if long_row:
+        checks.append(("progress dialog shown within 1 s (s)", long_row["long_dialog_shown_s"],
+                       long_row["long_dialog_shown_s"] <= 1.0))
+        checks.append(("Cancel takes effect within 0.5 s (s)", long_row["long_cancel_s"],
+                       long_row["long_cancel_s"] <= 0.5))
+        checks.append(("event loop never waits more than 0.1 s (s)", long_row["long_max_stall_s"],
+                       long_row["long_max_stall_s"] <= 0.1))
+        mem = ratio(long_row["long_rss_after_mib"], long_row["long_view_rss_mib"])
+        checks.append(("peak memory after a 1,000,000 conversion <= 1.1 x a view holding the text", mem, mem <= 1.1))
+    if merge:
+        checks.append(("merge <= 1.5 x the conversion of the same document", merge["merge_ratio"],
+                       merge["merge_ratio"] <= 1.5))
+        checks.append(("merge peak RSS <= both files + 32 MiB (MiB)", merge["merge_rss_bytes"] / MIB,
+                       merge["merge_rss_bytes"] <= merge["merge_rss_budget_bytes"]))
+    if batch:
+        checks.append(("batch in one call <= 1.0 x xargs", batch["batch_ratio"], batch["batch_ratio"] <= 1.0))
     for name, value, ok in checks:
         print(f"{'holds ' if ok else 'MISSES'}  {name}: {value:.2f}")
     if 1_000_000 in at and at[1_000_000]["peer_s"] is None:
         print("po2xliff was not run at 1,000,000 segments (it takes minutes and gigabytes there; --peer-1m runs it)")
 
-    write_plot(rows, os.path.abspath(os.path.join(args.out, "results.png")),
+    write_plot(rows, merge, os.path.abspath(os.path.join(args.out, "results.png")),
                f"Morbanek, {stamp}, {cores} cores")
     return 0
 

@@ -4,9 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
+#include "conversion/ConvertReport.h"
 #include "conversion/SignalCleanup.h"
+#include "text/Unicode.h"
 
 namespace morbanek {
 
@@ -35,7 +36,7 @@ void CommandOutput::Put(const CommandReport& report) {
 
 int CommandOutput::Finish() {
     if (outError_ != 0) {
-        std::fprintf(stderr, "%s: cannot write the report to standard output: %s\n", program_, std::strerror(outError_));
+        PutLine(stderr, ToUtf8(StandardOutputFailureLine(program_, outError_)));
         return 1;
     }
     return allSucceeded_ ? 0 : 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace morbanek {
@@ -23,15 +24,15 @@ void StartCommand();
 // Writes the reports of a command as they come and works out its exit
 // status: 0 when every report succeeded, 1 when any did not or when
 // standard output could not be written, which Finish then says once on
-// standard error ("PROGRAM: cannot write the report to standard output: REASON").
+// standard error (StandardOutputFailureLine).
 class CommandOutput {
 public:
-    explicit CommandOutput(const char* program) : program_(program) {}
+    explicit CommandOutput(std::u16string_view program) : program_(program) {}
     void Put(const CommandReport& report);
     [[nodiscard]] int Finish();
 
 private:
-    const char* program_;
+    std::u16string_view program_;
     bool allSucceeded_ = true;
     int outError_ = 0;
 };

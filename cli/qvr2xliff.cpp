@@ -1,19 +1,21 @@
 // qvr2xliff: converts QVR documents to XLIFF files next to them, for batch
 // work and scripts.
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <string>
-#include <string_view>
-#include <vector>
-#include <algorithm>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <semaphore>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "cli/CommandSupport.h"
 #include "conversion/ConvertReport.h"
@@ -27,13 +29,17 @@ namespace {
 
 using namespace morbanek;
 
+constexpr std::u16string_view kProgram = u"qvr2xliff";
+
 constexpr const char* kUsage =
     "usage: qvr2xliff [-j N] FILE...\n"
     "Converts each QVR document FILE into an XLIFF 1.1 file next to it, named\n"
     "like FILE with its last three characters replaced by \"xlf\".\n"
     "\n"
     "  -j N       convert N documents at once (default: one per core this\n"
-    "             process may use); the report keeps the order of the FILEs\n"
+    "             process may use; one that waits for the disk to take its\n"
+    "             file lets the next start); the report keeps the order of\n"
+    "             the FILEs\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -43,22 +49,20 @@ constexpr const char* kUsage =
 CommandReport ConvertOne(const std::string& argument, const ConvertOptions& options) {
     CommandReport report;
     const std::u16string shown = PathFromSystem(argument);
-    const std::string prefix = "qvr2xliff: " + ToUtf8(Escaped(shown)) + ": ";
     // Made absolute like the path a file dialog gives, without resolving links.
     std::u16string path = shown;
     try {
         path = PathFromSystem(std::filesystem::absolute(argument).native());
         NullOutputView view;
         const ConvertResult result = ConvertDocument(path, QvrReaderFactory(), view, options);
-        if (!result.Converted()) {
-            report.errors.push_back(prefix + ToUtf8(Escaped(result.message)));
-            return report;
+        for (const std::u16string& line : ConvertErrorLines(kProgram, shown, result)) {
+            report.errors.push_back(ToUtf8(line));
         }
+        if (!result.Converted()) return report;
         report.out = ToUtf8(ConvertedLine(shown, result));
-        for (const std::u16string& line : LeftOutLines(result.leftOut)) report.errors.push_back(prefix + ToUtf8(line));
         report.succeeded = true;
     } catch (...) {
-        report.errors.push_back(prefix + ToUtf8(ErrorDescription(std::current_exception(), path)));
+        report.errors.push_back(ToUtf8(FailureLine(kProgram, shown, std::current_exception(), path)));
     }
     return report;
 }
@@ -110,7 +114,7 @@ int main(int argc, char** argv) {
     }
 
     StartCommand();
-    CommandOutput output("qvr2xliff");
+    CommandOutput output(kProgram);
     jobs = std::min<unsigned>(jobs, static_cast<unsigned>(files.size()));
     if (jobs == 1) {
         for (const std::string& file : files) output.Put(ConvertOne(file, ConvertOptions{}));
@@ -120,6 +124,10 @@ int main(int argc, char** argv) {
     // what the others leave, which for many documents is none.
     ConvertOptions options;
     options.workers = std::max(1u, UsableCores() / jobs) - 1;
+    // `jobs` documents convert at once; one that only waits for the disk to
+    // take its file (which takes longer than converting a small document)
+    // gives its core to the next, holding little memory meanwhile.
+    std::counting_semaphore<2048> cores(static_cast<std::ptrdiff_t>(jobs));
     // Reports come out in the order of the arguments, each as soon as it and
     // those before it are done.
     std::vector<std::optional<CommandReport>> reports(files.size());
@@ -134,7 +142,15 @@ int main(int argc, char** argv) {
                 if (nextToConvert == files.size()) return;
                 mine = nextToConvert++;
             }
-            CommandReport report = ConvertOne(files[mine], options);
+            cores.acquire();
+            bool released = false;
+            const auto release = [&] {
+                if (!std::exchange(released, true)) cores.release();
+            };
+            ConvertOptions own = options;
+            own.beforeDiskWait = release;
+            CommandReport report = ConvertOne(files[mine], own);  // reports its own failures
+            release();
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 reports[mine] = std::move(report);
@@ -143,7 +159,8 @@ int main(int argc, char** argv) {
         }
     };
     std::vector<std::thread> workers;
-    for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work);
+    const std::size_t threads = std::min<std::size_t>(4 * std::size_t{jobs}, files.size());
+    for (std::size_t j = 0; j < threads; ++j) workers.emplace_back(work);
     for (std::size_t next = 0; next < files.size(); ++next) {
         std::unique_lock<std::mutex> lock(mutex);
         ready.wait(lock, [&] { return reports[next].has_value(); });

@@ -18,6 +18,8 @@ namespace {
 
 using namespace morbanek;
 
+constexpr std::u16string_view kProgram = u"xliff2qvr";
+
 constexpr const char* kUsage =
     "usage: xliff2qvr [--document PATH] [-o PATH] FILE.xlf...\n"
     "Merges each translated XLIFF file back into its QVR document and writes the\n"
@@ -39,7 +41,6 @@ std::u16string Absolute(const std::string& path) { return PathFromSystem(std::fi
 CommandReport MergeOne(const std::string& argument, const std::string& document, const std::string& output) {
     CommandReport report;
     const std::u16string shown = PathFromSystem(argument);
-    const std::string prefix = "xliff2qvr: " + ToUtf8(Escaped(shown)) + ": ";
     std::u16string path = shown;
     try {
         path = Absolute(argument);
@@ -50,13 +51,13 @@ CommandReport MergeOne(const std::string& argument, const std::string& document,
         NullOutputView view;
         const MergeResult result = MergeDocument(request, view);
         if (!result.Merged()) {
-            report.errors.push_back(prefix + ToUtf8(Escaped(result.message)));
+            report.errors.push_back(ToUtf8(MergeRefusedLine(kProgram, shown, result)));
             return report;
         }
         report.out = ToUtf8(MergedLine(shown, result));
         report.succeeded = true;
     } catch (...) {
-        report.errors.push_back(prefix + ToUtf8(ErrorDescription(std::current_exception(), path)));
+        report.errors.push_back(ToUtf8(FailureLine(kProgram, shown, std::current_exception(), path)));
     }
     return report;
 }
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
     }
 
     StartCommand();
-    CommandOutput out("xliff2qvr");
+    CommandOutput out(kProgram);
     for (const std::string& file : files) out.Put(MergeOne(file, document, output));
     return out.Finish();
 }

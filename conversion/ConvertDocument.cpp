@@ -55,7 +55,7 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
         return Refused(std::move(result), Outcome::kOutputIsInput, replaces);
     }
 
-    const std::unique_ptr<DocumentReader> reader = makeReader();
+    std::unique_ptr<DocumentReader> reader = makeReader();
     if (!reader) throw std::logic_error("the reader factory returned no reader");
     ResultCode code = reader->Open(std::u16string(path));
     if (code != kSuccess) {
@@ -72,8 +72,7 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
     XliffWriter writer(view);
     writer.OutputFile.Create(outputName, PermissionsAllowedBy(inputName));
     static constexpr std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
-    writer.OutputBytes.assign(std::begin(kByteOrderMark), std::end(kByteOrderMark));
-    writer.OutputFile.Write(writer.OutputBytes.data(), writer.OutputBytes.size());
+    writer.OutputFile.Write(kByteOrderMark, std::size(kByteOrderMark));
     view.Clear();
 
     writer.WriteLine(0, u"<?xml version=\"1.0\"?>");
@@ -122,6 +121,9 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
     writer.WriteLine(2, u"</body>");
     writer.WriteLine(1, u"</file>");
     writer.WriteLine(0, u"</xliff>");
+    // The document's memory is not held while the disk takes the file.
+    reader.reset();
+    if (options.beforeDiskWait) options.beforeDiskWait();
     // The document may have been swapped for a link to its output since the
     // check above; the rename must not destroy it then.
     writer.OutputFile.Commit([&] {

@@ -1,5 +1,6 @@
 #include "conversion/ConvertReport.h"
 
+#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -88,6 +89,28 @@ std::u16string_view FileName(std::u16string_view path) {
     const std::size_t slash = path.rfind(u'/');
     const std::u16string_view name = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
     return name.empty() ? path : name;
+}
+
+std::u16string CommandErrorLine(std::u16string_view program, std::u16string_view argument, std::u16string_view text) {
+    return std::u16string(program) + u": " + Escaped(argument) + u": " + std::u16string(text);
+}
+
+std::vector<std::u16string> ConvertErrorLines(std::u16string_view program, std::u16string_view document,
+                                              const ConvertResult& result) {
+    if (!result.Converted()) return {CommandErrorLine(program, document, Escaped(result.message))};
+    std::vector<std::u16string> lines = LeftOutLines(result.leftOut);
+    for (std::u16string& line : lines) line = CommandErrorLine(program, document, line);
+    return lines;
+}
+
+std::u16string FailureLine(std::u16string_view program, std::u16string_view argument, const std::exception_ptr& error,
+                           std::u16string_view path) {
+    return CommandErrorLine(program, argument, ErrorDescription(error, path));
+}
+
+std::u16string StandardOutputFailureLine(std::u16string_view program, int error) {
+    return std::u16string(program) + u": cannot write the report to standard output: " +
+           Escaped(FromUtf8Lossy(std::strerror(error)));
 }
 
 }  // namespace morbanek

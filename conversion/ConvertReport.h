@@ -24,30 +24,55 @@ inline constexpr std::size_t kLeftOutShown = 20;
 // The command's line for a converted document, as in
 // `manual.qvr -> /home/ann/manual.xlf: 118 segments (2 unreadable, left out: 17, 42)`:
 // `document` as the user named it, the path the result says was written,
-// and the first kLeftOutShown left-out indexes.
+// and the first kLeftOutShown left-out indexes. Only for a converted result.
 [[nodiscard]] std::u16string ConvertedLine(std::u16string_view document, const ConvertResult& result);
 
 // The window's sentence for a refused document, as in
 // `manual.qvr could not be read: line 3: "title" appears twice.`;
-// `name` is the name the window shows.
+// `name` is the name the window shows. Only for a result not converted.
 [[nodiscard]] std::u16string RefusedSentence(std::u16string_view name, const ConvertResult& result);
 
 // The window's sentence for a conversion that left segments out: the one
-// segment and its reason, or the count and then the LeftOutLines, one per line.
+// segment and its reason, or the count and then the LeftOutLines, one per
+// line. Only for a converted result with at least one left-out segment.
 [[nodiscard]] std::u16string LeftOutSentence(std::u16string_view name, const ConvertResult& result);
 
 // What an exception that ended a conversion of `document` says to the
 // user: its what() for our own errors, `not enough memory to convert "X"`
 // for std::bad_alloc, and a fixed text for anything that is not a
-// std::exception.
+// std::exception. `error` must not be null.
 [[nodiscard]] std::u16string ErrorDescription(const std::exception_ptr& error, std::u16string_view document);
 
 // The number an exception carries for the user (errno of a
-// std::system_error), or 0 when it has none.
+// std::system_error), or 0 when it has none. `error` must not be null.
 [[nodiscard]] int ErrorNumber(const std::exception_ptr& error);
 
 // The last part of `path`, after its last '/', or `path` itself when that
 // part is empty: how the window names files.
 [[nodiscard]] std::u16string_view FileName(std::u16string_view path);
+
+// The command's line on standard error about one of its arguments, as in
+// `qvr2xliff: manual.qvr: unsupported QVR version "2"`: the program's name,
+// the argument as the user gave it, and `text` as the formatters here give
+// it, escaped already.
+[[nodiscard]] std::u16string CommandErrorLine(std::u16string_view program, std::u16string_view argument,
+                                              std::u16string_view text);
+
+// The command's lines on standard error for the document the user named
+// `document`, each a CommandErrorLine: the reason of a refused document, or
+// the LeftOutLines of a converted one (none when nothing was left out).
+[[nodiscard]] std::vector<std::u16string> ConvertErrorLines(std::u16string_view program, std::u16string_view document,
+                                                            const ConvertResult& result);
+
+// The command's line for an exception that ended its work on `argument`: a
+// CommandErrorLine with the ErrorDescription of `error` for the file at
+// `path`. `error` must not be null.
+[[nodiscard]] std::u16string FailureLine(std::u16string_view program, std::u16string_view argument,
+                                         const std::exception_ptr& error, std::u16string_view path);
+
+// The command's last line when its report could not go to standard output,
+// as in `qvr2xliff: cannot write the report to standard output: Broken pipe`,
+// for the errno `error`.
+[[nodiscard]] std::u16string StandardOutputFailureLine(std::u16string_view program, int error);
 
 }  // namespace morbanek

@@ -30,7 +30,8 @@ void AppendAscii(std::basic_string<CharT>& out, std::string_view ascii) {
     for (const char c : ascii) out.push_back(static_cast<CharT>(c));
 }
 
-// True when `text` holds the ASCII text `ascii` at `at`.
+// True when `text` holds the ASCII text `ascii` at `at`, which is at most
+// text.size().
 template <class CharT>
 [[nodiscard]] bool HoldsAsciiAt(std::basic_string_view<CharT> text, std::size_t at, std::string_view ascii) {
     if (text.size() - at < ascii.size()) return false;
@@ -60,11 +61,11 @@ void AppendReplacement(std::basic_string<CharT>& out) {
     }
 }
 
-// Copies the character at text[i] to `out` if XML allows it, U+FFFD
-// otherwise; returns how many code units it took. In UTF-16 a surrogate
-// pair is one character and a lone surrogate is not allowed; in UTF-8 the
-// text is valid UTF-8 (a byte that does not start a sequence of the text's
-// own bytes becomes U+FFFD all the same).
+// Copies the character at text[i] (i below text.size()) to `out` if XML
+// allows it, U+FFFD otherwise; returns how many code units it took. In
+// UTF-16 a surrogate pair is one character and a lone surrogate is not
+// allowed; in UTF-8 the text is valid UTF-8 (a byte that does not start a
+// sequence of the text's own bytes becomes U+FFFD all the same).
 template <class CharT>
 std::size_t AppendCharacter(std::basic_string_view<CharT> text, std::size_t i, std::basic_string<CharT>& out) {
     const char32_t c = UnitValue(text[i]);

@@ -35,13 +35,15 @@ public:
     // outside `allowedMode`. Throws std::system_error when it cannot.
     void Create(const std::string& target, mode_t allowedMode = 0777);
 
-    // Appends bytes at the current position (buffered). Throws std::system_error.
+    // Appends bytes at the current position (buffered). Throws
+    // std::system_error, with EBADF when no Create came since the last Commit.
     void Write(const std::uint8_t* data, std::size_t size);
 
     // Writes what is buffered, flushes the file to disk, closes it, runs
     // `beforeRename` (which may throw to stop here) and puts the file in
     // place of the target. Throws std::system_error or what `beforeRename`
     // threw; the temporary file is then removed and the target left as it was.
+    // Without a Create since the last Commit, std::system_error with EBADF.
     void Commit(const std::function<void()>& beforeRename = {});
 
     [[nodiscard]] const std::string& TemporaryPath() const { return temporary_; }

@@ -183,8 +183,19 @@ void UnitBatches::Submit(bool last) {
     // Enough batches waiting keep every worker busy; more would only take
     // memory and hold back the writing.
     const std::size_t limit = std::min<std::size_t>(2 * workerCount_ + 1, kMostInFlight);
-    done_.wait(lock, [&] { return inFlight_.size() <= limit || writeError_; });
+    WaitFor(lock, [&] { return inFlight_.size() <= limit || writeError_; });
     ThrowIfFailed();
+}
+
+template <class Done>
+void UnitBatches::WaitFor(std::unique_lock<std::mutex>& lock, Done done) {
+    for (;;) {
+        // The view takes its lines on the calling thread only: a view may
+        // belong to a thread, as a window's fields do.
+        if (showLines_) WriteReady(lock);
+        if (done()) return;
+        done_.wait(lock);
+    }
 }
 
 void UnitBatches::Work() {
@@ -200,7 +211,11 @@ void UnitBatches::Work() {
         Convert(*batch, showLines_);
         std::unique_lock<std::mutex> lock(mutex_);
         batch->done = true;
-        WriteReady(lock);
+        if (showLines_) {
+            done_.notify_all();
+        } else {
+            WriteReady(lock);
+        }
     }
 }
 
@@ -253,7 +268,7 @@ void UnitBatches::WriteDone() {
 void UnitBatches::Finish() {
     Submit(true);
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return (inFlight_.empty() && !writing_) || writeError_; });
+    WaitFor(lock, [this] { return (inFlight_.empty() && !writing_) || writeError_; });
     ThrowIfFailed();
 }
 

@@ -1,7 +1,8 @@
 // The trans-units of one conversion, made in batches of segments on worker
 // threads and written in the order of the segments, by whichever thread
-// finishes the batch that is due: the file and the view get one batch at a
-// time, in order. What comes out is the same whatever the number of threads.
+// finishes the batch that is due, or, for a view that shows lines, by the
+// calling thread alone: the file and the view get one batch at a time, in
+// order. What comes out is the same whatever the number of threads.
 #pragma once
 
 #include <condition_variable>
@@ -57,6 +58,10 @@ private:
     // Writes the done batches at the front, in order, unless another thread
     // already does; `lock` holds mutex_.
     void WriteReady(std::unique_lock<std::mutex>& lock);
+    // Waits until `done()` holds, writing what is ready meanwhile when the
+    // view shows lines; `lock` holds mutex_.
+    template <class Done>
+    void WaitFor(std::unique_lock<std::mutex>& lock, Done done);
     void Write(UnitBatch& batch);
     void ThrowIfFailed();
 

@@ -30,8 +30,8 @@ void XliffWriter::WriteLine(std::int32_t level, std::u16string_view text) {
     line_ += text;
     view_.AppendLine(line_);
     line_ += u"\r\n";
-    const std::int32_t count = EncodeUtf8(line_, OutputBytes);
-    if (count > 0) OutputFile.Write(OutputBytes.data(), static_cast<std::size_t>(count));
+    const std::int32_t count = EncodeUtf8(line_, bytes_);
+    if (count > 0) OutputFile.Write(bytes_.data(), static_cast<std::size_t>(count));
 }
 
 }  // namespace morbanek

@@ -18,15 +18,16 @@ public:
 
     // Shows `level` blanks and `text` as one line in the view, then writes
     // them to OutputFile as UTF-8, followed by CR LF. A negative level counts
-    // as 0. Throws std::system_error when the file cannot be written.
+    // as 0. Throws std::system_error when the file cannot be written and
+    // std::length_error for a line of 2 GiB or more.
     void WriteLine(std::int32_t level, std::u16string_view text);
 
     StagedFile OutputFile;
-    std::vector<std::uint8_t> OutputBytes;  // the bytes of the last line written
 
 private:
     OutputView& view_;
     std::u16string line_;
+    std::vector<std::uint8_t> bytes_;  // the line being written; kept only to spare allocations
 };
 
 }  // namespace morbanek

@@ -96,6 +96,10 @@ struct ConvertOptions {
     // Called now and then with the segments read so far and their count,
     // from the thread that runs the conversion.
     std::function<void(std::int64_t done, std::int64_t total)> progress;
+    // Called once the whole output is made, just before it is flushed to
+    // disk and renamed into place: what is left of the run waits for the
+    // disk, not for a core. Not called for a run that ends before.
+    std::function<void()> beforeDiskWait;
 };
 
 // What a ConvertDocument call did.
@@ -128,9 +132,12 @@ struct [[nodiscard]] ConvertResult {
 // it keeps the old file's permissions, and a new one is never readable by
 // more users than the document. Throws, leaving the old output as it was
 // and no temporary file: std::system_error (with errno) when the file system
-// fails; std::runtime_error when the output path has become the document
-// itself by the time of the rename; std::length_error for a line of 2 GiB
-// or more; std::bad_alloc; whatever `makeReader`, the reader or the view throw.
+// fails or a worker thread cannot start; std::runtime_error when the output
+// path has become the document itself by the time of the rename;
+// std::length_error for a line of 2 GiB or more; std::bad_alloc;
+// std::bad_function_call for an empty `makeReader` and std::logic_error for
+// one that returns null (see ReaderFactory); whatever `makeReader`, the
+// reader, the view or options.progress throw.
 // A document whose reader holds it as UTF-8 stays in UTF-8 from the file
 // to the output; every other is converted through UTF-16; the bytes are the
 // same. The reader is asked for segments 1 to N in order, and the view gets

@@ -1,6 +1,7 @@
 #include "merge/InlineCompare.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/XmlCharacters.h"
@@ -11,26 +12,26 @@ namespace {
 
 using Kind = InlineNode::Kind;
 
-std::u16string Collapsed(std::u16string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
+// Makes every run of white space in `text` one blank, in place.
+void Collapse(std::u16string& text) {
+    std::size_t out = 0;
     bool space = false;
     for (const char16_t c : text) {
         if (IsXmlSpace(c)) {
             space = true;
             continue;
         }
-        if (space) out.push_back(u' ');
+        if (space) text[out++] = u' ';
         space = false;
-        out.push_back(c);
+        text[out++] = c;
     }
-    if (space) out.push_back(u' ');
-    return out;
+    if (space) text[out++] = u' ';
+    text.resize(out);
 }
 
 void CollapseAll(InlineContent& content) {
     for (InlineNode& node : content) {
-        if (node.kind == Kind::kText) node.text = Collapsed(node.text);
+        if (node.kind == Kind::kText) Collapse(node.text);
         if (node.kind == Kind::kG) CollapseAll(node.children);
     }
 }
@@ -68,26 +69,51 @@ std::u16string_view TrimEnd(std::u16string_view text) {
 }
 
 // The tokens of `content` with the white space that does not count set
-// aside, and empty texts dropped.
-std::vector<Token> Comparable(const InlineContent& content) {
+// aside, and empty texts dropped: white space next to an element, and
+// without `preserve` also at either end of the whole (XML's rule).
+void Comparable(const InlineContent& content, bool preserve, std::vector<Token>& kept) {
     std::vector<Token> tokens;
     Flatten(content, tokens);
+    kept.clear();
+    kept.reserve(tokens.size());
     for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (tokens[i].type != Token::Type::kText) continue;
-        if (i > 0) tokens[i].text = TrimStart(tokens[i].text);
-        if (i + 1 < tokens.size()) tokens[i].text = TrimEnd(tokens[i].text);
+        Token token = tokens[i];
+        if (token.type == Token::Type::kText) {
+            if (i > 0 || !preserve) token.text = TrimStart(token.text);
+            if (i + 1 < tokens.size() || !preserve) token.text = TrimEnd(token.text);
+            if (token.text.empty()) continue;
+        }
+        kept.push_back(token);
     }
-    std::vector<Token> kept;
-    for (const Token& token : tokens) {
-        if (token.type != Token::Type::kText || !token.text.empty()) kept.push_back(token);
-    }
-    return kept;
 }
 
-bool SameToken(const Token& a, const Token& b) {
+// True when the two texts are the same once every run of white space in
+// each counts as one blank.
+bool SameCollapsed(std::u16string_view a, std::u16string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool spaceA = IsXmlSpace(a[i]), spaceB = IsXmlSpace(b[j]);
+        if (spaceA != spaceB) return false;
+        if (spaceA) {
+            while (i < a.size() && IsXmlSpace(a[i])) ++i;
+            while (j < b.size() && IsXmlSpace(b[j])) ++j;
+            continue;
+        }
+        if (a[i++] != b[j++]) return false;
+    }
+    const auto onlySpace = [](std::u16string_view rest) {
+        for (const char16_t c : rest) {
+            if (!IsXmlSpace(c)) return false;
+        }
+        return true;
+    };
+    return onlySpace(a.substr(i)) && onlySpace(b.substr(j));
+}
+
+bool SameToken(const Token& a, const Token& b, bool preserve) {
     if (a.type != b.type) return false;
     switch (a.type) {
-        case Token::Type::kText: return a.text == b.text;
+        case Token::Type::kText: return preserve ? a.text == b.text : SameCollapsed(a.text, b.text);
         case Token::Type::kClose: return true;
         case Token::Type::kOpen: return a.node->id == b.node->id;
         case Token::Type::kElement:
@@ -98,9 +124,9 @@ bool SameToken(const Token& a, const Token& b) {
 
 }  // namespace
 
-InlineContent TakenAs(const InlineContent& content, bool preserve) {
+InlineContent TakenAs(InlineContent content, bool preserve) {
     if (preserve) return content;
-    InlineContent taken = content;
+    InlineContent taken = std::move(content);
     CollapseAll(taken);
     // None at either end of the whole: the first and the last text that
     // stand at the ends, at whatever depth.
@@ -129,11 +155,14 @@ InlineContent TakenAs(const InlineContent& content, bool preserve) {
 }
 
 bool SameContent(const InlineContent& a, const InlineContent& b, bool preserve) {
-    const InlineContent takenA = TakenAs(a, preserve), takenB = TakenAs(b, preserve);
-    const std::vector<Token> ta = Comparable(takenA), tb = Comparable(takenB);
+    // Without `preserve` every text counts trimmed, with its runs of white
+    // space as one blank: TakenAs's reading, compared without copying.
+    std::vector<Token> ta, tb;
+    Comparable(a, preserve, ta);
+    Comparable(b, preserve, tb);
     if (ta.size() != tb.size()) return false;
     for (std::size_t i = 0; i < ta.size(); ++i) {
-        if (!SameToken(ta[i], tb[i])) return false;
+        if (!SameToken(ta[i], tb[i], preserve)) return false;
     }
     return true;
 }

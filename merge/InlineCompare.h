@@ -14,7 +14,7 @@ namespace morbanek {
 // `content` as the merge takes it: unchanged under `preserve`; otherwise
 // with every run of white space made one blank and none at either end of
 // the whole content (a text left empty goes).
-[[nodiscard]] InlineContent TakenAs(const InlineContent& content, bool preserve);
+[[nodiscard]] InlineContent TakenAs(InlineContent content, bool preserve);
 
 // True when `a` and `b`, both read under `preserve`, hold the same elements
 // with the same ids and native code, and the same text once white space

@@ -9,10 +9,10 @@
 #include "conversion/DisplayedPath.h"
 #include "conversion/OutputRules.h"
 #include "conversion/StagedFile.h"
-#include "merge/InlineCompare.h"
+#include "merge/DecisionBatches.h"
 #include "merge/QvrEdits.h"
-#include "merge/TargetMarkup.h"
 #include "merge/XliffReader.h"
+#include "reader/Cores.h"
 #include "reader/QvrDocumentReader.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
@@ -48,8 +48,6 @@ bool SameLanguage(std::u16string_view a, std::u16string_view b) {
     return a.size() == b.size() && EndsWithInAnyCase(a, b);
 }
 
-InlineContent Converted(std::u16string_view markup) { return ParseInlineContent(ConvertInlineTags(markup)).content; }
-
 // Reads only as far as the first <file>, for its `original`.
 class FirstFile final : public XliffHandler {
 public:
@@ -63,20 +61,12 @@ public:
     bool found = false;
 };
 
-// What the XLIFF says of one segment.
-struct Decision {
-    std::int32_t segment = 0;
-    std::u16string leftOut;                 // the reason, when it is not merged
-    bool repeated = false;
-    std::optional<std::u16string> target;   // the new target markup, when it changes
-    std::optional<std::u16string> status;   // the new status, when it changes
-};
-
 class MergeHandler final : public XliffHandler {
 public:
     MergeHandler(QvrDocumentReader& reader, const DocumentHeader& header, MergeResult& result)
         : reader_(reader), header_(header), result_(result),
-          decisionOf_(static_cast<std::size_t>(header.SegmentCount) + 1, -1) {}
+          decisionOf_(static_cast<std::size_t>(header.SegmentCount) + 1, kNone),
+          decisions_(UsableCores() - 1, reader.FileEncoding()) {}
 
     bool OnFile(const XliffFileInfo& file) override {
         if (!files_++) {
@@ -106,36 +96,44 @@ public:
             return true;
         }
         const auto index = static_cast<std::int32_t>(*number);
-        std::int32_t& slot = decisionOf_[static_cast<std::size_t>(index)];
-        if (slot >= 0) {
-            Decision& earlier = decisions_[static_cast<std::size_t>(slot)];
-            earlier.repeated = true;
+        std::uint32_t& slot = decisionOf_[static_cast<std::size_t>(index)];
+        if (slot != kNone) {
+            // Marked now, and looked at only once every unit is read.
+            slot = kRepeated;
             return true;
         }
-        slot = static_cast<std::int32_t>(decisions_.size());
-        decisions_.push_back(Decide(index, unit));
+        SegmentRecord record;
+        if (reader_.GetSegment(index, record) != kSuccess) {
+            SegmentDecision unreadable;
+            unreadable.segment = index;
+            unreadable.leftOut = u"cannot be read in the document (" + Escaped(reader_.Message()) + u")";
+            slot = static_cast<std::uint32_t>(decisions_.AddDecided(std::move(unreadable)));
+        } else {
+            slot = static_cast<std::uint32_t>(decisions_.Add(index, std::move(unit), std::move(record)));
+        }
         return true;
     }
 
     // After the whole file: the merged document's edits, and the report.
     void Finish(QvrEdits& edits) {
+        decisions_.Finish();
         for (std::int32_t index = 1; index <= header_.SegmentCount; ++index) {
-            const std::int32_t slot = decisionOf_[static_cast<std::size_t>(index)];
-            if (slot < 0) {
+            const std::uint32_t slot = decisionOf_[static_cast<std::size_t>(index)];
+            if (slot == kNone) {
                 result_.leftOut.push_back({index, {}, u"not in the XLIFF"});
                 continue;
             }
-            Decision& decision = decisions_[static_cast<std::size_t>(slot)];
-            if (decision.repeated) {
+            if (slot == kRepeated) {
                 result_.leftOut.push_back({index, {}, u"in the XLIFF more than once"});
                 continue;
             }
+            SegmentDecision& decision = decisions_[slot];
             if (!decision.leftOut.empty()) {
                 result_.leftOut.push_back({index, {}, std::move(decision.leftOut)});
                 continue;
             }
             ++result_.translated;
-            if (decision.target || decision.status) {
+            if (decision.targetLine || decision.statusLine) {
                 ++result_.changed;
                 Apply(decision, edits);
             }
@@ -154,47 +152,7 @@ private:
         return false;
     }
 
-    Decision Decide(std::int32_t index, const XliffUnit& unit) {
-        Decision decision;
-        decision.segment = index;
-        if (reader_.GetSegment(index, record_) != kSuccess) {
-            decision.leftOut = u"cannot be read in the document (" + Escaped(reader_.Message()) + u")";
-            return decision;
-        }
-        const InlineContent source = Converted(record_.SourceText);
-        // A tool that re-indents inline content does so in the whole unit;
-        // its source shows it.
-        bool reindented = false;
-        if (!unit.source || !SameContent(*unit.source, source, unit.sourcePreserve)) {
-            reindented = unit.source && unit.sourcePreserve &&
-                         SameContent(WithoutReindentation(*unit.source), source, true);
-            if (!reindented) {
-                decision.leftOut = u"source text differs";
-                return decision;
-            }
-        }
-        const InlineContent target =
-            unit.target ? TakenAs(reindented ? WithoutReindentation(*unit.target) : *unit.target, unit.targetPreserve)
-                        : InlineContent();
-        if (target.empty()) {
-            decision.leftOut = u"no translation";
-            return decision;
-        }
-        // A target that says what the document's says keeps its bytes, even
-        // where the conversion mended them.
-        if (!SameContent(target, Converted(record_.TargetText), unit.targetPreserve)) {
-            TargetMarkup markup = MarkupForTarget(target, record_.SourceText, record_.TargetText);
-            if (!markup.ok) {
-                decision.leftOut = u"cannot be written in QVR: " + markup.problem;
-                return decision;
-            }
-            decision.target = std::move(markup.markup);
-        }
-        if (unit.state && *unit.state != record_.Status) decision.status = *unit.state;
-        return decision;
-    }
-
-    void Apply(const Decision& decision, QvrEdits& edits) const {
+    void Apply(SegmentDecision& decision, QvrEdits& edits) const {
         const std::vector<QvrLine> lines = reader_.SegmentLines(decision.segment);
         const QvrLine* source = nullptr;
         const QvrLine* target = nullptr;
@@ -205,19 +163,19 @@ private:
             if (line.key == u"status") status = &line;
         }
         if (source == nullptr) return;  // a readable segment has its source
-        if (decision.target) {
+        if (decision.targetLine) {
             if (target != nullptr) {
-                edits.ReplaceLine(*target, u"target: " + *decision.target);
+                edits.ReplaceLineEncoded(*target, std::move(*decision.targetLine));
             } else {
-                edits.InsertLineAfter(*source, u"target: " + *decision.target);
+                edits.InsertLineAfterEncoded(*source, std::move(*decision.targetLine));
             }
         }
-        if (decision.status) {
+        if (decision.statusLine) {
             if (status != nullptr) {
-                edits.ReplaceLine(*status, u"status: " + *decision.status);
+                edits.ReplaceLineEncoded(*status, std::move(*decision.statusLine));
             } else {
                 // After the target line, or after the one just added there.
-                edits.InsertLineAfter(target != nullptr ? *target : *source, u"status: " + *decision.status);
+                edits.InsertLineAfterEncoded(target != nullptr ? *target : *source, std::move(*decision.statusLine));
             }
         }
     }
@@ -238,12 +196,13 @@ private:
     QvrDocumentReader& reader_;
     const DocumentHeader& header_;
     MergeResult& result_;
-    std::vector<std::int32_t> decisionOf_;  // per segment: its decision, or -1
-    std::vector<Decision> decisions_;
+    // Per segment: its decision's slot, kNone or kRepeated.
+    static constexpr std::uint32_t kNone = ~0u, kRepeated = ~0u - 1;
+    std::vector<std::uint32_t> decisionOf_;
+    DecisionBatches decisions_;
     std::vector<MergeLeftOut> unitsLeftOut_;
     XliffFileInfo first_;
     int files_ = 0;
-    SegmentRecord record_;
 };
 
 MergeResult Refused(MergeResult result, Outcome outcome, std::u16string message) {

@@ -64,4 +64,8 @@ std::u16string MergeRefusedSentence(std::u16string_view xliffName, const MergeRe
     return Escaped(xliffName) + u" was not merged: " + Escaped(result.message) + u".";
 }
 
+std::u16string MergeRefusedLine(std::u16string_view program, std::u16string_view xliff, const MergeResult& result) {
+    return CommandErrorLine(program, xliff, Escaped(result.message));
+}
+
 }  // namespace morbanek

@@ -27,4 +27,9 @@ namespace morbanek {
 // The window's sentence for a refused merge.
 [[nodiscard]] std::u16string MergeRefusedSentence(std::u16string_view xliffName, const MergeResult& result);
 
+// The command's line on standard error for a refused merge, a
+// CommandErrorLine as in `xliff2qvr: b.xlf: not an XLIFF file (its root element is <html>)`.
+[[nodiscard]] std::u16string MergeRefusedLine(std::u16string_view program, std::u16string_view xliff,
+                                              const MergeResult& result);
+
 }  // namespace morbanek

@@ -1,6 +1,7 @@
 #include "merge/QvrEdits.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "text/Unicode.h"
 
@@ -83,15 +84,15 @@ QvrEdits::QvrEdits(const QvrDocumentReader& document)
         lineEnd_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(first.contentEnd),
                         bytes.begin() + static_cast<std::ptrdiff_t>(first.end));
     } else {
-        lineEnd_ = Encoded(u"\n");
+        lineEnd_ = EncodedAs(encoding_, u"\n");
     }
 }
 
-std::string QvrEdits::Encoded(std::u16string_view text) const {
-    if (!IsUtf16(encoding_)) return ToUtf8(text);
+std::string EncodedAs(QvrEncoding encoding, std::u16string_view text) {
+    if (!IsUtf16(encoding)) return ToUtf8(text);
     std::string out;
     out.reserve(2 * text.size());
-    const bool little = encoding_ == QvrEncoding::kUtf16LE;
+    const bool little = encoding == QvrEncoding::kUtf16LE;
     for (const char16_t c : text) {
         const auto high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
         out.push_back(little ? low : high);
@@ -101,18 +102,26 @@ std::string QvrEdits::Encoded(std::u16string_view text) const {
 }
 
 void QvrEdits::ReplaceLine(const QvrLine& line, std::u16string_view text) {
-    edits_.push_back(Edit{line.begin, line.contentEnd - line.begin, Encoded(text), edits_.size()});
+    ReplaceLineEncoded(line, EncodedAs(encoding_, text));
+}
+
+void QvrEdits::ReplaceLineEncoded(const QvrLine& line, std::string text) {
+    edits_.push_back(Edit{line.begin, line.contentEnd - line.begin, std::move(text), edits_.size()});
 }
 
 void QvrEdits::InsertLineAfter(const QvrLine& line, std::u16string_view text) {
+    InsertLineAfterEncoded(line, EncodedAs(encoding_, text));
+}
+
+void QvrEdits::InsertLineAfterEncoded(const QvrLine& line, std::string text) {
     const std::span<const std::uint8_t> bytes = document_.FileBytes();
     std::string added;
     if (line.end > line.contentEnd) {
-        added = Encoded(text);
+        added = std::move(text);
         added.append(bytes.begin() + static_cast<std::ptrdiff_t>(line.contentEnd),
                      bytes.begin() + static_cast<std::ptrdiff_t>(line.end));
     } else {
-        added = lineEnd_ + Encoded(text);
+        added = lineEnd_ + text;
     }
     edits_.push_back(Edit{line.end, 0, std::move(added), edits_.size()});
 }

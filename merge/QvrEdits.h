@@ -15,6 +15,10 @@
 
 namespace morbanek {
 
+// `text` in `encoding`, without a byte order mark; a lone surrogate in a
+// UTF-8 document becomes U+FFFD.
+[[nodiscard]] std::string EncodedAs(QvrEncoding encoding, std::u16string_view text);
+
 class QvrEdits {
 public:
     // Edits of the document that `document` has open; it must outlive them.
@@ -23,6 +27,8 @@ public:
     // Puts `text` (one line's text, no line end) in place of the text of
     // `line`, keeping the line's own line end.
     void ReplaceLine(const QvrLine& line, std::u16string_view text);
+    // As ReplaceLine, for a text already EncodedAs the document.
+    void ReplaceLineEncoded(const QvrLine& line, std::string text);
 
     // Adds a line holding `text` right after `line`, with the same line end
     // as `line`. When `line` is the last one and has no line end, it gets
@@ -30,6 +36,8 @@ public:
     // becomes the last, without one. Lines added after the same line keep
     // the order in which they were added.
     void InsertLineAfter(const QvrLine& line, std::u16string_view text);
+    // As InsertLineAfter, for a text already EncodedAs the document.
+    void InsertLineAfterEncoded(const QvrLine& line, std::string text);
 
     [[nodiscard]] bool Empty() const { return edits_.empty(); }
 
@@ -44,8 +52,6 @@ private:
         std::string bytes;       // what comes in their place, encoded as the document is
         std::size_t order = 0;
     };
-
-    [[nodiscard]] std::string Encoded(std::u16string_view text) const;
 
     const QvrDocumentReader& document_;
     QvrEncoding encoding_;

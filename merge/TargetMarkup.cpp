@@ -1,10 +1,13 @@
 #include "merge/TargetMarkup.h"
 
-#include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "conversion/InlineTags.h"
 #include "conversion/modMorbanek.h"
+#include "merge/ConvertedContent.h"
 #include "merge/InlineCompare.h"
 
 namespace morbanek {
@@ -13,16 +16,21 @@ namespace {
 
 using Kind = InlineNode::Kind;
 
-// The end tag, as written, of each paired start tag's inner text in `markup`.
-void CollectEndTags(std::u16string_view markup, std::map<std::u16string, std::u16string>& ends) {
+// A paired start tag's inner text and its end tag as written; a segment
+// holds a few, so a list searched in order is all it takes.
+using EndTags = std::vector<std::pair<std::u16string_view, std::u16string_view>>;
+
+// The end tag of each paired start tag in `markup`, the first pair of each
+// inner text first.
+void CollectEndTags(std::u16string_view markup, EndTags& ends) {
     std::vector<InlineTag> tags;
     std::vector<std::size_t> open;
     FindInlineTags(markup, tags, open);
     for (const InlineTag& tag : tags) {
         if (tag.kind != InlineTag::Kind::kStart) continue;
         const InlineTag& end = tags[tag.partner];
-        ends.emplace(std::u16string(markup.substr(tag.open + 1, tag.close - tag.open - 1)),
-                     std::u16string(markup.substr(end.open, end.close - end.open + 1)));
+        ends.emplace_back(markup.substr(tag.open + 1, tag.close - tag.open - 1),
+                          markup.substr(end.open, end.close - end.open + 1));
     }
 }
 
@@ -72,9 +80,16 @@ private:
         return true;
     }
 
+    static const std::u16string_view* Find(const EndTags& ends, std::u16string_view id) {
+        for (const auto& [inner, end] : ends) {
+            if (inner == id) return &end;
+        }
+        return nullptr;
+    }
+
     std::u16string EndTag(const std::u16string& id) const {
-        if (const auto it = fromSource_.find(id); it != fromSource_.end()) return it->second;
-        if (const auto it = fromTarget_.find(id); it != fromTarget_.end()) return it->second;
+        if (const auto* end = Find(fromSource_, id)) return std::u16string(*end);
+        if (const auto* end = Find(fromTarget_, id)) return std::u16string(*end);
         std::u16string name;
         for (const char16_t c : id) {
             if (c == u' ' || c == u'\t') break;
@@ -118,8 +133,15 @@ private:
         return true;
     }
 
-    std::map<std::u16string, std::u16string> fromSource_, fromTarget_;
+    EndTags fromSource_, fromTarget_;  // views of the texts given to the constructor
 };
+
+bool HoldsBx(const InlineContent& content) {
+    for (const InlineNode& node : content) {
+        if (node.kind == Kind::kBx || (node.kind == Kind::kG && HoldsBx(node.children))) return true;
+    }
+    return false;
+}
 
 // `content` with each bx and later ex of the same list that pair by nesting
 // made one g around what stands between them, as the conversion reads them.
@@ -160,8 +182,8 @@ TargetMarkup MarkupForTarget(const InlineContent& target, std::u16string_view so
     // element for element; native code is markup of its own and is not held
     // to that.
     if (!HoldsNativeCode(target)) {
-        const ParsedInlineContent back = ParseInlineContent(ConvertInlineTags(result.markup));
-        if (!back.result.Ok() || !(back.content == Paired(target))) {
+        const std::optional<InlineContent> back = ConvertedContent(result.markup);
+        if (!back || !(HoldsBx(target) ? *back == Paired(target) : *back == target)) {
             result.markup.clear();
             result.problem = u"its inline elements would pair differently in QVR";
             return result;

@@ -11,7 +11,9 @@ namespace morbanek {
 
 // Where each segment block starts (in units past the byte order mark) and
 // its first line's number: 16 bytes a segment, in chunks, so that a large
-// document's index never needs a copy of itself to grow.
+// document's index never needs a copy of itself to grow. Begin and Line
+// take an i below size() and do not check it: the reader's own indexes are
+// the only ones.
 class BlockIndex {
 public:
     void Clear() { chunks_.clear(), size_ = 0; }

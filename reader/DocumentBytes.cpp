@@ -22,9 +22,9 @@ void DocumentBytes::Reserve(std::size_t capacity) {
     if (mapped) {
         void* memory = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) throw std::bad_alloc();
-        // Both are hints: a system without them just takes longer.
+        // A hint: a system without it just takes longer. The pages are made
+        // ready where they are read, by each reading thread for its part.
         (void)::madvise(memory, capacity, MADV_HUGEPAGE);
-        (void)::madvise(memory, capacity, MADV_POPULATE_WRITE);
         grown = static_cast<std::uint8_t*>(memory);
     } else {
         grown = new std::uint8_t[capacity];
@@ -40,8 +40,11 @@ void DocumentBytes::Reserve(std::size_t capacity) {
 
 int DocumentBytes::ReadInPieces(int fd, std::size_t size) {
     constexpr std::size_t kPiece = std::size_t{8} << 20;
+    // Small files never ask how many cores there are: a batch of them would
+    // pay for the question each time.
+    if (size / kPiece < 2 || size > capacity_) return 0;
     const std::size_t count = std::min<std::size_t>(UsableCores(), size / kPiece);
-    if (count < 2 || size > capacity_) return 0;
+    if (count < 2) return 0;
     // Pieces of whole huge pages, so that no two threads fault one page.
     const std::size_t piece = ((size / count) | ((std::size_t{2} << 20) - 1)) + 1;
     std::vector<std::size_t> got(count, 0);

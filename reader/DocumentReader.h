@@ -74,9 +74,11 @@ public:
 
 inline ResultCode DocumentReader::GetSegmentUtf8(std::int32_t, SegmentView&) { return -1; }
 
-// Creates a fresh reader for one conversion run; it never returns null (a
-// conversion that gets null throws std::logic_error). It may throw, and the
-// conversion lets that through. Tests supply scripted ones.
+// Creates a fresh reader for one conversion run. It must be callable and
+// must not return null: ConvertDocument, once the document's path passes
+// its checks, throws std::bad_function_call for an empty factory and
+// std::logic_error for a null reader. It may throw, and the conversion lets
+// that through. Tests supply scripted ones.
 using ReaderFactory = std::function<std::unique_ptr<DocumentReader>()>;
 
 }  // namespace morbanek

@@ -62,7 +62,8 @@ public:
     [[nodiscard]] ResultCode Open(const std::u16string& path) override;
 
     // As Open, on bytes already in memory (the whole file, byte order mark
-    // included).
+    // included): Open's codes except kCannotOpen and kOutOfMemory, since it
+    // throws std::bad_alloc when no memory holds a copy of the bytes.
     [[nodiscard]] ResultCode OpenBytes(std::span<const std::uint8_t> bytes);
 
     // Parses the header lines; kHeaderEncoding, kHeaderLineForm,
@@ -71,7 +72,8 @@ public:
     [[nodiscard]] ResultCode GetHeader(DocumentHeader& header) override;
 
     // Parses block `index` only, so its cost follows the block's size. A
-    // damaged block fails with its own code and leaves `record` unchanged.
+    // damaged block fails with its own code and leaves `record` unchanged;
+    // kIndexOutOfRange outside 1..SegmentCount, kNotOpen before Open.
     [[nodiscard]] ResultCode GetSegment(std::int32_t index, SegmentRecord& record) override;
 
     [[nodiscard]] std::u16string Message() const override { return message_; }
@@ -84,7 +86,8 @@ public:
 
     // The layout of the open document: its encoding, its bytes, its first
     // line, the lines of its header and those of segment `index` (none for
-    // an index out of range or before a successful Open).
+    // an index out of range or before a successful Open). The encoding and
+    // the bytes mean nothing before a successful Open.
     [[nodiscard]] QvrEncoding FileEncoding() const;
     [[nodiscard]] std::span<const std::uint8_t> FileBytes() const;
     [[nodiscard]] QvrLine FirstLine() const;

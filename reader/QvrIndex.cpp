@@ -209,8 +209,9 @@ ResultCode QvrDocumentReader::IndexUtf8InPieces(std::size_t from) {
         }
         previousBlank = piece.lastBlank;
         lineBase += piece.lines;
-        piece.starts = {};
-        piece.startLines = {};
+        // Freed as soon as they are in the index (`= {}` would keep the memory).
+        std::vector<std::uint32_t>().swap(piece.starts);
+        std::vector<std::uint32_t>().swap(piece.startLines);
     }
     open_ = true;
     return Succeed();

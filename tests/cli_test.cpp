@@ -1,4 +1,5 @@
-// qvr2xliff end to end, on small fixtures.
+// qvr2xliff end to end, on small fixtures: what it prints where, in what
+// order, with which exit status. Each formatter's wording is report_test's.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -6,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
+#include "conversion/ConvertReport.h"
 #include "support/TestSupport.h"
 
 namespace morbanek {
@@ -156,7 +159,7 @@ TEST(Qvr2xliff, FullStandardOutputIsAnErrorAndEveryDocumentIsConverted) {
     test::WriteFile(dir.File("b.qvr"), "QVR 1\n\nsource: two\n");
     const CommandRun run = RunCommand(dir, "a.qvr b.qvr", "/dev/full");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "qvr2xliff: cannot write the report to standard output: No space left on device\n");
+    EXPECT_EQ(run.err, test::U8(StandardOutputFailureLine(u"qvr2xliff", ENOSPC)) + "\n");
     EXPECT_TRUE(test::FileExists(dir.File("a.xlf")));
     EXPECT_TRUE(test::FileExists(dir.File("b.xlf")));
 }
@@ -185,7 +188,7 @@ TEST(Qvr2xliff, ClosedPipeIsAnErrorAndEveryDocumentIsConverted) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(test::ReadFile(dir.File(".stderr")), "qvr2xliff: cannot write the report to standard output: Broken pipe\n");
+    EXPECT_EQ(test::ReadFile(dir.File(".stderr")), test::U8(StandardOutputFailureLine(u"qvr2xliff", EPIPE)) + "\n");
     for (const char* name : {"a.xlf", "b.xlf", "c.xlf"}) EXPECT_TRUE(test::FileExists(dir.File(name))) << name;
 }
 

@@ -28,8 +28,6 @@ using Outcome = ConvertResult::Outcome;
 
 const std::string kBom = "\xEF\xBB\xBF";
 
-std::unique_ptr<DocumentReader> MakeQvrReader() { return std::make_unique<QvrDocumentReader>(); }
-
 // Replaces every "@ORIGINAL@" in `text` with `value`.
 std::string WithOriginal(std::string text, const std::string& value) {
     const std::string marker = "@ORIGINAL@";
@@ -47,7 +45,7 @@ TEST_P(Fixtures, ConvertsToTheExpectedBytes) {
     const std::string input = dir.File(name + ".qvr");
     test::WriteFile(input, test::ReadFixture("convert/" + name + ".qvr"));
     test::RecordingView view;
-    const ConvertResult result = ConvertDocument(U16(input), MakeQvrReader, view);
+    const ConvertResult result = ConvertDocument(U16(input), QvrReaderFactory(), view);
     ASSERT_TRUE(result.Converted()) << U8(result.message);
     EXPECT_EQ(U8(result.outputPath), dir.File(name + ".xlf"));
 
@@ -75,7 +73,7 @@ TEST(ConvertDocument, ReportsUnitsAndLeftOutIndexes) {
     const std::string input = dir.File("wellformed.qvr");
     test::WriteFile(input, test::ReadFixture("convert/wellformed.qvr"));
     test::RecordingView view;
-    const ConvertResult result = ConvertDocument(U16(input), MakeQvrReader, view);
+    const ConvertResult result = ConvertDocument(U16(input), QvrReaderFactory(), view);
     ASSERT_TRUE(result.Converted());
     EXPECT_EQ(result.unitsWritten, 5);
     EXPECT_EQ(result.leftOut, (std::vector<LeftOutSegment>{{4, u"line 17: \"source\" appears twice"}}));
@@ -217,16 +215,6 @@ TEST(ConvertDocument, EscapesThePathAndTheSourceLanguage) {
     const std::string actual = test::ReadFile(dir.File("Tom & Jerry.xlf"));
     EXPECT_EQ(test::Diff(Opening(dir.path() + "/Tom &amp; Jerry.qvr", "en&quot;&lt;x&gt;") + kClosing, actual), "");
     EXPECT_EQ(test::XmlProblem(actual), "");
-}
-
-TEST(ConvertDocument, LastThreeCharactersBecomeXlfWhateverTheyAre) {
-    test::TempDir dir;
-    Script script;
-    test::RecordingView view;
-    const ConvertResult result = ConvertDocument(U16(dir.File("page.html")), FactoryFor(script), view);
-    ASSERT_TRUE(result.Converted());
-    EXPECT_EQ(U8(result.outputPath), dir.File("page.hxlf"));
-    EXPECT_TRUE(test::FileExists(dir.File("page.hxlf")));
 }
 
 TEST(ConvertDocument, ReplacesALongerOldOutputCompletely) {
@@ -373,14 +361,46 @@ INSTANTIATE_TEST_SUITE_P(
                  "its XLIFF file \"$DIR/self.xlf\" would replace the document itself"}),
     test::CaseName());
 
-TEST(ConvertDocument, ThreeCharacterPathIsAccepted) {
+// The output's path: the document's with its last three characters, whatever
+// they are, replaced by "xlf"; the conversion writes there.
+struct OutputNameCase {
+    const char* name;
+    std::string path;    // in a fresh folder; taken as it stands when `raw`
+    std::string output;  // likewise
+    bool raw = false;
+    friend void PrintTo(const OutputNameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OutputNames : public testing::TestWithParam<OutputNameCase> {};
+
+TEST_P(OutputNames, ReplaceTheLastThreeCharacters) {
+    const OutputNameCase& c = GetParam();
+    test::TempDir dir;
+    const std::string path = c.raw ? c.path : dir.File(c.path);
+    const std::string output = c.raw ? c.output : dir.File(c.output);
+    EXPECT_EQ(U8(OutputPathFor(U16(path))), output);
+    // A raw path is relative to the tests' own folder: the reader refuses
+    // it, so that nothing is written there.
     Script script;
-    script.openCode = 2;
+    if (c.raw) script.openCode = 2;
     test::RecordingView view;
-    const ConvertResult result = ConvertDocument(u"abc", FactoryFor(script), view);
-    EXPECT_EQ(result.outcome, Outcome::kOpenFailed);
-    EXPECT_EQ(result.outputPath, u"xlf");
+    const ConvertResult result = ConvertDocument(U16(path), FactoryFor(script), view);
+    EXPECT_EQ(result.outcome, c.raw ? Outcome::kOpenFailed : Outcome::kConverted);
+    EXPECT_EQ(U8(result.outputPath), output);
+    if (!c.raw) {
+        EXPECT_TRUE(test::FileExists(output));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OutputNames,
+    testing::Values(OutputNameCase{"QvrDocument", "doc.qvr", "doc.xlf"},
+                    OutputNameCase{"WhateverTheLastThreeCharactersAre", "page.html", "page.hxlf"},
+                    OutputNameCase{"ThreeCharacterName", "abc", "xlf"},
+                    OutputNameCase{"ThreeCharacterPath", "abc", "xlf", true},
+                    // The pair goes whole with the last three characters.
+                    OutputNameCase{"SurrogatePairInTheCut", "doc.q\xF0\x9F\x98\x80", "doc.xlf"}),
+    test::CaseName());
 
 TEST(ConvertDocument, ReaderThatThrowsLeavesOldOutputAndNoTemporaryFile) {
     test::TempDir dir;
@@ -393,22 +413,6 @@ TEST(ConvertDocument, ReaderThatThrowsLeavesOldOutputAndNoTemporaryFile) {
     EXPECT_THROW((void)ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view), std::runtime_error);
     EXPECT_EQ(script.released, 1);
     EXPECT_EQ(test::ReadFile(dir.File("doc.xlf")), "old output");
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"doc.xlf"});
-}
-
-TEST(ConvertDocument, OutputPathThatIsAFolderFailsWithTheSystemError) {
-    test::TempDir dir;
-    ASSERT_EQ(::mkdir(dir.File("doc.xlf").c_str(), 0755), 0);
-    Script script;
-    test::RecordingView view;
-    try {
-        (void)ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view);
-        FAIL() << "no exception";
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(error.code().value(), EISDIR) << error.what();
-        EXPECT_NE(std::string(error.what()).find("doc.xlf"), std::string::npos) << error.what();
-    }
-    EXPECT_EQ(script.released, 1);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"doc.xlf"});
 }
 
@@ -563,16 +567,43 @@ TEST(ConvertDocument, FileNamesThatAreNotUtf8NameTheirOwnFile) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"caf\xE9.qvr", "caf\xE9.xlf", "caf\xEF\xBF\xBD.qvr"}));
 }
 
-TEST(ConvertDocument, FactoryThatGivesNoReaderIsAnError) {
+// A factory that cannot give a reader is the caller's error, not the
+// document's: it throws, and nothing is written.
+struct FactoryCase {
+    const char* name;
+    ReaderFactory factory;
+    std::string thrown;
+    friend void PrintTo(const FactoryCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BrokenFactories : public testing::TestWithParam<FactoryCase> {};
+
+TEST_P(BrokenFactories, AreAnErrorAndWriteNothing) {
+    const FactoryCase& c = GetParam();
     test::TempDir dir;
     test::RecordingView view;
-    EXPECT_THROW((void)ConvertDocument(U16(dir.File("doc.qvr")), [] { return std::unique_ptr<DocumentReader>(); }, view),
-                 std::logic_error);
+    std::string thrown = "nothing";
+    try {
+        (void)ConvertDocument(U16(dir.File("doc.qvr")), c.factory, view);
+    } catch (const std::bad_function_call&) {
+        thrown = "std::bad_function_call";
+    } catch (const std::logic_error&) {
+        thrown = "std::logic_error";
+    }
+    EXPECT_EQ(thrown, c.thrown);
     EXPECT_TRUE(dir.Entries().empty());
+    EXPECT_EQ(view.clears, 0);
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Factories, BrokenFactories,
+    testing::Values(FactoryCase{"GivesNoReader", [] { return std::unique_ptr<DocumentReader>(); }, "std::logic_error"},
+                    FactoryCase{"Empty", ReaderFactory(), "std::bad_function_call"}),
+    test::CaseName());
+
 // Batches on threads, small and many, in UTF-8 and through UTF-16: the same
-// bytes and the same lines in the view, whatever the threads.
+// bytes and the same lines in the view, whatever the threads, and the view
+// called from the calling thread only.
 TEST(ConvertDocument, ThreadsAndBatchesChangeNothingOfTheOutput) {
     test::TempDir dir;
     std::string document = "QVR 1\nsource-language: en\n";
@@ -601,12 +632,47 @@ TEST(ConvertDocument, ThreadsAndBatchesChangeNothingOfTheOutput) {
                     EXPECT_EQ(result.unitsWritten, 500 - 72);
                     continue;
                 }
+                EXPECT_EQ(view.callsFromOtherThreads, 0) << "workers " << workers << ", batches of " << batch;
                 EXPECT_TRUE(bytes == reference) << "workers " << workers << ", batches of " << batch;
                 EXPECT_EQ(view.Text(), referenceView);
                 EXPECT_EQ(result.leftOut, referenceLeftOut);
             }
         }
     }
+}
+
+// The hook a batch uses to let the next document start while this one
+// waits for the disk: called once the whole output is made and the
+// document's memory given back, before the file is in place; never for a
+// refused or cancelled run.
+TEST(ConvertDocument, BeforeDiskWaitComesOnceTheOutputIsMadeAndBeforeItIsInPlace) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.xlf"), "old output");
+    Script script;
+    script.header.SegmentCount = 2;
+    script.segments = {Segment(u"a", u"b"), Segment(u"c", u"d")};
+    std::vector<std::string> seen;
+    test::RecordingView view;
+    ConvertOptions options;
+    options.batchSegments = 1;
+    options.beforeDiskWait = [&] {
+        seen.push_back("lines " + std::to_string(view.lines.size()) + ", readers released " +
+                       std::to_string(script.released) + ", old output " + test::ReadFile(dir.File("doc.xlf")));
+    };
+    const ConvertResult result = ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view, options);
+    ASSERT_TRUE(result.Converted());
+    EXPECT_EQ(seen, std::vector<std::string>{"lines " + std::to_string(view.lines.size()) +
+                                             ", readers released 1, old output old output"});
+    EXPECT_NE(test::ReadFile(dir.File("doc.xlf")), "old output");
+
+    seen.clear();
+    script.openCode = 5;
+    (void)ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view, options);
+    std::atomic<bool> cancel{true};
+    script.openCode = kSuccess;
+    options.cancel = &cancel;
+    (void)ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view, options);
+    EXPECT_TRUE(seen.empty()) << "called for a refused or cancelled run";
 }
 
 TEST(ConvertDocument, CancelledConversionKeepsTheOldOutputAndLeavesNothing) {

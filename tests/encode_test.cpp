@@ -122,7 +122,6 @@ TEST_P(WriteLineTable, IndentsShowsAndWritesWithCrLf) {
     writer.OutputFile.Commit();
     EXPECT_EQ(test::ReadFile(dir.File("out.xlf")), c.bytes);
     EXPECT_EQ(view.lines, std::vector<std::u16string>{c.shown});
-    EXPECT_EQ(writer.OutputBytes, Bytes(c.bytes.begin(), c.bytes.end()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

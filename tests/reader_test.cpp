@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <functional>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -480,15 +482,71 @@ TEST(QvrDocumentReader, OpensFilesAndSaysWhyItCannot) {
     EXPECT_NE(U8(reader.Message()).find("not a regular file"), std::string::npos) << U8(reader.Message());
 }
 
-TEST(QvrDocumentReader, EveryFailureHasItsOwnCode) {
-    const std::vector<ResultCode> codes = {
-        Code::kCannotOpen,       Code::kNotQvr,          Code::kUnsupportedVersion, Code::kHeaderEncoding,
-        Code::kHeaderLineForm,   Code::kHeaderDuplicateKey, Code::kTooManySegments, Code::kNotOpen,
-        Code::kIndexOutOfRange,  Code::kSegmentEncoding, Code::kSegmentLineForm,    Code::kSegmentDuplicateKey,
-        Code::kSegmentNoSource};
-    for (std::size_t i = 0; i < codes.size(); ++i) {
-        EXPECT_NE(codes[i], kSuccess);
-        for (std::size_t j = i + 1; j < codes.size(); ++j) EXPECT_NE(codes[i], codes[j]);
+// Each failure the reader can meet, provoked: it gives its own code and its
+// own words, a sentence without a final full stop as DocumentReader promises.
+// Two left out need what a test cannot give in passing: kOutOfMemory a
+// memory limit (fault_test pins its message), kTooManySegments more than
+// 2^31 blocks.
+TEST(QvrDocumentReader, EveryFailureHasItsOwnCodeAndMessage) {
+    struct FailureCase {
+        const char* name;
+        ResultCode code;
+        std::string document;  // opened first, unless empty
+        std::function<ResultCode(QvrDocumentReader&, const test::TempDir&)> then;
+    };
+    const auto header = [](QvrDocumentReader& reader, const test::TempDir&) {
+        DocumentHeader h;
+        return reader.GetHeader(h);
+    };
+    const auto segment = [](std::int32_t index) {
+        return [index](QvrDocumentReader& reader, const test::TempDir&) {
+            SegmentRecord record;
+            return reader.GetSegment(index, record);
+        };
+    };
+    const FailureCase cases[] = {
+        {"CannotOpen", Code::kCannotOpen, "",
+         [](QvrDocumentReader& reader, const test::TempDir& dir) { return reader.Open(U16(dir.File("missing.qvr"))); }},
+        {"NotQvr", Code::kNotQvr, "QVR1\n", nullptr},
+        {"UnsupportedVersion", Code::kUnsupportedVersion, "QVR 2\n", nullptr},
+        {"CrLineEnds", Code::kCrLineEnds, "QVR 1\rsource: a\r", nullptr},
+        {"HeaderEncoding", Code::kHeaderEncoding, "QVR 1\ntitle: \xE2\x82\n", header},
+        {"HeaderLineForm", Code::kHeaderLineForm, "QVR 1\njust text\n", header},
+        {"HeaderDuplicateKey", Code::kHeaderDuplicateKey, "QVR 1\ntitle: a\ntitle: b\n", header},
+        {"HeaderSegmentKey", Code::kHeaderSegmentKey, "QVR 1\nsource: a\n", header},
+        {"NotOpen", Code::kNotOpen, "", segment(1)},
+        {"IndexOutOfRange", Code::kIndexOutOfRange, "QVR 1\n\nsource: a\n", segment(2)},
+        {"SegmentEncoding", Code::kSegmentEncoding, "QVR 1\n\nsource: \xFF\n", segment(1)},
+        {"SegmentLineForm", Code::kSegmentLineForm, "QVR 1\n\noops\n", segment(1)},
+        {"SegmentDuplicateKey", Code::kSegmentDuplicateKey, "QVR 1\n\nsource: a\nsource: b\n", segment(1)},
+        {"SegmentNoSource", Code::kSegmentNoSource, "QVR 1\n\ntarget: b\n", segment(1)},
+        {"NotUtf8", Code::kNotUtf8, "",
+         [](QvrDocumentReader& reader, const test::TempDir&) {
+             if (const ResultCode code = reader.OpenBytes(Encode("QVR 1\n\nsource: a\n", Form::kUtf16LE)); code != kSuccess) {
+                 return code;
+             }
+             SegmentView view;
+             return reader.GetSegmentUtf8(1, view);
+         }},
+    };
+    std::map<ResultCode, std::string> codes;   // the case that gave each code
+    std::map<std::string, std::string> words;  // the case that gave each message
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        QvrDocumentReader reader;
+        ResultCode code = kSuccess;
+        if (!c.document.empty()) code = reader.OpenBytes(Encode(c.document, Form::kUtf8));
+        if (code == kSuccess && c.then) code = c.then(reader, dir);
+        const std::string message = U8(reader.Message());
+        EXPECT_EQ(code, c.code) << message;
+        EXPECT_NE(code, kSuccess);
+        EXPECT_FALSE(message.empty());
+        EXPECT_FALSE(message.ends_with('.')) << message;
+        const auto [sameCode, newCode] = codes.emplace(code, c.name);
+        EXPECT_TRUE(newCode) << "the code of " << sameCode->second;
+        const auto [sameWords, newWords] = words.emplace(message, c.name);
+        EXPECT_TRUE(newWords) << "the message of " << sameWords->second << ": " << message;
     }
 }
 

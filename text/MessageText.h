@@ -20,8 +20,9 @@ namespace morbanek {
 // name, matters most, so nothing is cut.
 [[nodiscard]] std::u16string QuotedPath(std::u16string_view path);
 
-// `text` between double quotes, escaped, cut after its first 40 characters
-// with an ellipsis: for values quoted from a document, which may be huge.
+// `text` between double quotes, escaped, cut after its first 40 code units
+// (39 when a surrogate pair would be split) with an ellipsis: for values
+// quoted from a document, which may be huge.
 [[nodiscard]] std::u16string QuotedText(std::u16string_view text);
 
 // Decimal digits of `value`, with a minus sign when it is negative.

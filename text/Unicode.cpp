@@ -5,9 +5,13 @@
 namespace morbanek {
 
 std::string ToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    ForEachUtf8Byte(text, [&out](std::uint8_t b) { out.push_back(static_cast<char>(b)); });
+    // Counted first, so that the string holds no more than its bytes: the
+    // merge keeps many of them at once.
+    std::size_t length = 0;
+    ForEachUtf8Byte(text, [&length](std::uint8_t) { ++length; });
+    std::string out(length, '\0');
+    char* to = out.data();
+    ForEachUtf8Byte(text, [&to](std::uint8_t b) { *to++ = static_cast<char>(b); });
     return out;
 }
 

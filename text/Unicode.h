@@ -93,8 +93,9 @@ void ForEachUtf8Byte(std::u16string_view text, Sink&& sink) {
 // npos when all are valid. Tests eight ASCII bytes at a time.
 [[nodiscard]] std::size_t FirstInvalidUtf8(const std::uint8_t* data, std::size_t size);
 
-// The UTF-16 form of `text`, each invalid sequence replaced by U+FFFD. For
-// outside text such as command-line arguments and system messages.
+// The UTF-16 form of `text`, each byte that does not start or continue a
+// valid sequence replaced by one U+FFFD. Never fails. For outside text such
+// as command-line arguments and system messages.
 [[nodiscard]] std::u16string FromUtf8Lossy(std::string_view text);
 
 // A path as the core keeps it, from the bytes the system names it with:

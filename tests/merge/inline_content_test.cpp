@@ -2,9 +2,11 @@
 // </source>, read into the merge's model of inline content.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "conversion/modMorbanek.h"
+#include "merge/ConvertedContent.h"
 #include "merge/InlineContent.h"
 #include "merge/MergeTestSupport.h"
 #include "support/TestSupport.h"
@@ -122,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 // What the merge relies on: the conversion's markup for a QVR text, parsed,
-// is the model of that text, for well-formed and damaged markup alike.
+// is the model of that text, for well-formed and damaged markup alike; and
+// ConvertedContent, which makes the model without the XML, gives the same.
 struct ConvertedCase {
     const char* name;
     std::string qvrText;
@@ -138,6 +141,9 @@ TEST_P(ParseConverted, ReadsWhatTheConversionWrites) {
     const ParsedInlineContent parsed = ParseInlineContent(markup);
     ASSERT_TRUE(parsed.result.Ok()) << Show(parsed.result) << "\n  for " << test::U8(markup);
     EXPECT_EQ(Show(parsed.content), c.expected) << "markup " << test::U8(markup);
+    const std::optional<InlineContent> direct = ConvertedContent(U16(c.qvrText));
+    ASSERT_TRUE(direct.has_value());
+    EXPECT_EQ(Show(*direct), c.expected) << "ConvertedContent, markup " << test::U8(markup);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,8 +156,37 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertedCase{"EntitiesAndLineBreak", "5 &lt; 6 &amp; 7&#10;next", R"("5 < 6 & 7\nnext")"},
         ConvertedCase{"MendedMarkup", "a & b ]]> c < d", R"("a & b ]]> c < d")"},
         ConvertedCase{"BlanksAndTab", "  two  blanks\tand tab  ", R"("  two  blanks\tand tab  ")"},
-        ConvertedCase{"ForbiddenCharacterReplaced", "a\x01z", R"("a�z")"}),
+        ConvertedCase{"ForbiddenCharacterReplaced", "a\x01z", R"("a�z")"},
+        ConvertedCase{"ReferencesOfEveryKind", "&quot;&apos;&#x41;&#65;&#x1F600;&#xFFFD;",
+                      R"("\"'AA😀�")"},
+        ConvertedCase{"ReferencesThatAreNotWellFormed", "&nbsp; &#0; &#xD800; &#x110000; &#; &#x; &amp &#65",
+                      R"("&nbsp; &#0; &#xD800; &#x110000; &#; &#x; &amp &#65")"},
+        ConvertedCase{"ReferenceCutByATag", "&am<b/>p; &#6<b/>5;", R"("&am" x(b) "p; &#6" x(b) "5;")"},
+        ConvertedCase{"LineEndsAndTabs", "a\r\nb\rc\td\ne", R"("a\r\nb\rc\td\ne")"},
+        ConvertedCase{"CdataEndAfterATag", "]]<b/>>x ]]>", R"("]]" x(b) ">x ]]>")"},
+        ConvertedCase{"IdsWithMarkupAndWhiteSpace", "<a&b \"c\"\td\re\n/><x&#10;>y</x&#10;>",
+                      "x(a&b \"c\"\td\re\n) g(x&#10;){\"y\"}"},
+        ConvertedCase{"IdWithAForbiddenCharacter", "<a\x02" "b/>", R"(x(a�b))"},
+        ConvertedCase{"OddTags", "<> </> <//> </ > <a/ > <=/>", R"(g(){" " x() " " x(/) " "} " " bx(a/ ) " " x(=))"},
+        ConvertedCase{"EmptyPairAndEmptyText", "<b></b><i></i>", R"(g(b){} g(i){})"},
+        ConvertedCase{"UnclosedLessThan", "a <b c", R"("a <b c")"},
+        ConvertedCase{"NonAsciiAndAstral", "Größe 😀 <名前>日本</名前>", R"("Größe 😀 " g(名前){"日本"})"}),
     test::CaseName());
+
+TEST(ConvertedContent, LoneSurrogatesAsTheParseReadsThem) {
+    const std::u16string texts[] = {
+        {u'a', char16_t(0xD800), u'b'},
+        {char16_t(0xDC00), u'<', char16_t(0xD83D), u'/', u'>', char16_t(0xD83D), char16_t(0xDE00)},
+        {u'<', u'b', char16_t(0xD800), u'>', u'x', u'<', u'/', u'b', u'>', char16_t(0xD800)},
+    };
+    for (const std::u16string& text : texts) {
+        const ParsedInlineContent parsed = ParseInlineContent(ConvertInlineTags(text));
+        ASSERT_TRUE(parsed.result.Ok()) << Show(parsed.result);
+        const std::optional<InlineContent> direct = ConvertedContent(text);
+        ASSERT_TRUE(direct.has_value());
+        EXPECT_EQ(Show(*direct), Show(parsed.content)) << test::U8(ConvertInlineTags(text));
+    }
+}
 
 TEST(ParseInlineContent, LoneSurrogateReadsAsReplacementCharacter) {
     const std::u16string fragment = {u'a', char16_t(0xD800), u'b'};
@@ -188,6 +223,19 @@ TEST(ParseInlineContent, RefusesGNestedDeeperThanItsLimit) {
     // deep enough to exhaust the stack of whatever destroys it.
     const ParsedInlineContent parsed = ParseInlineContent(u"x" + NestedG(100000, u"core"));
     EXPECT_EQ(Show(parsed.result), "unexpected element: line 1, column 10002: <g> nested more than 1000 levels deep");
+}
+
+TEST(ConvertedContent, NestsTagsAsFarAsTheParseDoes) {
+    std::u16string text;
+    for (int i = 0; i < 1000; ++i) text += u"<b>";
+    text += u"core";
+    for (int i = 0; i < 1000; ++i) text += u"</b>";
+    const std::optional<InlineContent> deepest = ConvertedContent(text);
+    ASSERT_TRUE(deepest.has_value());
+    EXPECT_EQ(Show(*deepest), Show(ParseInlineContent(ConvertInlineTags(text)).content));
+    const std::u16string deeper = u"<b>" + text + u"</b>";
+    EXPECT_FALSE(ConvertedContent(deeper).has_value());
+    EXPECT_FALSE(ParseInlineContent(ConvertInlineTags(deeper)).result.Ok());
 }
 
 TEST(ParseInlineContent, DeepTransparentNestingIsRead) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 
@@ -41,10 +42,15 @@ Units ReadUnits(const std::string& path) {
     return units;
 }
 
-std::string Convert(const test::TempDir& dir, const std::string& name) {
+// Converts NAME.qvr and returns the path of NAME.xlf; `leftOut`, when given,
+// gets the segments the conversion left out.
+std::string Convert(const test::TempDir& dir, const std::string& name, std::set<std::int32_t>* leftOut = nullptr) {
     NullOutputView view;
     const ConvertResult result = ConvertDocument(test::U16(dir.File(name + ".qvr")), QvrReaderFactory(), view);
     EXPECT_TRUE(result.Converted()) << test::U8(result.message);
+    if (leftOut != nullptr) {
+        for (const LeftOutSegment& segment : result.leftOut) leftOut->insert(segment.index);
+    }
     return dir.File(name + ".xlf");
 }
 
@@ -62,15 +68,19 @@ TEST_P(Untouched, XliffGivesTheDocumentBackByteForByte) {
         test::TempDir dir;
         const std::string document = test::EncodeBytes(test::RandomDocument(random, 1 + round % 12), GetParam());
         test::WriteFile(dir.File("doc.qvr"), document);
-        Convert(dir, "doc");
+        std::set<std::int32_t> unreadable;
+        Convert(dir, "doc", &unreadable);
         test::RecordingView view;
         const MergeResult result = Merge(dir, "doc", view);
         ASSERT_TRUE(result.Merged()) << test::U8(result.message);
         const std::string merged = test::ReadFile(dir.File("doc.translated.qvr"));
         ASSERT_TRUE(merged == document) << "round " << round << "\n" << test::Diff(document, merged);
         EXPECT_EQ(result.changed, 0);
+        // A segment the conversion left out is not in the XLIFF; any other
+        // left out is one without a target.
         for (const MergeLeftOut& left : result.leftOut) {
-            EXPECT_TRUE(left.reason == u"no translation" || left.reason == u"not in the XLIFF") << test::U8(left.reason);
+            EXPECT_EQ(test::U8(left.reason), unreadable.count(left.segment) != 0 ? "not in the XLIFF" : "no translation")
+                << "segment " << left.segment << " of round " << round;
         }
     }
 }
@@ -114,14 +124,22 @@ TEST(RoundTrip, ConvertingAMergedDocumentGivesTheMergedTargetsBack) {
         for (const auto& [id, target] : changed) {
             const XliffUnit& unit = before.units.at(id);
             const std::int32_t segment = std::stoi(test::U8(id));
+            const InlineContent taken = TakenAs(target, unit.targetPreserve);
             if (const auto it = leftOut.find(segment); it != leftOut.end()) {
-                EXPECT_TRUE(it->second == u"no translation" || it->second.rfind(u"cannot be written in QVR", 0) == 0)
-                    << "segment " << segment << ": " << test::U8(it->second);
+                // An empty target is no translation; any other left out is
+                // one whose tags QVR cannot write.
+                const std::string reason = test::U8(it->second);
+                if (taken.empty()) {
+                    EXPECT_EQ(reason, "no translation") << "segment " << segment << " of round " << round;
+                } else {
+                    EXPECT_EQ(reason.substr(0, 26), "cannot be written in QVR: ")
+                        << "segment " << segment << " of round " << round << ": " << reason;
+                }
                 ++refused;
                 continue;
             }
+            EXPECT_FALSE(taken.empty()) << "segment " << segment << " has no translation, yet it was merged";
             ++merged;
-            const InlineContent taken = TakenAs(target, unit.targetPreserve);
             const InlineContent& back = *after.units.at(id).target;
             if (SameContent(taken, *unit.target, unit.targetPreserve)) {
                 // Unchanged, as the merge reads it: the old bytes stay.

@@ -2,8 +2,10 @@
 // its options and its exit status.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
+#include "conversion/ConvertReport.h"
 #include "support/TestSupport.h"
 
 namespace morbanek {
@@ -96,7 +98,7 @@ TEST(Xliff2qvr, FullStandardOutputIsAnError) {
     ASSERT_EQ(Convert(dir, "doc.qvr").status, 0);
     const test::CommandRun run = Merge(dir, "doc.xlf", "/dev/full");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "xliff2qvr: cannot write the report to standard output: No space left on device\n");
+    EXPECT_EQ(run.err, test::U8(StandardOutputFailureLine(u"xliff2qvr", ENOSPC)) + "\n");
     EXPECT_TRUE(test::FileExists(dir.File("doc.translated.qvr")));
 }
 

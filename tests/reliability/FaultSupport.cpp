@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 #include <system_error>
 
@@ -89,7 +88,7 @@ std::vector<std::string> TemporaryFiles(const std::string& folder) {
 }
 
 ConvertResult ConvertWithQvrReader(const std::string& document, OutputView& view) {
-    return ConvertDocument(U16(document), [] { return std::make_unique<QvrDocumentReader>(); }, view);
+    return ConvertDocument(U16(document), QvrReaderFactory(), view);
 }
 
 ConvertResult ConvertWithQvrReader(const std::string& document) {
@@ -134,8 +133,7 @@ std::string Report(ChildOutcome::Kind kind, int error, const std::string& messag
     } else {
         try {
             NullOutputView view;
-            const ReaderFactory factory =
-                makeReader ? makeReader : ReaderFactory([] { return std::make_unique<QvrDocumentReader>(); });
+            const ReaderFactory factory = makeReader ? makeReader : QvrReaderFactory();
             const ConvertResult result = ConvertDocument(U16(document), factory, view);
             report = Report(result.Converted() ? Kind::kConverted : Kind::kRefused, 0, U8(result.message));
         } catch (const std::system_error& e) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "conversion/SignalCleanup.h"
 #include "conversion/StagedFile.h"
@@ -111,6 +112,9 @@ TEST_P(DiskFillsUp, KeepsTheOldOutputAndLeavesNoTemporaryFile) {
 INSTANTIATE_TEST_SUITE_P(
     Reliability, DiskFillsUp,
     testing::Values(DiskCase{"NothingFits", [](std::size_t) -> std::size_t { return 0; }, false},
+                    // Less than the write buffer holds: its first write goes
+                    // only some of the way before the next one fails.
+                    DiskCase{"InsideTheFirstBuffer", [](std::size_t) -> std::size_t { return 100000; }, false},
                     DiskCase{"HalfWay", [](std::size_t n) { return n / 2; }, false},
                     DiskCase{"AllButTheLastByte", [](std::size_t n) { return n - 1; }, false},
                     // The limit itself lets the whole output through, so the
@@ -140,24 +144,57 @@ TEST(Reliability, ReadOnlyOutputFolderKeepsTheOldOutput) {
 
 // --- The output path is a folder ---------------------------------------------
 
-TEST(Reliability, OutputPathThatIsAFolderIsLeftAsItWas) {
+// Our reader, counting the readers that have gone: a conversion that fails
+// must still let its reader go.
+class CountedReader final : public DocumentReader {
+public:
+    explicit CountedReader(int& gone) : gone_(gone) {}
+    ~CountedReader() override { ++gone_; }
+    ResultCode Open(const std::u16string& path) override { return inner_.Open(path); }
+    ResultCode GetHeader(DocumentHeader& header) override { return inner_.GetHeader(header); }
+    ResultCode GetSegment(std::int32_t index, SegmentRecord& record) override { return inner_.GetSegment(index, record); }
+    std::u16string Message() const override { return inner_.Message(); }
+    bool HasUtf8Segments() const override { return inner_.HasUtf8Segments(); }
+    ResultCode GetSegmentUtf8(std::int32_t index, SegmentView& view) override { return inner_.GetSegmentUtf8(index, view); }
+
+private:
+    QvrDocumentReader inner_;
+    int& gone_;
+};
+
+struct FolderCase {
+    const char* name;
+    std::vector<std::string> inside;  // files in the folder at the output path
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class OutputPathIsAFolder : public testing::TestWithParam<FolderCase> {};
+
+TEST_P(OutputPathIsAFolder, FailsWithTheSystemErrorAndLeavesItAsItWas) {
     TempDir dir;
     const std::string document = dir.File("notes.qvr");
     WriteFile(document, GeneratedDocument(20));
     fs::create_directory(dir.File("notes.xlf"));
-    WriteFile(dir.File("notes.xlf/keep.txt"), "something of the user's\n");
+    for (const std::string& name : GetParam().inside) WriteFile(dir.File("notes.xlf/" + name), "something of the user's\n");
     const FolderPicture before = Picture(dir.path());
 
+    int gone = 0;
     RecordingView view;
     try {
-        (void)ConvertWithQvrReader(document, view);
+        (void)ConvertDocument(U16(document), [&gone] { return std::make_unique<CountedReader>(gone); }, view);
         FAIL() << "a folder at the output path was not reported";
     } catch (const std::system_error& e) {
         EXPECT_EQ(e.code().value(), EISDIR);
         EXPECT_EQ(std::string(e.what()), "cannot replace \"" + dir.File("notes.xlf") + "\": " + Strerror(EISDIR));
     }
+    EXPECT_EQ(gone, 1) << "the reader was not released";
     EXPECT_EQ(Compare(before, Picture(dir.path())), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Reliability, OutputPathIsAFolder,
+                         testing::Values(FolderCase{"Empty", {}}, FolderCase{"HoldingAFile", {"keep.txt"}}),
+                         [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 // --- The document goes away between picking and converting -------------------
 

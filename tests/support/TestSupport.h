@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "conversion/modMorbanek.h"
@@ -90,13 +91,26 @@ class RecordingView final : public OutputView {
 public:
     void Clear() override {
         ++clears;
+        CountThread();
         lines.clear();
     }
-    void AppendLine(std::u16string_view line) override { lines.emplace_back(line); }
+    void AppendLine(std::u16string_view line) override {
+        CountThread();
+        lines.emplace_back(line);
+    }
     // The lines joined with CR LF after each, as the file holds them.
     [[nodiscard]] std::string Text() const;
     int clears = 0;
     std::vector<std::u16string> lines;
+    // Calls from a thread other than the one that made the view: a view may
+    // belong to its thread, as a window's field does.
+    int callsFromOtherThreads = 0;
+
+private:
+    void CountThread() {
+        if (std::this_thread::get_id() != owner_) ++callsFromOtherThreads;
+    }
+    std::thread::id owner_ = std::this_thread::get_id();
 };
 
 }  // namespace morbanek::test

@@ -1,0 +1,34 @@
+// What the XLIFF says of one segment: decided from the unit and the
+// segment's record alone, so that many segments can be decided at once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "merge/XliffReader.h"
+#include "reader/DocumentReader.h"
+#include "reader/QvrDocumentReader.h"
+
+namespace morbanek {
+
+struct SegmentDecision {
+    std::int32_t segment = 0;
+    std::u16string leftOut;  // why the segment is not merged; empty when it is
+    bool repeated = false;   // the XLIFF holds another unit for the segment
+    // The text of the segment's new target and status lines ("target: ...",
+    // "status: ..."), encoded as the document is, for those that change.
+    std::optional<std::string> targetLine;
+    std::optional<std::string> statusLine;
+};
+
+// Decides segment `index`, read as `record`, against its `unit`: merged
+// when the unit's source says what the segment's source says (white space
+// as InlineCompare reads it, a re-indented unit's indentation set aside) and
+// it has a target; left out, with the reason, otherwise. A target or status
+// the same as the segment's is not changed. Throws only std::bad_alloc.
+// Safe to call from several threads at once.
+[[nodiscard]] SegmentDecision DecideSegment(std::int32_t index, const XliffUnit& unit, const SegmentRecord& record,
+                                            QvrEncoding encoding);
+
+}  // namespace morbanek

@@ -1,0 +1,100 @@
+// How the merge reads white space in inline content and decides that two
+// contents say the same: XML's rule, plus the white space that tools put
+// next to inline elements when they re-indent a file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "merge/InlineCompare.h"
+#include "merge/InlineContent.h"
+#include "merge/MergeTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace morbanek {
+namespace {
+
+using test::Show;
+using test::U16;
+
+InlineContent Content(const std::string& fragment) {
+    const ParsedInlineContent parsed = ParseInlineContent(U16(fragment));
+    EXPECT_TRUE(parsed.result.Ok()) << Show(parsed.result) << " for " << fragment;
+    return parsed.content;
+}
+
+struct TakenCase {
+    const char* name;
+    std::string fragment;
+    std::string preserved;  // Show of TakenAs(..., true)
+    std::string collapsed;  // Show of TakenAs(..., false)
+    friend void PrintTo(const TakenCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Taken : public testing::TestWithParam<TakenCase> {};
+
+TEST_P(Taken, FollowsXmlWhiteSpaceRule) {
+    const TakenCase& c = GetParam();
+    EXPECT_EQ(Show(TakenAs(Content(c.fragment), true)), c.preserved);
+    EXPECT_EQ(Show(TakenAs(Content(c.fragment), false)), c.collapsed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhiteSpace, Taken,
+    testing::Values(
+        TakenCase{"Plain", "a b", R"("a b")", R"("a b")"},
+        TakenCase{"RunsAndEnds", " \t a \n\n b&#13; ", R"(" \t a \n\n b\r ")", R"("a b")"},
+        TakenCase{"OnlyWhiteSpace", " \n ", R"(" \n ")", ""},
+        TakenCase{"EndsAtAnyDepth", R"(<g id="1"> a </g> b <x id="2"/>  )",
+                  R"(g(1){" a "} " b " x(2) "  ")", R"(g(1){" a "} " b " x(2))"},
+        TakenCase{"RunInsideGIsOneBlank", R"(<g id="1">  </g>x)", R"(g(1){"  "} "x")", R"(g(1){" "} "x")"},
+        TakenCase{"TextLeftEmptyGoes", R"(  <g id="1">a</g>)", R"("  " g(1){"a"})", R"(g(1){"a"})"},
+        TakenCase{"NativeCodeKept", R"(<ph id="1">  a  b </ph> c)", R"~(ph(1)"  a  b " " c")~",
+                  R"~(ph(1)"  a  b " " c")~"}),
+    test::CaseName());
+
+struct SameCase {
+    const char* name;
+    std::string a, b;
+    bool preserve;
+    bool same;
+    friend void PrintTo(const SameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Same : public testing::TestWithParam<SameCase> {};
+
+TEST_P(Same, DecidesAsTheMergeMust) {
+    const SameCase& c = GetParam();
+    EXPECT_EQ(SameContent(Content(c.a), Content(c.b), c.preserve), c.same) << c.a << "\n  against " << c.b;
+    EXPECT_EQ(SameContent(Content(c.b), Content(c.a), c.preserve), c.same) << "the other way round";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, Same,
+    testing::Values(
+        SameCase{"Equal", R"(a <g id="1">b</g>)", R"(a <g id="1">b</g>)", false, true},
+        SameCase{"OtherText", "a b", "a c", false, false},
+        SameCase{"RunsCountAsOneBlank", "a  \n b", "a b", false, true},
+        SameCase{"RunsCountUnderPreserve", "a  b", "a b", true, false},
+        SameCase{"EndsDoNotCount", "  a b ", "a b", false, true},
+        SameCase{"EndsCountUnderPreserve", "  a b ", "a b", true, false},
+        SameCase{"BlankInsideAWordCounts", "ab", "a b", false, false},
+        SameCase{"ReindentedBeforeAnElement", "a\n    <x id=\"1\"/>\n    b", "a<x id=\"1\"/>b", true, true},
+        SameCase{"ReindentedInsideG", "<g id=\"1\">\n  a\n</g>", "<g id=\"1\">a</g>", true, true},
+        SameCase{"WhiteSpaceOnlyTextBetweenElements", "<x id=\"1\"/> <x id=\"2\"/>", "<x id=\"1\"/><x id=\"2\"/>",
+                 false, true},
+        SameCase{"BlankBeforeAnElementDoesNotCountUnderPreserve", " <x id=\"1\"/>", "<x id=\"1\"/>", true, true},
+        SameCase{"StartOfTheWholeCountsUnderPreserve", " a<x id=\"1\"/>", "a<x id=\"1\"/>", true, false},
+        SameCase{"EndOfTheWholeCountsUnderPreserve", "<x id=\"1\"/>a ", "<x id=\"1\"/>a", true, false},
+        SameCase{"OtherId", R"(<g id="1">a</g>)", R"(<g id="2">a</g>)", false, false},
+        SameCase{"OtherKind", R"(<bx id="1"/>)", R"(<ex id="1"/>)", false, false},
+        SameCase{"GAgainstX", R"(<g id="1"></g>)", R"(<x id="1"/>)", false, false},
+        SameCase{"OtherNesting", R"(<g id="1">a</g>b)", R"(<g id="1">a b</g>)", false, false},
+        SameCase{"NativeCodeCounts", R"(<ph id="1">&lt;b&gt;</ph>)", R"(<ph id="1">&lt;i&gt;</ph>)", false, false},
+        SameCase{"NativeCodeWhiteSpaceCounts", R"(<ph id="1">a  b</ph>)", R"(<ph id="1">a b</ph>)", false, false},
+        SameCase{"EmptyAgainstWhiteSpace", "", "  ", false, true},
+        SameCase{"EmptyAgainstWhiteSpaceUnderPreserve", "", "  ", true, false},
+        SameCase{"TabAndLineBreakAreBlanks", "a\tb\nc", "a b c", false, true}),
+    test::CaseName());
+
+}  // namespace
+}  // namespace morbanek
