@@ -194,7 +194,7 @@ TEST_P(OutputPathIsAFolder, FailsWithTheSystemErrorAndLeavesItAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Reliability, OutputPathIsAFolder,
                          testing::Values(FolderCase{"Empty", {}}, FolderCase{"HoldingAFile", {"keep.txt"}}),
-                         [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FolderCase>& c) { return std::string(c.param.name); });
 
 // --- The document goes away between picking and converting -------------------
 
