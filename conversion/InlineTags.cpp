@@ -1,5 +1,6 @@
 #include "conversion/InlineTags.h"
 
+#include "conversion/ContentRules.h"
 #include "conversion/Escaping.h"
 #include "conversion/modMorbanek.h"
 #include "text/XmlCharacters.h"
@@ -12,40 +13,21 @@ namespace {
 // or would read back differently.
 template <class CharT>
 void AppendContent(std::basic_string_view<CharT> text, std::size_t begin, std::size_t end, std::basic_string<CharT>& out) {
-    const std::basic_string_view<CharT> chunk = text.substr(0, end);
-    for (std::size_t i = begin; i < end;) {
-        // Nearly everything passes unchanged: copy such runs at once.
-        std::size_t run = i;
-        while (run < end && IsPlainUnit(chunk[run])) ++run;
-        out.append(chunk.substr(i, run - i));
-        i = run;
-        if (i == end) break;
-        const char32_t c = UnitValue(chunk[i]);
-        if (c == '&') {
-            const std::size_t length = ReferenceLength(chunk, i);
-            if (length == 0) {
-                AppendAscii(out, "&amp;");
-                ++i;
-            } else {
-                out.append(chunk.substr(i, length));
-                i += length;
+    struct Writer {
+        std::basic_string<CharT>& out;
+        void Plain(std::basic_string_view<CharT> run) { out.append(run); }
+        void Reference(std::basic_string_view<CharT> reference) { out.append(reference); }
+        void Markup(char32_t c, bool endsCdataMarker) {
+            switch (c) {
+                case '&': AppendAscii(out, "&amp;"); break;
+                case '<': AppendAscii(out, "&lt;"); break;
+                case '>': AppendAscii(out, endsCdataMarker ? "&gt;" : ">"); break;
+                default: AppendAscii(out, "&#13;"); break;  // a reader would turn a raw CR into LF
             }
-        } else if (c == '<') {
-            AppendAscii(out, "&lt;");
-            ++i;
-        } else if (c == '>') {
-            const bool endsCdataMarker =
-                i >= begin + 2 && UnitValue(chunk[i - 1]) == ']' && UnitValue(chunk[i - 2]) == ']';
-            AppendAscii(out, endsCdataMarker ? "&gt;" : ">");
-            ++i;
-        } else if (c == '\r') {
-            // A reader turns a raw CR into LF.
-            AppendAscii(out, "&#13;");
-            ++i;
-        } else {
-            i += AppendCharacter(chunk, i, out);
         }
-    }
+        std::size_t Character(std::basic_string_view<CharT> chunk, std::size_t i) { return AppendCharacter(chunk, i, out); }
+    };
+    ForEachContentPiece(text, begin, end, Writer{out});
 }
 
 template <class CharT>

@@ -16,13 +16,20 @@ namespace {
 constexpr std::size_t kSlots = 1024;
 
 std::atomic<const char*> gPaths[kSlots];
+// Threads between creating a temporary file and registering it.
+std::atomic<int> gRegistering{0};
 
 static_assert(std::atomic<const char*>::is_always_lock_free, "the handler may only touch lock-free atomics");
+static_assert(std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free atomics");
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void RemoveAndReraise(int signal) {
     const int savedErrno = errno;
+    // A file being created on another thread is registered a moment later;
+    // the thread that creates it holds these signals, so it is not this one.
+    while (gRegistering.load(std::memory_order_acquire) > 0) {
+    }
     for (auto& slot : gPaths) {
         if (const char* path = slot.load(std::memory_order_acquire)) ::unlink(path);
     }
@@ -37,7 +44,25 @@ extern "C" void RemoveAndReraise(int signal) {
     errno = savedErrno;
 }
 
+sigset_t CleanupSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kSignals) sigaddset(&set, signal);
+    return set;
+}
+
 }  // namespace
+
+RegisteringTemporaryFile::RegisteringTemporaryFile() noexcept {
+    const sigset_t held = CleanupSignals();
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    gRegistering.fetch_add(1, std::memory_order_acq_rel);
+}
+
+RegisteringTemporaryFile::~RegisteringTemporaryFile() {
+    gRegistering.fetch_sub(1, std::memory_order_acq_rel);
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 void RemoveTemporaryFilesOnSignals() {
     for (const int signal : kSignals) {

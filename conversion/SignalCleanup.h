@@ -5,6 +5,8 @@
 // handler may read at any moment, filled and emptied without locks.
 #pragma once
 
+#include <signal.h>
+
 namespace morbanek {
 
 // Installs handlers for SIGINT, SIGTERM and SIGHUP that unlink every
@@ -23,5 +25,20 @@ void RemoveTemporaryFilesOnSignals();
 // Forgets the file of `slot` (-1 does nothing). Call it after the file was
 // renamed into place or removed.
 void UnregisterTemporaryFile(int slot) noexcept;
+
+// Held while a temporary file is created and registered, so that no signal
+// can fall between the two and leave the file behind: the signals wait on
+// this thread, and a handler running on another waits until the scope ends.
+// Keep the scope to those two steps.
+class RegisteringTemporaryFile {
+public:
+    RegisteringTemporaryFile() noexcept;
+    RegisteringTemporaryFile(const RegisteringTemporaryFile&) = delete;
+    RegisteringTemporaryFile& operator=(const RegisteringTemporaryFile&) = delete;
+    ~RegisteringTemporaryFile();
+
+private:
+    sigset_t previous_;
+};
 
 }  // namespace morbanek

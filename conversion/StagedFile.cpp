@@ -86,14 +86,19 @@ void StagedFile::Create(const std::string& target, mode_t allowedMode) {
     struct stat old {};
     const bool replacing = fs_.Status(target, old) == 0 && S_ISREG(old.st_mode);
 
-    std::string name = TemporaryPattern(target);
+    temporary_ = TemporaryPattern(target);
     int fd = -1;
-    if (const int err = fs_.CreateUnique(name, fd); err != 0) {
+    int err = 0;
+    {
+        const RegisteringTemporaryFile registering;
+        err = fs_.CreateUnique(temporary_, fd);
+        if (err == 0) cleanupSlot_ = RegisterTemporaryFile(temporary_.c_str());
+    }
+    if (err != 0) {
+        temporary_.clear();
         ThrowErrno(err, "cannot create the output file in " + Quoted(FolderOf(target)));
     }
     fd_ = fd;
-    temporary_ = std::move(name);
-    cleanupSlot_ = RegisterTemporaryFile(temporary_.c_str());
 
     // The group first: changing it may clear bits that the mode then sets.
     // Only the owner's group memberships allow it, so a failure is no error.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/ContentRules.h"
 #include "conversion/Escaping.h"
 #include "conversion/InlineTags.h"
 #include "merge/ExpatSupport.h"
@@ -39,35 +40,18 @@ char32_t ReferencedCharacter(std::u16string_view reference) {
     return value;
 }
 
-// The characters the text text[begin, end) between two tags reads back as,
-// by the rules of the conversion's content: a well-formed reference stands
-// for its character, every other & < > and CR for itself.
+// The characters the text text[begin, end) between two tags reads back as:
+// a well-formed reference stands for its character, every other & < > and
+// CR for itself.
 void AppendText(std::u16string_view text, std::size_t begin, std::size_t end, std::u16string& out) {
-    // Cut at the end, as the conversion does, so that nothing reaches past it.
-    const std::u16string_view chunk = text.substr(0, end);
-    for (std::size_t i = begin; i < end;) {
-        std::size_t run = i;
-        while (run < end && IsPlainUnit(chunk[run])) ++run;
-        out.append(chunk.substr(i, run - i));
-        i = run;
-        if (i == end) break;
-        const char16_t c = chunk[i];
-        if (c == u'&') {
-            const std::size_t length = ReferenceLength(chunk, i);
-            if (length == 0) {
-                out.push_back(c);
-                ++i;
-            } else {
-                AppendCodePoint(ReferencedCharacter(chunk.substr(i, length)), out);
-                i += length;
-            }
-        } else if (c == u'<' || c == u'>' || c == u'\r') {
-            out.push_back(c);
-            ++i;
-        } else {
-            i += AppendCharacter(chunk, i, out);
-        }
-    }
+    struct Reader {
+        std::u16string& out;
+        void Plain(std::u16string_view run) { out.append(run); }
+        void Reference(std::u16string_view reference) { AppendCodePoint(ReferencedCharacter(reference), out); }
+        void Markup(char32_t c, bool) { out.push_back(static_cast<char16_t>(c)); }
+        std::size_t Character(std::u16string_view chunk, std::size_t i) { return AppendCharacter(chunk, i, out); }
+    };
+    ForEachContentPiece(text, begin, end, Reader{out});
 }
 
 // An attribute value the conversion writes reads back as the text, with

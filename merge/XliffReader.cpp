@@ -12,6 +12,7 @@
 
 #include "merge/ExpatSupport.h"
 #include "merge/XliffParser.h"
+#include "reader/FileDescriptor.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
@@ -39,20 +40,6 @@ XliffResult CannotRead(const char* what, const std::string& path, int error) {
     return Placeless(Code::kCannotRead, Utf16(what) + u" " + QuotedPath(PathFromSystem(path)) + u": " +
                                             FromUtf8Lossy(std::strerror(error)));
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    [[nodiscard]] int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "reader/BlockIndex.h"
 #include "reader/DocumentBytes.h"
+#include "reader/FileDescriptor.h"
 #include "reader/QvrReaderText.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
@@ -24,20 +25,6 @@ using qvr::npos;
 namespace {
 
 constexpr char16_t kPhantomUnit = 0xFFFF;  // stands for a lone byte at the end of a UTF-16 file
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    [[nodiscard]] int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
@@ -65,6 +66,7 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
     std::size_t lineNumber = firstLine;
     // The next invalid byte at or after the block: lines come in order.
     auto invalid = std::lower_bound(invalidUtf8_.begin(), invalidUtf8_.end(), begin);
+    const char* const text = reinterpret_cast<const char*>(Data() + start_);
     for (std::size_t pos = begin; pos < end; ++lineNumber) {
         View line;
         std::size_t next = 0;
@@ -72,7 +74,6 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
             // UTF-8: the file was checked once; the line is used where it
             // lies, found with as little as the many lines of a large
             // document allow.
-            const char* text = reinterpret_cast<const char*>(Data() + start_);
             const void* lf = std::memchr(text + pos, '\n', end - pos);
             std::size_t contentEnd = lf == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(lf) - text);
             next = lf == nullptr ? end : contentEnd + 1;
@@ -96,56 +97,71 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
         }
         pos = next;
 
-        // Keys are short: a plain loop finds the colon sooner than memchr.
-        std::size_t colon = 0;
-        while (colon < line.size() && line[colon] != CharT(':')) ++colon;
-        if (colon == line.size()) colon = View::npos;
-        const ResultCode formCode = isHeader ? kHeaderLineForm : kSegmentLineForm;
-        if (colon == View::npos || colon == 0) {
-            return Fail(formCode, LinePrefix(lineNumber) + u"not of the form \"key: value\"");
+        // A line of a key the caller asks for, nearly every line, is known by
+        // its start alone: its key is valid, and no segment key is asked for
+        // in the header.
+        Field<Value>* field = nullptr;
+        std::size_t colon = View::npos;
+        for (std::size_t f = 0; f < fieldCount; ++f) {
+            const std::string_view known = fields[f].key;
+            if (line.size() <= known.size() || line[known.size()] != CharT(':')) continue;
+            std::size_t k = 0;
+            while (k < known.size() &&
+                   static_cast<std::make_unsigned_t<CharT>>(line[k]) == static_cast<unsigned char>(known[k])) {
+                ++k;
+            }
+            if (k == known.size()) {
+                field = &fields[f];
+                colon = known.size();
+                break;
+            }
         }
-        const View key = line.substr(0, colon);
-        const auto shownKey = [&] {
+        const View key = line.substr(0, colon == View::npos ? 0 : colon);
+        const auto shownKey = [&](View shown) {
             if constexpr (sizeof(CharT) == 1) {
                 std::u16string text;
-                DecodeInto(key, text);
+                DecodeInto(shown, text);
                 return QuotedText(text);
             } else {
-                return QuotedText(key);
+                return QuotedText(shown);
             }
         };
-        for (const CharT c : key) {
-            if (!IsKeyCharacter(c)) {
-                return Fail(formCode, LinePrefix(lineNumber) + shownKey() + u" is not a key (keys use only a-z, 0-9 and -)");
+        View otherKey;
+        if (field == nullptr) {
+            // Keys are short: a plain loop finds the colon sooner than memchr.
+            colon = 0;
+            while (colon < line.size() && line[colon] != CharT(':')) ++colon;
+            const ResultCode formCode = isHeader ? kHeaderLineForm : kSegmentLineForm;
+            if (colon == line.size() || colon == 0) {
+                return Fail(formCode, LinePrefix(lineNumber) + u"not of the form \"key: value\"");
             }
-        }
-        if (isHeader && IsSegmentKey(key)) {
-            return Fail(kHeaderSegmentKey,
-                        LinePrefix(lineNumber) + shownKey() + u" belongs to a segment; a blank line must end the header");
+            otherKey = line.substr(0, colon);
+            for (const CharT c : otherKey) {
+                if (!IsKeyCharacter(c)) {
+                    return Fail(formCode, LinePrefix(lineNumber) + shownKey(otherKey) +
+                                              u" is not a key (keys use only a-z, 0-9 and -)");
+                }
+            }
+            if (isHeader && IsSegmentKey(otherKey)) {
+                return Fail(kHeaderSegmentKey, LinePrefix(lineNumber) + shownKey(otherKey) +
+                                                   u" belongs to a segment; a blank line must end the header");
+            }
         }
         std::size_t valueStart = colon + 1;
         if (valueStart < line.size() && line[valueStart] == CharT(' ')) ++valueStart;
 
         bool duplicate = false;
-        Field<Value>* field = nullptr;
-        for (std::size_t f = 0; f < fieldCount && field == nullptr; ++f) {
-            const std::string_view known = fields[f].key;
-            if (key.size() != known.size()) continue;
-            std::size_t k = 0;
-            while (k < known.size() && static_cast<char32_t>(key[k]) == static_cast<unsigned char>(known[k])) ++k;
-            if (k == known.size()) field = &fields[f];
-        }
         if (field != nullptr) {
             duplicate = field->seen;
             field->seen = true;
             if (!duplicate) Assign(*field->value, line.substr(valueStart));
         } else {
             if (!otherKeys) otherKeys.emplace();
-            duplicate = !otherKeys->emplace(key).second;
+            duplicate = !otherKeys->emplace(otherKey).second;
         }
         if (duplicate) {
             return Fail(isHeader ? kHeaderDuplicateKey : kSegmentDuplicateKey,
-                        LinePrefix(lineNumber) + shownKey() + u" appears twice");
+                        LinePrefix(lineNumber) + shownKey(field != nullptr ? key : otherKey) + u" appears twice");
         }
     }
     for (std::size_t f = 0; f < fieldCount; ++f) {

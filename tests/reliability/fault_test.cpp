@@ -521,7 +521,13 @@ TEST_P(Interrupted, TheCommandRemovesItsTemporaryFileToo) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
         EXPECT_EQ(WTERMSIG(status), GetParam().signal);
         EXPECT_EQ(TemporaryFiles(dir.path()), std::vector<std::string>{});
-        EXPECT_FALSE(FileExists(dir.File("big.xlf")));
+        // A signal that comes between the rename and the exit finds the
+        // output whole and in place; any earlier one leaves none.
+        if (FileExists(dir.File("big.xlf"))) {
+            const std::string output = ReadFile(dir.File("big.xlf"));
+            EXPECT_TRUE(output.size() >= 10 && output.compare(output.size() - 10, 10, "</xliff>\r\n") == 0)
+                << "an output in place that is not whole";
+        }
         return;
     }
     FAIL() << "every conversion finished before it could be interrupted";
