@@ -54,29 +54,29 @@ constexpr const char* kEnglish[] = {
     "table",    "insert",   "image",   "text",    "line",     "paragraph", "is",     "not",     "a",
     "with",     "for",      "all",     "this",    "that",     "when",     "if",      "then",    "you",
 };
-constexpr const char* kGerman[] = {
+constexpr const char* kGermanWords[] = {
     "Drücken",  "Sie",      "die",       "Schaltfläche", "um",       "Änderungen", "zu",     "speichern",
     "bevor",    "das",      "Fenster",   "schließen",    "Wählen",   "Öffnen",     "Größe",  "Einstellungen",
     "Drucker",  "für",      "über",      "Gerät",        "Datei",    "Menü",       "Überprüfen", "Straße",
     "Schlüssel", "Übersetzung", "können", "nicht",       "gefunden", "werden",     "und",    "oder",
     "mit",      "ein",      "Verbindung", "Netzwerk",    "Sicherung", "Ordner",    "Tabelle", "Bild",
 };
-constexpr const char* kFrench[] = {
+constexpr const char* kFrenchWords[] = {
     "Élément",  "à",        "été",      "créé",     "sélectionnez", "la",      "fenêtre", "paramètres",
     "réseau",   "mise",     "jour",     "déjà",     "où",           "ça",      "l'écran", "enregistrer",
     "les",      "modifications", "avant", "de",     "fermer",       "le",      "fichier", "dossier",
     "impossible", "trouvé", "mettre",   "à",        "jour",         "logiciel", "système", "données",
 };
-constexpr const char* kRussian[] = {
+constexpr const char* kRussianWords[] = {
     "Нажмите", "кнопку", "Сохранить", "файл",   "перед",  "закрытием", "окна",    "Выберите",
     "параметр", "в",     "меню",      "принтер", "ошибка", "сеть",     "обновить", "версия",
     "данные",  "папка",  "таблица",   "текст",  "и",      "или",      "не",      "найден",
 };
-constexpr const char* kJapanese[] = {
+constexpr const char* kJapaneseWords[] = {
     "ファイル", "を",   "保存", "して", "ください", "ボタン", "押す", "設定", "画面", "印刷",
     "開く",     "閉じる", "エラー", "が", "発生",   "しました", "ネットワーク", "接続", "更新", "の",
 };
-constexpr const char* kChinese[] = {
+constexpr const char* kChineseWords[] = {
     "请",   "按",   "保存", "按钮", "文件", "设置", "打印机", "窗口", "打开", "关闭",
     "错误", "网络", "连接", "更新", "的",   "数据", "文件夹", "表格", "图片", "文本",
 };
@@ -157,11 +157,11 @@ std::string Render(Random& random, const Plan& plan, std::size_t words, bool eng
             if (w == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
         } else {
             switch (language) {
-                case Language::kGerman: word = random.Pick(kGerman); break;
-                case Language::kFrench: word = random.Pick(kFrench); break;
-                case Language::kRussian: word = random.Pick(kRussian); break;
-                case Language::kJapanese: word = random.Pick(kJapanese); break;
-                case Language::kChinese: word = random.Pick(kChinese); break;
+                case Language::kGerman: word = random.Pick(kGermanWords); break;
+                case Language::kFrench: word = random.Pick(kFrenchWords); break;
+                case Language::kRussian: word = random.Pick(kRussianWords); break;
+                case Language::kJapanese: word = random.Pick(kJapaneseWords); break;
+                case Language::kChinese: word = random.Pick(kChineseWords); break;
             }
         }
         out += word;
@@ -229,7 +229,17 @@ int main(int argc, char** argv) {
         const bool hasNote = random.Percent(10);
         const std::string note = hasNote ? random.Pick(kNotes) : "";
 
+// A known GCC 12 false positive in release builds (GCC bug 105329): a
+// one-character literal assigned to a std::string, inlined, is taken for a
+// memcpy of overlapping ranges (-Wrestrict). Clang has no such warning.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
         block.assign("\n");
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         // A few damaged segments at fixed places, one kind after the other.
         const bool damaged = index % 997 == 500;
         if (damaged) {
@@ -248,7 +258,15 @@ int main(int argc, char** argv) {
         std::fwrite(block.data(), 1, block.size(), qvr);
 
         if (!damaged) {
+// The same GCC 12 false positive as for block above.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
             entry.assign("\n");
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
             if (hasNote) entry.append("#. ").append(note).append("\n");
             entry += "msgid ";
             AppendPoString(entry, source);

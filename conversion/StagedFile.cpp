@@ -104,10 +104,10 @@ void StagedFile::Create(const std::string& target, mode_t allowedMode) {
     // Only the owner's group memberships allow it, so a failure is no error.
     if (replacing) (void)fs_.SetGroup(fd_, old.st_gid);
     const mode_t mode = replacing ? (old.st_mode & 0777) : (CreationMode() & allowedMode);
-    if (const int err = fs_.SetMode(fd_, mode); err != 0) {
+    if (const int modeErr = fs_.SetMode(fd_, mode); modeErr != 0) {
         const std::string shown = Quoted(temporary_);
         Discard();
-        ThrowErrno(err, "cannot set the permissions of " + shown);
+        ThrowErrno(modeErr, "cannot set the permissions of " + shown);
     }
     // Not filled with zeros: every byte is written before it is used.
     if (!buffer_) buffer_.reset(new std::uint8_t[kBufferSize]);

@@ -233,12 +233,22 @@ ContentBuilder::Started ContentBuilder::Start(bool xliff, std::string_view local
     return Started::kTaken;
 }
 
+// A known GCC 12 false positive in release builds: a literal joined to a
+// std::u16string, inlined, is taken for a memcpy of overlapping ranges of
+// an impossible size (-Wrestrict). Clang has no such warning.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::u16string ContentBuilder::Refusal(Started started, std::string_view local, std::u16string_view where) {
     if (started == Started::kTooDeep) {
         return u"<g> nested more than " + DecimalText(static_cast<std::int64_t>(kMaxGDepth)) + u" levels deep";
     }
     return u"<" + Utf16(local) + u"> is not allowed in " + std::u16string(where);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void ContentBuilder::End() {
     const Frame frame = frames_.back();

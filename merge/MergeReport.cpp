@@ -43,9 +43,19 @@ std::u16string MergedSentence(std::u16string_view xliffName, const MergeResult& 
     std::u16string text = Escaped(xliffName) + u" was merged into " + Escaped(FileName(result.outputPath)) + u": " +
                           Counts(result) + u".";
     if (result.leftOut.empty()) return text;
+// A known GCC 12 false positive in release builds: a literal joined to a
+// std::u16string, inlined, is taken for a memcpy of overlapping ranges of
+// an impossible size (-Wrestrict). Clang has no such warning.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     text += result.leftOut.size() == 1 ? u"\n1 was left out:"
                                        : u"\n" + DecimalText(static_cast<std::int64_t>(result.leftOut.size())) +
                                              u" were left out:";
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     for (const std::u16string& entry : MergeLeftOutEntries(result.leftOut)) text += u"\n" + entry;
     return text;
 }

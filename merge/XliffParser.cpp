@@ -29,7 +29,17 @@ bool Contains(const auto& list, std::string_view value) {
     return false;
 }
 
+// A known GCC 12 false positive in release builds: a literal joined to a
+// std::u16string, inlined, is taken for a memcpy of overlapping ranges of
+// an impossible size (-Wrestrict). Clang has no such warning.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::u16string Quoted(std::string_view utf8) { return u"\"" + Utf16(utf8) + u"\""; }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 

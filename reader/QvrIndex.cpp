@@ -192,19 +192,19 @@ ResultCode QvrDocumentReader::IndexUtf8InPieces(std::size_t from) {
     };
     for (IndexPiece& piece : pieces) {
         if (piece.lines == 0) continue;
-        std::size_t from = 0;  // the first of the piece's starts that counts
+        std::size_t first = 0;  // the first of the piece's starts that counts
         if (inHeader) {
             if (piece.firstBlankLine == npos) {
                 headerEnd_ = piece.end;
             } else {
                 headerEnd_ = piece.firstBlankOffset;
                 inHeader = false;
-                while (from < piece.starts.size() && piece.startLines[from] < piece.firstBlankLine) ++from;
+                while (first < piece.starts.size() && piece.startLines[first] < piece.firstBlankLine) ++first;
             }
         } else if (!piece.firstBlank && previousBlank) {
             if (!add(piece.begin, lineBase)) return TooManySegments();
         }
-        for (std::size_t k = from; k < piece.starts.size(); ++k) {
+        for (std::size_t k = first; k < piece.starts.size(); ++k) {
             if (!add(piece.begin + piece.starts[k], lineBase + piece.startLines[k])) return TooManySegments();
         }
         previousBlank = piece.lastBlank;

@@ -119,9 +119,9 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
         const View key = line.substr(0, colon == View::npos ? 0 : colon);
         const auto shownKey = [&](View shown) {
             if constexpr (sizeof(CharT) == 1) {
-                std::u16string text;
-                DecodeInto(shown, text);
-                return QuotedText(text);
+                std::u16string decoded;
+                DecodeInto(shown, decoded);
+                return QuotedText(decoded);
             } else {
                 return QuotedText(shown);
             }

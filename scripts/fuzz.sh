@@ -18,21 +18,28 @@ fuzz_build() {
 # plus what earlier runs into OUTDIR found (OUTDIR/corpus/<target>/, where
 # new inputs go, so the seeds in the repository stay as they are). Logs go
 # to OUTDIR/<target>.log, inputs that fail to OUTDIR/artifacts/. Prints one
-# line per target and returns nonzero when any target failed.
+# line per target and returns nonzero when any target failed; for a failure
+# also the seed it ran with and the commands that run it again, since a
+# failure that cannot be had again cannot be fixed.
 fuzz_run_all() {
-  local root out target pids=() failed=0
+  local root out target pids=() failed=0 limits=(-timeout=10 -rss_limit_mb=2048)
   root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   out="$1"
   shift
   mkdir -p "$out/artifacts"
+  # What each target starts from: a run from a seed is the same run again
+  # only from the same corpus, so a corpus folder that starts empty is
+  # named as a new empty one in the command that reproduces it.
+  local -A fresh=()
   for target in "${MORBANEK_FUZZ_TARGETS[@]}"; do
     mkdir -p "$out/corpus/$target"
-    "$root/build-fuzz/bin/fuzz_$target" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    [ -n "$(ls -A "$out/corpus/$target")" ] || fresh[$target]=1
+    "$root/build-fuzz/bin/fuzz_$target" "${limits[@]}" -print_final_stats=1 \
       -artifact_prefix="$out/artifacts/$target-" "$@" \
       "$out/corpus/$target" "$root/fuzz/corpus/$target" >"$out/$target.log" 2>&1 &
     pids+=($!)
   done
-  local i status runs seconds
+  local i status runs seconds seed corpus option options artifact
   for i in "${!MORBANEK_FUZZ_TARGETS[@]}"; do
     target="${MORBANEK_FUZZ_TARGETS[$i]}"
     status=0
@@ -45,6 +52,23 @@ fuzz_run_all() {
       failed=1
       printf 'fuzz %-12s FAILED (exit %s) after %s runs; log %s\n' "$target" "$status" "${runs:-?}" "$out/$target.log"
       grep -E 'FUZZ CHECK FAILED|ERROR: |SUMMARY: |runtime error|Test unit written' -A3 "$out/$target.log" | head -20
+      # libFuzzer prints the seed it used, given or drawn.
+      seed="$(grep -o '^INFO: Seed: [0-9]*' "$out/$target.log" | grep -o '[0-9]*$' | head -1 || true)"
+      options=("${limits[@]}")
+      for option in "$@"; do
+        case "$option" in -seed=*) [ -n "$seed" ] || options+=("$option") ;; *) options+=("$option") ;; esac
+      done
+      [ -z "$seed" ] || options+=("-seed=$seed")
+      corpus="$(printf '%q' "$out/corpus/$target")"
+      [ -z "${fresh[$target]:-}" ] || corpus='"$(mktemp -d)"'
+      echo "  seed ${seed:-unknown}; to run it again from the same start (from $root):"
+      printf '    build-fuzz/bin/fuzz_%s' "$target"
+      printf ' %q' "${options[@]}"
+      printf ' %s fuzz/corpus/%s\n' "$corpus" "$target"
+      for artifact in "$out/artifacts/$target-"*; do
+        [ -e "$artifact" ] || continue
+        echo "  the failing input alone: build-fuzz/bin/fuzz_$target $(printf '%q' "$artifact")"
+      done
     fi
   done
   return "$failed"

@@ -1,6 +1,11 @@
-# Debian packages, by what needs them. Sourced by the scripts.
-BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libxml2-dev libxml2-utils libexpat1-dev)
-UI_PACKAGES=(qt6-base-dev libgl-dev libegl-dev fonts-dejavu-core fonts-liberation)
+# Debian packages, by what needs them. Sourced by the scripts (it only sets
+# these lists); each list goes to scripts/ensure-packages, which is run.
+# Building and the tests: CMake's find modules for libxml2 and expat look
+# for pkg-config only as a hint, and the tests use GoogleTest without gmock.
+BUILD_PACKAGES=(cmake make g++ libgtest-dev libxml2-dev libexpat1-dev)
+# The window: Qt's package wants OpenGL; the window tests draw text off
+# screen with these fonts (Liberation Mono stands in for Courier New).
+UI_PACKAGES=(qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 BENCH_PACKAGES=(python3 gnuplot-nox translate-toolkit)
 TOOL_PACKAGES=(python3 translate-toolkit)
@@ -8,6 +13,6 @@ ICON_PACKAGES=(librsvg2-bin)
 # The Debian package: CPack's DEB generator needs dpkg-shlibdeps and file.
 PACKAGE_BUILD_PACKAGES=(dpkg-dev file)
 # The package's checks in ./test (tests/package/), with Debian's and
-# freedesktop.org's own tools.
+# freedesktop.org's own tools (xmllint is libxml2-utils').
 PACKAGE_CHECK_PACKAGES=("${PACKAGE_BUILD_PACKAGES[@]}" lintian desktop-file-utils appstream shared-mime-info
   libglib2.0-bin man-db groff-base libxml2-utils apt)

@@ -38,11 +38,14 @@ else
   tail -30 "$root/build-asan/build.log"
 fi
 
-echo "== reliability: fuzz targets, 10000 runs each from the seed corpus (build-fuzz)"
+# A fixed seed (MORBANEK_FUZZ_SEED, default 1), so that a failure here comes
+# back when it is run again; a failure prints the command for that.
+seed="${MORBANEK_FUZZ_SEED:-1}"
+echo "== reliability: fuzz targets, 10000 runs each from the seed corpus, seed $seed (build-fuzz)"
 if fuzz_build; then
   out="$root/build-fuzz/short-runs"
   rm -rf "$out"
-  fuzz_run_all "$out" -runs=10000 -max_total_time=120 || failed=1
+  fuzz_run_all "$out" -runs=10000 -max_total_time=120 -seed="$seed" || failed=1
 else
   failed=1
   echo "fuzz build FAILED"

@@ -60,8 +60,8 @@ TEST_P(Fixtures, ConvertsToTheExpectedBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Documents, Fixtures,
                          testing::Values("wellformed", "wellformed-utf16le", "wellformed-utf16be", "malformed", "empty"),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
+                         [](const testing::TestParamInfo<std::string>& fixture) {
+                             std::string name = fixture.param;
                              for (char& c : name) {
                                  if (c == '-') c = '_';
                              }

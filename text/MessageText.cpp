@@ -39,6 +39,13 @@ std::u16string Escaped(std::u16string_view text) {
     return out;
 }
 
+// A known GCC 12 false positive in release builds: a literal joined to a
+// std::u16string, inlined, is taken for a memcpy of overlapping ranges of
+// an impossible size (-Wrestrict). Clang has no such warning.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::u16string QuotedPath(std::u16string_view path) { return u"\"" + Escaped(path) + u"\""; }
 
 std::u16string QuotedText(std::u16string_view text) {
@@ -49,6 +56,9 @@ std::u16string QuotedText(std::u16string_view text) {
     if (IsHighSurrogate(text[cut - 1]) && IsLowSurrogate(text[cut])) --cut;
     return u"\"" + Escaped(text.substr(0, cut)) + u"\u2026\"";
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 std::u16string DecimalText(std::int64_t value) {
     const std::string digits = std::to_string(value);

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Its own output path: refused before anything is read.
         BadCase{"XliffFileNamedXlf", "really-xliff.xlf", nullptr, "doc.xlf", Outcome::kOutputIsInput, 0,
                 "its XLIFF file \"$OUT\" would replace the document itself"}),
-    [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BadCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace morbanek::test

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // The limit itself lets the whole output through, so the
                     // failures above come from it and from nothing else.
                     DiskCase{"ExactlyEnough", [](std::size_t n) { return n; }, true}),
-    [](const testing::TestParamInfo<DiskCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DiskCase>& c) { return std::string(c.param.name); });
 
 // --- The output folder is read-only ------------------------------------------
 
@@ -194,7 +194,7 @@ TEST_P(OutputPathIsAFolder, FailsWithTheSystemErrorAndLeavesItAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Reliability, OutputPathIsAFolder,
                          testing::Values(FolderCase{"Empty", {}}, FolderCase{"HoldingAFile", {"keep.txt"}}),
-                         [](const testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FolderCase>& c) { return std::string(c.param.name); });
 
 // --- The document goes away between picking and converting -------------------
 
@@ -256,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteFile(root + "/picked", "a file where the folder was\n");
                  },
                  Strerror(ENOTDIR)}),
-    [](const testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<GoneCase>& c) { return std::string(c.param.name); });
 
 TEST(Reliability, UnreadableDocumentIsRefusedAndNothingChanges) {
     const Workspace w(10, "picked");
@@ -399,7 +399,7 @@ TEST_P(Interrupted, RemovesTheTemporaryFileAndEndsByTheSignal) {
 INSTANTIATE_TEST_SUITE_P(Reliability, Interrupted,
                          testing::Values(SignalCase{"CtrlC", SIGINT}, SignalCase{"Terminate", SIGTERM},
                                          SignalCase{"HangUp", SIGHUP}),
-                         [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<SignalCase>& c) { return std::string(c.param.name); });
 
 // --- The disk fails at the end ---------------------------------------------------
 // The calls that finish a file (fsync, close, rename) fail as real disks make
@@ -485,7 +485,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"InputOutputErrorOnFsync", Call::kSync, EIO, "cannot flush \"$OUT\" to disk"},
                     EndCase{"DiskFullOnClose", Call::kClose, ENOSPC, "cannot close \"$OUT\""},
                     EndCase{"CrossDeviceRename", Call::kRename, EXDEV, "cannot replace \"$OUT\""}),
-    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EndCase>& c) { return std::string(c.param.name); });
 
 // The command itself: interrupted while its temporary file exists, it ends
 // by the signal (the shell shows 128 + N) and leaves no temporary file.

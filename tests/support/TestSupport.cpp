@@ -169,7 +169,17 @@ std::vector<std::uint8_t> Encode(const std::string& utf8, Form form) {
     std::vector<std::uint8_t> bytes;
     if (form == Form::kUtf8 || form == Form::kUtf8Bom) {
         if (form == Form::kUtf8Bom) bytes = {0xEF, 0xBB, 0xBF};
+// A known GCC 12 false positive: inlined into this insert, the vector's
+// move of its old bytes (none, when there is no byte order mark) is taken
+// for a read past an empty region.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
         bytes.insert(bytes.end(), utf8.begin(), utf8.end());
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         return bytes;
     }
     const bool little = form == Form::kUtf16LE;
