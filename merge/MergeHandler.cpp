@@ -1,0 +1,159 @@
+#include "merge/MergeHandler.h"
+
+#include <optional>
+
+#include "conversion/OutputRules.h"
+#include "reader/Cores.h"
+#include "text/MessageText.h"
+#include "text/Unicode.h"
+
+namespace morbanek {
+
+namespace {
+
+using Outcome = MergeResult::Outcome;
+
+// The segment an id names: decimal digits without sign or leading zero.
+std::optional<std::int64_t> SegmentNumber(std::u16string_view id) {
+    if (id.empty() || id.size() > 10 || (id.size() > 1 && id.front() == u'0')) return std::nullopt;
+    std::int64_t value = 0;
+    for (const char16_t c : id) {
+        if (c < u'0' || c > u'9') return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+bool SameLanguage(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() && EndsWithInAnyCase(a, b);
+}
+
+}  // namespace
+
+MergeHandler::MergeHandler(QvrDocumentReader& reader, const DocumentHeader& header, MergeResult& result)
+    : reader_(reader), header_(header), result_(result),
+      decisionOf_(static_cast<std::size_t>(header.SegmentCount) + 1, kNone),
+      decisions_(UsableCores() - 1, reader.FileEncoding()) {}
+
+bool MergeHandler::OnFile(const XliffFileInfo& file) {
+    if (!files_++) {
+        first_ = file;
+    } else if (file.original != first_.original) {
+        return Refuse(Outcome::kOtherDocument, u"line " + DecimalText(static_cast<std::int64_t>(file.line)) +
+                                                   u": the XLIFF holds another document as well, " +
+                                                   QuotedPath(file.original));
+    }
+    if (!file.targetLanguage.empty() && !header_.TargetLanguage.empty() &&
+        !SameLanguage(file.targetLanguage, header_.TargetLanguage)) {
+        return Refuse(Outcome::kLanguageMismatch, u"the XLIFF is for " + Escaped(file.targetLanguage) +
+                                                      u", the document for " + Escaped(header_.TargetLanguage));
+    }
+    return true;
+}
+
+bool MergeHandler::OnUnit(XliffUnit&& unit) {
+    const std::optional<std::int64_t> number = unit.hasId ? SegmentNumber(unit.id) : std::nullopt;
+    if (!number) {
+        unitsLeftOut_.push_back({0, unit.id, unit.hasId ? u"not a segment number" : u"has no id"});
+        return true;
+    }
+    if (*number < 1 || *number > header_.SegmentCount) {
+        unitsLeftOut_.push_back({0, unit.id, u"no such segment (the document has " +
+                                                 DecimalText(header_.SegmentCount) + u")"});
+        return true;
+    }
+    const auto index = static_cast<std::int32_t>(*number);
+    std::uint32_t& slot = decisionOf_[static_cast<std::size_t>(index)];
+    if (slot != kNone) {
+        // Marked now, and looked at only once every unit is read.
+        slot = kRepeated;
+        return true;
+    }
+    SegmentRecord record;
+    if (reader_.GetSegment(index, record) != kSuccess) {
+        SegmentDecision unreadable;
+        unreadable.segment = index;
+        unreadable.leftOut = u"cannot be read in the document (" + Escaped(reader_.Message()) + u")";
+        slot = static_cast<std::uint32_t>(decisions_.AddDecided(std::move(unreadable)));
+    } else {
+        slot = static_cast<std::uint32_t>(decisions_.Add(index, std::move(unit), std::move(record)));
+    }
+    return true;
+}
+
+void MergeHandler::Finish(QvrEdits& edits) {
+    decisions_.Finish();
+    for (std::int32_t index = 1; index <= header_.SegmentCount; ++index) {
+        const std::uint32_t slot = decisionOf_[static_cast<std::size_t>(index)];
+        if (slot == kNone) {
+            result_.leftOut.push_back({index, {}, u"not in the XLIFF"});
+            continue;
+        }
+        if (slot == kRepeated) {
+            result_.leftOut.push_back({index, {}, u"in the XLIFF more than once"});
+            continue;
+        }
+        SegmentDecision& decision = decisions_[slot];
+        if (!decision.leftOut.empty()) {
+            result_.leftOut.push_back({index, {}, std::move(decision.leftOut)});
+            continue;
+        }
+        ++result_.translated;
+        if (decision.targetLine || decision.statusLine) {
+            ++result_.changed;
+            Apply(decision, edits);
+        }
+    }
+    for (MergeLeftOut& unit : unitsLeftOut_) result_.leftOut.push_back(std::move(unit));
+    SetTargetLanguage(edits);
+}
+
+bool MergeHandler::Refuse(Outcome outcome, std::u16string message) {
+    refused = true;
+    result_.outcome = outcome;
+    result_.message = std::move(message);
+    return false;
+}
+
+void MergeHandler::Apply(SegmentDecision& decision, QvrEdits& edits) const {
+    const std::vector<QvrLine> lines = reader_.SegmentLines(decision.segment);
+    const QvrLine* source = nullptr;
+    const QvrLine* target = nullptr;
+    const QvrLine* status = nullptr;
+    for (const QvrLine& line : lines) {
+        if (line.key == u"source") source = &line;
+        if (line.key == u"target") target = &line;
+        if (line.key == u"status") status = &line;
+    }
+    if (source == nullptr) return;  // a readable segment has its source
+    if (decision.targetLine) {
+        if (target != nullptr) {
+            edits.ReplaceLineEncoded(*target, std::move(*decision.targetLine));
+        } else {
+            edits.InsertLineAfterEncoded(*source, std::move(*decision.targetLine));
+        }
+    }
+    if (decision.statusLine) {
+        if (status != nullptr) {
+            edits.ReplaceLineEncoded(*status, std::move(*decision.statusLine));
+        } else {
+            // After the target line, or after the one just added there.
+            edits.InsertLineAfterEncoded(target != nullptr ? *target : *source, std::move(*decision.statusLine));
+        }
+    }
+}
+
+void MergeHandler::SetTargetLanguage(QvrEdits& edits) const {
+    if (!header_.TargetLanguage.empty() || first_.targetLanguage.empty()) return;
+    const std::u16string line = u"target-language: " + first_.targetLanguage;
+    const std::vector<QvrLine> lines = reader_.HeaderLines();
+    for (const QvrLine& existing : lines) {
+        if (existing.key == u"target-language") {
+            edits.ReplaceLine(existing, line);
+            return;
+        }
+    }
+    edits.InsertLineAfter(lines.empty() ? reader_.FirstLine() : lines.back(), line);
+}
+
+}  // namespace morbanek
