@@ -4,6 +4,7 @@
 #include <new>
 #include <system_error>
 
+#include "conversion/OutputRules.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
@@ -106,6 +107,30 @@ std::vector<std::u16string> ConvertErrorLines(std::u16string_view program, std::
 std::u16string FailureLine(std::u16string_view program, std::u16string_view argument, const std::exception_ptr& error,
                            std::u16string_view path) {
     return CommandErrorLine(program, argument, ErrorDescription(error, path));
+}
+
+std::u16string FailureSentence(std::u16string_view input, const std::exception_ptr& error,
+                               std::u16string_view outcome) {
+    const int number = ErrorNumber(error);
+    std::u16string text = number != 0 ? u"Error " + DecimalText(number) + u": " : std::u16string(u"Error: ");
+    text += ErrorDescription(error, input);
+    text += u".\n\n";
+    text += Escaped(FileName(input));
+    text += u' ';
+    text += outcome;
+    return text;
+}
+
+std::u16string NotConvertedOutcome(std::u16string_view document) {
+    const std::u16string output = OutputPathFor(document);
+    return u"was not converted; any earlier " +
+           (output.empty() ? std::u16string(u"output") : Escaped(FileName(output))) + u" is as it was.";
+}
+
+std::u16string AmbiguousNameSentence(std::u16string_view path) {
+    return Escaped(FileName(path)) +
+           u" was not converted: more than one file in its folder shows as this name, since their names are not "
+           u"valid UTF-8; rename the one you mean.";
 }
 
 std::u16string StandardOutputFailureLine(std::u16string_view program, int error) {

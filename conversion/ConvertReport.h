@@ -51,6 +51,24 @@ inline constexpr std::size_t kLeftOutShown = 20;
 // part is empty: how the window names files.
 [[nodiscard]] std::u16string_view FileName(std::u16string_view path);
 
+// The window's message for an exception that ended its work on `input`,
+// as in `Error 28: cannot write "/a/doc.xlf": No space left on device.`, a
+// blank line, then the file's name and `outcome` (see NotConvertedOutcome):
+// the ErrorNumber, when there is one, and the ErrorDescription of `error`.
+// `error` must not be null.
+[[nodiscard]] std::u16string FailureSentence(std::u16string_view input, const std::exception_ptr& error,
+                                             std::u16string_view outcome);
+
+// What the window says became of the output of a conversion of `document`
+// that failed: `was not converted; any earlier doc.xlf is as it was.`, or
+// `any earlier output` for a document that has no output path.
+[[nodiscard]] std::u16string NotConvertedOutcome(std::u16string_view document);
+
+// The window's refusal of a name that stands for more than one file of its
+// folder (names that are not valid UTF-8 can look alike); `path` is the name
+// as shown.
+[[nodiscard]] std::u16string AmbiguousNameSentence(std::u16string_view path);
+
 // The command's line on standard error about one of its arguments, as in
 // `qvr2xliff: manual.qvr: unsupported QVR version "2"`: the program's name,
 // the argument as the user gave it, and `text` as the formatters here give

@@ -68,4 +68,6 @@ std::u16string MergeRefusedLine(std::u16string_view program, std::u16string_view
     return CommandErrorLine(program, xliff, Escaped(result.message));
 }
 
+std::u16string_view NotMergedOutcome() { return u"was not merged; any earlier merged document is as it was."; }
+
 }  // namespace morbanek

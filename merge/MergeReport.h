@@ -27,6 +27,10 @@ namespace morbanek {
 // The window's sentence for a refused merge.
 [[nodiscard]] std::u16string MergeRefusedSentence(std::u16string_view xliffName, const MergeResult& result);
 
+// What the window says, after FailureSentence's file name, became of the
+// output of a merge that failed.
+[[nodiscard]] std::u16string_view NotMergedOutcome();
+
 // The command's line on standard error for a refused merge, a
 // CommandErrorLine as in `xliff2qvr: b.xlf: not an XLIFF file (its root element is <html>)`.
 [[nodiscard]] std::u16string MergeRefusedLine(std::u16string_view program, std::u16string_view xliff,

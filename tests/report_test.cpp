@@ -225,6 +225,23 @@ INSTANTIATE_TEST_SUITE_P(
                    std::to_string(ENOSPC)},
         ReportCase{"ErrorNumberOfAnyOtherError",
                    [] { return DecimalText(ErrorNumber(Thrown(std::runtime_error("x")))); }, "0"},
+        ReportCase{"FailureSentenceOfASystemError",
+                   [] {
+                       return FailureSentence(u"/home/ann/manual.qvr", DiskFull(),
+                                              NotConvertedOutcome(u"/home/ann/manual.qvr"));
+                   },
+                   "Error " + std::to_string(ENOSPC) +
+                       ": cannot write \"/home/ann/manual.xlf\": No space left on device.\n\n"
+                       "manual.qvr was not converted; any earlier manual.xlf is as it was."},
+        ReportCase{"FailureSentenceOfAnErrorWithoutNumber",
+                   [] { return FailureSentence(u"/a/b\x1B.xlf", Thrown(std::bad_alloc()), u"was not merged."); },
+                   "Error: not enough memory to convert \"/a/b\\x1b.xlf\".\n\n"
+                   "b\\x1b.xlf was not merged."},
+        ReportCase{"NotConvertedOutcomeWithoutOutputPath", [] { return NotConvertedOutcome(u"/a/de"); },
+                   "was not converted; any earlier output is as it was."},
+        ReportCase{"AmbiguousNameSentence", [] { return AmbiguousNameSentence(u"/a/caf\uFFFD.qvr"); },
+                   "caf\xEF\xBF\xBD.qvr was not converted: more than one file in its folder shows as this name, "
+                   "since their names are not valid UTF-8; rename the one you mean."},
         ReportCase{"FileNameOfAPath", [] { return std::u16string(FileName(u"/home/ann/manual.qvr")); }, "manual.qvr"},
         ReportCase{"FileNameOfAName", [] { return std::u16string(FileName(u"manual.qvr")); }, "manual.qvr"},
         ReportCase{"FileNameOfAFolderPath", [] { return std::u16string(FileName(u"/home/ann/")); }, "/home/ann/"}),

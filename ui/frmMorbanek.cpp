@@ -102,22 +102,6 @@ QString FromU16(std::u16string_view text) {
     return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
 }
 
-// The message for an error that ended a conversion or a merge of `input`:
-// the error's number and description, and what became of the output.
-QString FailureMessage(const std::u16string& input, const std::exception_ptr& error, const QString& outcome) {
-    const int number = ErrorNumber(error);
-    const QString description = FromU16(ErrorDescription(error, input));
-    const QString what = number != 0 ? QStringLiteral("Error %1: %2.").arg(number).arg(description)
-                                     : QStringLiteral("Error: %1.").arg(description);
-    return QStringLiteral("%1\n\n%2 %3").arg(what, FromU16(Escaped(FileName(input))), outcome);
-}
-
-QString ConversionOutcome(const std::u16string& document) {
-    const std::u16string output = OutputPathFor(document);
-    return QStringLiteral("was not converted; any earlier %1 is as it was.")
-        .arg(output.empty() ? QStringLiteral("output") : FromU16(Escaped(FileName(output))));
-}
-
 }  // namespace
 
 frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
@@ -234,10 +218,7 @@ void frmMorbanek::cmdConvert_Click() {
     DisplayedPath document{DisplayedPath::Outcome::kFound, documentPath_};
     if (shown != shownDocument_) document = ResolveDisplayedPath(shown.toStdU16String());
     if (document.outcome == DisplayedPath::Outcome::kAmbiguous) {
-        Tell(QMessageBox::Warning,
-             QStringLiteral("%1 was not converted: more than one file in its folder shows as this name, since their "
-                            "names are not valid UTF-8; rename the one you mean.")
-                 .arg(FromU16(Escaped(FileName(document.path)))));
+        Tell(QMessageBox::Warning, FromU16(AmbiguousNameSentence(document.path)));
         return;
     }
 
@@ -266,7 +247,7 @@ void frmMorbanek::cmdConvert_Click() {
         [this, path, result](const std::exception_ptr& failure, bool stopped) {
             const std::u16string_view name = FileName(path);
             if (failure) {
-                Tell(QMessageBox::Critical, FailureMessage(path, failure, ConversionOutcome(path)));
+                Tell(QMessageBox::Critical, FromU16(FailureSentence(path, failure, NotConvertedOutcome(path))));
             } else if (stopped) {
                 // The user asked for it; the old output is as it was.
             } else if (!result->Converted()) {
@@ -298,9 +279,7 @@ void frmMorbanek::Merge(const std::u16string& xliff) {
         [this, xliff, result](const std::exception_ptr& failure, bool stopped) {
             const std::u16string_view name = FileName(xliff);
             if (failure) {
-                Tell(QMessageBox::Critical, FailureMessage(xliff, failure,
-                                                           QStringLiteral("was not merged; any earlier merged "
-                                                                          "document is as it was.")));
+                Tell(QMessageBox::Critical, FromU16(FailureSentence(xliff, failure, NotMergedOutcome())));
             } else if (stopped) {
                 // The user asked for it; any earlier merged document is as it was.
             } else if (!result->Merged()) {

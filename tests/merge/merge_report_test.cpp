@@ -2,10 +2,12 @@
 // them: each exact text is pinned here, once.
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "conversion/ConvertReport.h"
 #include "merge/MergeReport.h"
 #include "support/TestSupport.h"
 #include "text/MessageText.h"
@@ -77,6 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"LeftOutEntriesEscapeUnitAndReason",
                    [] { return Joined(MergeLeftOutEntries({{0, u"\x1B[2J", u"odd \x07"}})); },
                    "unit \"\\x1b[2J\" odd \\x07"},
+        ReportCase{"NotMergedOutcome",
+                   [] { return FailureSentence(u"/a/b.xlf", std::make_exception_ptr(42), NotMergedOutcome()); },
+                   "Error: an unknown failure.\n\nb.xlf was not merged; any earlier merged document is as it was."},
         ReportCase{"MergedLine", [] { return MergedLine(u"manual.xlf", Merged(3, 3)); },
                    "manual.xlf -> /home/ann/manual.translated.qvr: 3 of 3 segments translated"},
         ReportCase{"MergedLineOfOneSegment", [] { return MergedLine(u"manual.xlf", Merged(1, 1)); },
