@@ -407,6 +407,7 @@ void frmMorbanek::SetDocument(const std::u16string& path) {
     ConvertResult refused;
     try {
         const std::unique_ptr<DocumentReader> reader = makeReader_();
+        if (!reader) return;  // a broken factory: Convert reports it
         refused.readerCode = reader->Open(documentPath_);
         refused.message = reader->Message();
     } catch (...) {

@@ -35,10 +35,11 @@ QStringList Entries(const QString& folder) {
 // conversions made, so that a test sees whether anything was read.
 class Window {
 public:
-    Window()
-        : form([this] {
+    // `nullReaders`: a broken factory, which returns null.
+    explicit Window(bool nullReaders = false)
+        : form([this, nullReaders]() -> std::unique_ptr<morbanek::DocumentReader> {
               ++readersMade;
-              return std::make_unique<morbanek::QvrDocumentReader>();
+              return nullReaders ? nullptr : morbanek::QvrReaderFactory()();
           }) {
         form.SetMessageHandler([this](QMessageBox::Icon icon, const QString& text) {
             messages.push_back({icon, text});
@@ -180,6 +181,25 @@ private slots:
         QCOMPARE(window.messages[1].icon, window.messages[0].icon);
         QCOMPARE(window.messages[1].text, window.messages[0].text);
         QCOMPARE(Entries(dir.path()), before);
+    }
+
+    // A factory that breaks its contract is Convert's to report, as an
+    // error; the look SetDocument takes at an unreadable path stays quiet.
+    void brokenFactoryIsReportedByConvert() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("gone.qvr"));
+        Window window(/*nullReaders=*/true);
+        window.form.SetDocument(path);
+        QCOMPARE(window.txtQVR->text(), QDir::toNativeSeparators(path));
+        QCOMPARE(window.messages.size(), 0);
+        QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        QVERIFY(morbanek::test::WaitForIdle(window.form));
+        QCOMPARE(window.messages.size(), 1);
+        QCOMPARE(window.messages[0].icon, QMessageBox::Critical);
+        QVERIFY2(window.messages[0].text.startsWith(QStringLiteral("Error: ")), qPrintable(window.messages[0].text));
+        QVERIFY2(window.messages[0].text.endsWith(QStringLiteral("gone.qvr was not converted; any earlier gone.xlf is as it was.")),
+                 qPrintable(window.messages[0].text));
+        QCOMPARE(Entries(dir.path()), QStringList());
     }
 
     void emptyPathChangesNothing() {
