@@ -17,6 +17,9 @@ constexpr std::size_t kBufferSize = 1 << 18;
 // Sending written data on to the disk in pieces of this size keeps the
 // final fsync short without waiting on the disk while writing.
 constexpr off_t kWriteBackPiece = off_t{4} << 20;
+// The page cache holds a file in folios of up to 2 MiB, at offsets that are
+// multiples of their size.
+constexpr off_t kLargestFolio = off_t{2} << 20;
 // The longest file name most file systems take.
 constexpr std::size_t kNameMax = 255;
 
@@ -147,10 +150,13 @@ void StagedFile::WriteAll(const std::uint8_t* data, std::size_t size) {
         done += written;
     }
     flushed_ += static_cast<off_t>(size);
-    if (flushed_ - writtenBack_ >= kWriteBackPiece) {
+    // Up to a boundary of the largest folio only: a write into a page that is
+    // being written back waits for it, and the last page is still filling.
+    const off_t settled = flushed_ & ~(kLargestFolio - 1);
+    if (settled - writtenBack_ >= kWriteBackPiece) {
         // Only a hint to the system: a failure shows again in fsync.
-        (void)fs_.StartWriteBack(fd_, writtenBack_, flushed_ - writtenBack_);
-        writtenBack_ = flushed_;
+        (void)fs_.StartWriteBack(fd_, writtenBack_, settled - writtenBack_);
+        writtenBack_ = settled;
     }
 }
 

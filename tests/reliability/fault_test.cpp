@@ -487,6 +487,58 @@ INSTANTIATE_TEST_SUITE_P(
                     EndCase{"CrossDeviceRename", Call::kRename, EXDEV, "cannot replace \"$OUT\""}),
     [](const testing::TestParamInfo<EndCase>& c) { return std::string(c.param.name); });
 
+// Written data goes on to the disk while the rest is written, but never a
+// page that is still filling: a write into a page under writeback waits for
+// the disk, which held the writing back by a third at a million segments.
+class RecordingFileSystem final : public FileSystem {
+public:
+    int CreateUnique(std::string& pattern, int& fd) override { return real_.CreateUnique(pattern, fd); }
+    int Write(int fd, const void* data, std::size_t size, std::size_t& written) override {
+        return real_.Write(fd, data, size, written);
+    }
+    int StartWriteBack(int, off_t offset, off_t length) override {
+        ranges.emplace_back(offset, length);
+        return 0;
+    }
+    int Sync(int fd) override { return real_.Sync(fd); }
+    int Close(int fd) override { return real_.Close(fd); }
+    int SetMode(int fd, mode_t mode) override { return real_.SetMode(fd, mode); }
+    int SetGroup(int fd, gid_t group) override { return real_.SetGroup(fd, group); }
+    int Status(const std::string& path, struct stat& st) override { return real_.Status(path, st); }
+    int Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
+    int Unlink(const std::string& path) override { return real_.Unlink(path); }
+    int SyncFolder(const std::string& path) override { return real_.SyncFolder(path); }
+
+    std::vector<std::pair<off_t, off_t>> ranges;
+
+private:
+    FileSystem& real_ = SystemFileSystem();
+};
+
+TEST(StagedFile, WritesBackOnlyWholeFoliosInOrder) {
+    TempDir dir;
+    RecordingFileSystem fs;
+    StagedFile file(fs);
+    file.Create(dir.File("big.xlf"));
+    const std::string piece(300001, 'x');  // pieces that never end on a page
+    std::size_t total = 0;
+    for (; total < (std::size_t{13} << 20); total += piece.size()) {
+        file.Write(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size());
+    }
+    file.Commit();
+    ASSERT_FALSE(fs.ranges.empty());
+    constexpr off_t kFolio = off_t{2} << 20;
+    off_t next = 0;
+    for (const auto& [offset, length] : fs.ranges) {
+        EXPECT_EQ(offset, next) << "the ranges follow each other";
+        EXPECT_GT(length, 0);
+        EXPECT_EQ((offset + length) % kFolio, 0) << "range " << offset << "+" << length << " ends inside a folio";
+        next = offset + length;
+    }
+    EXPECT_LE(static_cast<std::size_t>(next), total);
+    EXPECT_EQ(ReadFile(dir.File("big.xlf")).size(), total);
+}
+
 // The command itself: interrupted while its temporary file exists, it ends
 // by the signal (the shell shows 128 + N) and leaves no temporary file.
 TEST_P(Interrupted, TheCommandRemovesItsTemporaryFileToo) {
