@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "reader/BlockIndex.h"
 #include "reader/QvrDocumentReader.h"
 #include "support/TestSupport.h"
 
@@ -549,6 +550,40 @@ TEST(QvrDocumentReader, EveryFailureHasItsOwnCodeAndMessage) {
         EXPECT_TRUE(newWords) << "the message of " << sameWords->second << ": " << message;
     }
 }
+
+// The index gives back every entry it took, where its chunks hold them as
+// distances and where a chunk spans more than 32 bits do.
+struct IndexCase {
+    const char* name;
+    std::size_t entries;
+    std::function<std::size_t(std::size_t)> begin;  // of entry i; lines follow as i * 3 + 2
+};
+
+class BlockIndexEntries : public testing::TestWithParam<IndexCase> {};
+
+TEST_P(BlockIndexEntries, ComeBackAsAdded) {
+    const IndexCase& c = GetParam();
+    BlockIndex index;
+    for (std::size_t i = 0; i < c.entries; ++i) index.Add(c.begin(i), i * 3 + 2);
+    ASSERT_EQ(index.size(), c.entries);
+    for (std::size_t i = 0; i < c.entries; ++i) {
+        ASSERT_EQ(index.Begin(i), c.begin(i)) << "entry " << i;
+        ASSERT_EQ(index.Line(i), i * 3 + 2) << "entry " << i;
+    }
+}
+
+constexpr std::size_t kFourGiB = std::size_t{1} << 32;
+
+INSTANTIATE_TEST_SUITE_P(
+    Index, BlockIndexEntries,
+    testing::Values(IndexCase{"SeveralChunks", 10000, [](std::size_t i) { return 7 + i * 190; }},
+                    IndexCase{"FarIntoAFile", 5000, [](std::size_t i) { return 5 * kFourGiB + i; }},
+                    IndexCase{"ChunkWidenedHalfWay", 5000,
+                              [](std::size_t i) { return i < 100 ? i : kFourGiB + i; }},
+                    IndexCase{"EveryEntryFarApart", 4100, [](std::size_t i) { return i * (kFourGiB / 3); }},
+                    IndexCase{"SpanJustFits", 3,
+                              [](std::size_t i) { return i == 0 ? 10 : 10 + (kFourGiB - 1) + i - 1; }}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace morbanek
