@@ -15,8 +15,8 @@ namespace {
 
 // A batch closes at this many segments or this much of their text, so that
 // the batches in flight stay a few megabytes whatever the document.
-constexpr std::size_t kBatchSegments = 1024;
-constexpr std::size_t kBatchInput = std::size_t{1} << 19;
+constexpr std::size_t kBatchSegments = 2048;
+constexpr std::size_t kBatchInput = std::size_t{1} << 20;
 constexpr std::size_t kMostInFlight = 16;
 
 struct Utf16Item {
@@ -60,6 +60,19 @@ struct UnitBatch {
     std::exception_ptr error;
 
     [[nodiscard]] std::size_t size() const { return utf8.size() + utf16.size(); }
+
+    // Empty again, its memory kept.
+    void Reuse() {
+        utf8.clear();
+        utf16.clear();
+        input = 0;
+        bytes.clear();
+        viewText.clear();
+        viewEnds.clear();
+        units = 0;
+        done = false;
+        error = nullptr;
+    }
 };
 
 namespace {
@@ -134,6 +147,14 @@ UnitBatches::UnitBatches(unsigned workers, std::size_t batchSegments, XliffWrite
 }
 
 void UnitBatches::NewBatch() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!spare_.empty()) {
+            current_ = std::move(spare_.back());
+            spare_.pop_back();
+            return;
+        }
+    }
     current_ = std::make_unique<UnitBatch>();
     current_->utf8.reserve(batchSegments_);
 }
@@ -234,9 +255,16 @@ void UnitBatches::WriteReady(std::unique_lock<std::mutex>& lock) {
         } catch (...) {
             error = std::current_exception();
         }
-        front.reset();
+        if (!error) front->Reuse();
         lock.lock();
-        if (error) writeError_ = error;
+        if (error) {
+            writeError_ = error;
+        } else {
+            spare_.push_back(std::move(front));
+        }
+        // Room in flight now, not once the whole run of done batches is
+        // written: the calling thread goes on adding meanwhile.
+        done_.notify_all();
     }
     writing_ = false;
     done_.notify_all();

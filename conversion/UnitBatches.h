@@ -79,6 +79,10 @@ private:
     bool stopping_ = false;
     bool writing_ = false;            // a thread is writing batches
     std::exception_ptr writeError_;   // what ended the writing; nothing is written after it
+    // Written batches kept for the next ones: their memory stays mapped and
+    // filled in, where a fresh allocation for each batch costs every thread
+    // page faults and waits for the address space lock.
+    std::vector<std::unique_ptr<UnitBatch>> spare_;
     std::vector<std::thread> workers_;
     std::int32_t unitsWritten_ = 0;
 };
