@@ -46,8 +46,10 @@ bool Write(const std::string& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-// Every entry under `root` with its content (or its kind), to compare.
-void Picture(const std::string& root, const std::string& prefix, std::map<std::string, std::string>& out) {
+// Calls `visit(path, name, st)` for each entry of the folder `root`, with
+// its lstat(2).
+template <class Visit>
+void ForEachEntry(const std::string& root, Visit visit) {
     DIR* dir = ::opendir(root.c_str());
     if (dir == nullptr) return;
     while (const dirent* e = ::readdir(dir)) {
@@ -56,6 +58,14 @@ void Picture(const std::string& root, const std::string& prefix, std::map<std::s
         const std::string path = root + "/" + name;
         struct stat st {};
         ::lstat(path.c_str(), &st);
+        visit(path, name, st);
+    }
+    ::closedir(dir);
+}
+
+// Every entry under `root` with its content (or its kind), to compare.
+void Picture(const std::string& root, const std::string& prefix, std::map<std::string, std::string>& out) {
+    ForEachEntry(root, [&](const std::string& path, const std::string& name, const struct stat& st) {
         if (S_ISLNK(st.st_mode)) {
             char target[4096];
             const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
@@ -66,27 +76,18 @@ void Picture(const std::string& root, const std::string& prefix, std::map<std::s
         } else {
             out[prefix + name] = Read(path);
         }
-    }
-    ::closedir(dir);
+    });
 }
 
 void Clear(const std::string& root) {
-    DIR* dir = ::opendir(root.c_str());
-    if (dir == nullptr) return;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        const std::string path = root + "/" + name;
-        struct stat st {};
-        ::lstat(path.c_str(), &st);
+    ForEachEntry(root, [](const std::string& path, const std::string&, const struct stat& st) {
         if (S_ISDIR(st.st_mode)) {
             Clear(path);
             ::rmdir(path.c_str());
         } else {
             ::unlink(path.c_str());
         }
-    }
-    ::closedir(dir);
+    });
 }
 
 void RemoveAll() {

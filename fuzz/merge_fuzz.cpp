@@ -88,31 +88,6 @@ public:
     std::map<std::u16string, XliffUnit> units;
 };
 
-// `content` with each bx and later ex of one list made one g, as converting
-// QVR markup reads them back.
-InlineContent Paired(const InlineContent& content) {
-    using Kind = InlineNode::Kind;
-    InlineContent out;
-    std::vector<std::size_t> open;
-    for (const InlineNode& node : content) {
-        if (node.kind == Kind::kEx && !open.empty()) {
-            InlineNode g;
-            g.kind = Kind::kG;
-            g.id = out[open.back()].id;
-            g.children.assign(out.begin() + static_cast<std::ptrdiff_t>(open.back()) + 1, out.end());
-            out.resize(open.back());
-            open.pop_back();
-            out.push_back(std::move(g));
-            continue;
-        }
-        InlineNode copy = node;
-        if (copy.kind == Kind::kG) copy.children = Paired(copy.children);
-        if (copy.kind == Kind::kBx) open.push_back(out.size());
-        out.push_back(std::move(copy));
-    }
-    return out;
-}
-
 struct Segment {
     std::string bytes;   // all its lines
     std::string target;  // its target line
@@ -221,7 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (HoldsNativeCode(taken)) continue;
         // The target comes back element for element, as the merge took it:
         // as it stands, or without a tool's re-indentation.
-        FUZZ_CHECK(got == Paired(taken) || got == Paired(TakenAs(WithoutReindentation(*u.target), u.targetPreserve)),
+        FUZZ_CHECK(got == PairedAsConverted(taken) ||
+                       got == PairedAsConverted(TakenAs(WithoutReindentation(*u.target), u.targetPreserve)),
                    name + ": the merged target does not come back");
     }
     return 0;

@@ -94,4 +94,28 @@ ParsedInlineContent ParseInlineContent(std::u16string_view xml) {
     return parsed;
 }
 
+InlineContent PairedAsConverted(const InlineContent& content) {
+    using Kind = InlineNode::Kind;
+    InlineContent out;
+    std::vector<std::size_t> open;  // positions in `out` of bx waiting for their ex
+    for (const InlineNode& node : content) {
+        if (node.kind == Kind::kEx && !open.empty()) {
+            const std::size_t at = open.back();
+            open.pop_back();
+            InlineNode g;
+            g.kind = Kind::kG;
+            g.id = out[at].id;
+            g.children.assign(out.begin() + static_cast<std::ptrdiff_t>(at) + 1, out.end());
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
+            out.push_back(std::move(g));
+            continue;
+        }
+        InlineNode copy = node;
+        if (copy.kind == Kind::kG) copy.children = PairedAsConverted(copy.children);
+        if (copy.kind == Kind::kBx) open.push_back(out.size());
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
+
 }  // namespace morbanek

@@ -67,4 +67,9 @@ struct [[nodiscard]] ParsedInlineContent {
 // column counted in `xml`; lone surrogates in `xml` read as U+FFFD.
 [[nodiscard]] ParsedInlineContent ParseInlineContent(std::u16string_view xml);
 
+// `content` with each bx and a later ex of the same list that pair by
+// nesting made one g around what stands between them (at every depth), as
+// converting QVR markup reads such a pair back; everything else as it was.
+[[nodiscard]] InlineContent PairedAsConverted(const InlineContent& content);
+
 }  // namespace morbanek

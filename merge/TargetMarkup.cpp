@@ -143,31 +143,6 @@ bool HoldsBx(const InlineContent& content) {
     return false;
 }
 
-// `content` with each bx and later ex of the same list that pair by nesting
-// made one g around what stands between them, as the conversion reads them.
-InlineContent Paired(const InlineContent& content) {
-    InlineContent out;
-    std::vector<std::size_t> open;  // positions in `out` of bx waiting for their ex
-    for (const InlineNode& node : content) {
-        if (node.kind == Kind::kEx && !open.empty()) {
-            const std::size_t at = open.back();
-            open.pop_back();
-            InlineNode g;
-            g.kind = Kind::kG;
-            g.id = out[at].id;
-            g.children.assign(out.begin() + static_cast<std::ptrdiff_t>(at) + 1, out.end());
-            out.erase(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
-            out.push_back(std::move(g));
-            continue;
-        }
-        InlineNode copy = node;
-        if (copy.kind == Kind::kG) copy.children = Paired(copy.children);
-        if (copy.kind == Kind::kBx) open.push_back(out.size());
-        out.push_back(std::move(copy));
-    }
-    return out;
-}
-
 }  // namespace
 
 TargetMarkup MarkupForTarget(const InlineContent& target, std::u16string_view source, std::u16string_view currentTarget) {
@@ -183,7 +158,7 @@ TargetMarkup MarkupForTarget(const InlineContent& target, std::u16string_view so
     // to that.
     if (!HoldsNativeCode(target)) {
         const std::optional<InlineContent> back = ConvertedContent(result.markup);
-        if (!back || !(HoldsBx(target) ? *back == Paired(target) : *back == target)) {
+        if (!back || !(HoldsBx(target) ? *back == PairedAsConverted(target) : *back == target)) {
             result.markup.clear();
             result.problem = u"its inline elements would pair differently in QVR";
             return result;

@@ -203,26 +203,4 @@ std::string WithTarget(const std::string& xliff, std::int32_t id, const std::str
     return out;
 }
 
-InlineContent PairedLikeTheConversion(const InlineContent& content) {
-    InlineContent out;
-    std::vector<std::size_t> open;
-    for (const InlineNode& node : content) {
-        if (node.kind == Kind::kEx && !open.empty()) {
-            InlineNode g;
-            g.kind = Kind::kG;
-            g.id = out[open.back()].id;
-            g.children.assign(out.begin() + static_cast<std::ptrdiff_t>(open.back()) + 1, out.end());
-            out.resize(open.back());
-            open.pop_back();
-            out.push_back(std::move(g));
-            continue;
-        }
-        InlineNode copy = node;
-        if (copy.kind == Kind::kG) copy.children = PairedLikeTheConversion(copy.children);
-        if (copy.kind == Kind::kBx) open.push_back(out.size());
-        out.push_back(std::move(copy));
-    }
-    return out;
-}
-
 }  // namespace morbanek::test

@@ -32,8 +32,4 @@ namespace morbanek::test {
 [[nodiscard]] std::string WithTarget(const std::string& xliff, std::int32_t id, const std::string& markup,
                                      const std::string& state = "");
 
-// `content` with each bx and later ex of the same list that pair by nesting
-// made one g, as converting QVR markup reads them back.
-[[nodiscard]] InlineContent PairedLikeTheConversion(const InlineContent& content);
-
 }  // namespace morbanek::test

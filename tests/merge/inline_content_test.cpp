@@ -80,6 +80,30 @@ INSTANTIATE_TEST_SUITE_P(
         FragmentCase{"TextInsideXKept", R"(<x id="1">odd</x>)", R"~(x(1)"odd")~"}),
     test::CaseName());
 
+// PairedAsConverted: a bx and a later ex of one list read back as one g, as
+// the conversion's markup does.
+class PairFragment : public testing::TestWithParam<FragmentCase> {};
+
+TEST_P(PairFragment, GivesTheContentConvertingReadsBack) {
+    const FragmentCase& c = GetParam();
+    const ParsedInlineContent parsed = ParseInlineContent(U16(c.fragment));
+    ASSERT_TRUE(parsed.result.Ok()) << Show(parsed.result) << "\n  for " << c.fragment;
+    EXPECT_EQ(Show(PairedAsConverted(parsed.content)), c.expected) << "for " << c.fragment;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, PairFragment,
+    testing::Values(
+        FragmentCase{"NothingToPair", R"(a <g id="b">b</g> <x id="br"/>)", R"("a " g(b){"b"} " " x(br))"},
+        FragmentCase{"BxThenEx", R"(a<bx id="b"/>b<ex id="/b"/>c)", R"("a" g(b){"b"} "c")"},
+        FragmentCase{"NestedPairsInnerFirst", R"(<bx id="i"/><bx id="b"/>x<ex id="/b"/>y<ex id="/i"/>)",
+                     R"(g(i){g(b){"x"} "y"})"},
+        FragmentCase{"InsideAG", R"(<g id="u"><bx id="b"/>x<ex id="/b"/></g>)", R"(g(u){g(b){"x"}})"},
+        FragmentCase{"ExBeforeAnyBxStays", R"(<ex id="/b"/>x<bx id="i"/>y)", R"(ex(/b) "x" bx(i) "y")"},
+        FragmentCase{"NoPairAcrossAG", R"(<bx id="b"/><g id="u">x<ex id="/b"/></g>)",
+                     R"(bx(b) g(u){"x" ex(/b)})"}),
+    test::CaseName());
+
 struct BadFragmentCase {
     const char* name;
     std::string fragment;

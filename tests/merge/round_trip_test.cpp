@@ -145,7 +145,7 @@ TEST(RoundTrip, ConvertingAMergedDocumentGivesTheMergedTargetsBack) {
                 // Unchanged, as the merge reads it: the old bytes stay.
                 EXPECT_TRUE(SameContent(back, taken, unit.targetPreserve)) << "segment " << segment;
             } else {
-                EXPECT_EQ(test::Show(back), test::Show(test::PairedLikeTheConversion(taken)))
+                EXPECT_EQ(test::Show(back), test::Show(PairedAsConverted(taken)))
                     << "segment " << segment << " of round " << round;
             }
             EXPECT_EQ(test::Show(*after.units.at(id).source), test::Show(*unit.source)) << "a source changed";
