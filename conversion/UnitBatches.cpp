@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <limits>
-#include <stdexcept>
 
-#include "conversion/Escaping.h"
-#include "conversion/InlineTags.h"
-#include "text/Unicode.h"
+#include "conversion/UnitBatch.h"
 
 namespace morbanek {
 
@@ -18,125 +14,6 @@ namespace {
 constexpr std::size_t kBatchSegments = 2048;
 constexpr std::size_t kBatchInput = std::size_t{1} << 20;
 constexpr std::size_t kMostInFlight = 16;
-
-struct Utf16Item {
-    std::int32_t index;
-    std::u16string source, target;
-};
-
-struct Utf8Item {
-    std::int32_t index;
-    std::string_view source, target;
-};
-
-// What converting one segment needs, kept between segments so that a run
-// of them allocates little.
-template <class CharT>
-struct Scratch {
-    std::basic_string<CharT> source, target, line;
-    std::vector<InlineTag> tags;
-    std::vector<std::size_t> open;
-};
-
-void CheckLength(std::size_t bytes) {
-    if (bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        throw std::length_error("a line is too long to encode");
-    }
-}
-
-}  // namespace
-
-struct UnitBatch {
-    std::vector<Utf8Item> utf8;
-    std::vector<Utf16Item> utf16;
-    std::size_t input = 0;
-    // The units' lines in UTF-8, each ending in CR LF; for the view the same
-    // lines one after the other, and where each ends.
-    std::string bytes;
-    std::u16string viewText;
-    std::vector<std::size_t> viewEnds;
-    std::int32_t units = 0;
-    bool done = false;
-    std::exception_ptr error;
-
-    [[nodiscard]] std::size_t size() const { return utf8.size() + utf16.size(); }
-
-    // Empty again, its memory kept.
-    void Reuse() {
-        utf8.clear();
-        utf16.clear();
-        input = 0;
-        bytes.clear();
-        viewText.clear();
-        viewEnds.clear();
-        units = 0;
-        done = false;
-        error = nullptr;
-    }
-};
-
-namespace {
-
-// The four lines of one unit, appended to the batch: its start tag (with
-// xml:space="preserve" when a reader could change its white space), its
-// source, its target and its end tag.
-template <class CharT>
-void AppendUnit(std::int32_t index, std::basic_string_view<CharT> sourceText, std::basic_string_view<CharT> targetText,
-                Scratch<CharT>& s, UnitBatch& batch, bool showLines) {
-    s.source.clear();
-    AppendInlineTags(sourceText, s.source, s.tags, s.open);
-    s.target.clear();
-    AppendInlineTags(targetText, s.target, s.tags, s.open);
-    const bool preserve = WhitespaceMattersIn(std::basic_string_view<CharT>(s.source)) ||
-                          WhitespaceMattersIn(std::basic_string_view<CharT>(s.target));
-    const auto emit = [&](const std::basic_string<CharT>& line) {
-        const std::size_t start = batch.bytes.size();
-        if constexpr (sizeof(CharT) == 1) {
-            batch.bytes += line;
-            if (showLines) (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(),
-                                                     batch.viewText);
-        } else {
-            ForEachUtf8Byte(line, [&batch](std::uint8_t b) { batch.bytes.push_back(static_cast<char>(b)); });
-            if (showLines) batch.viewText += line;
-        }
-        CheckLength(batch.bytes.size() - start + 2);
-        batch.bytes += "\r\n";
-        if (showLines) batch.viewEnds.push_back(batch.viewText.size());
-    };
-    s.line.clear();
-    AppendAscii(s.line, "   <trans-unit id=\"");
-    AppendAscii(s.line, std::to_string(index));
-    AppendAscii(s.line, preserve ? "\" xml:space=\"preserve\">" : "\">");
-    emit(s.line);
-    s.line.clear();
-    AppendAscii(s.line, "    <source>");
-    s.line += s.source;
-    AppendAscii(s.line, "</source>");
-    emit(s.line);
-    s.line.clear();
-    AppendAscii(s.line, "    <target>");
-    s.line += s.target;
-    AppendAscii(s.line, "</target>");
-    emit(s.line);
-    s.line.clear();
-    AppendAscii(s.line, "   </trans-unit>");
-    emit(s.line);
-    ++batch.units;
-}
-
-void Convert(UnitBatch& batch, bool showLines) {
-    try {
-        thread_local Scratch<char> utf8;
-        thread_local Scratch<char16_t> utf16;
-        batch.bytes.reserve(batch.input + 200 * batch.size());
-        for (const Utf8Item& item : batch.utf8) AppendUnit(item.index, item.source, item.target, utf8, batch, showLines);
-        for (const Utf16Item& item : batch.utf16) {
-            AppendUnit<char16_t>(item.index, item.source, item.target, utf16, batch, showLines);
-        }
-    } catch (...) {
-        batch.error = std::current_exception();
-    }
-}
 
 }  // namespace
 
@@ -188,7 +65,7 @@ void UnitBatches::Submit(bool last) {
     // A document of one batch is done sooner than a thread starts.
     const bool inline_ = workerCount_ == 0 || (last && workers_.empty() && inFlight_.empty());
     if (inline_) {
-        Convert(*batch, showLines_);
+        ConvertBatch(*batch, showLines_);
         batch->done = true;
         std::unique_lock<std::mutex> lock(mutex_);
         inFlight_.push_back(std::move(batch));
@@ -229,7 +106,7 @@ void UnitBatches::Work() {
             batch = pending_.front();
             pending_.pop_front();
         }
-        Convert(*batch, showLines_);
+        ConvertBatch(*batch, showLines_);
         std::unique_lock<std::mutex> lock(mutex_);
         batch->done = true;
         if (showLines_) {
