@@ -22,8 +22,11 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
 echo "== reliability: all tests with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)"
 mkdir -p "$root/build-asan"
-if cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORBANEK_SANITIZE=address,undefined \
-     -DMORBANEK_BUILD_TESTS=ON >/dev/null &&
+# -O1 with line tables, as the sanitizers advise: their reports keep file and
+# line, assertions stay on, and it builds in half the time of -O2 -g, which
+# on two cores is most of CI's run.
+if cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+     -DMORBANEK_SANITIZE=address,undefined -DMORBANEK_BUILD_TESTS=ON >/dev/null &&
    cmake --build "$root/build-asan" -j"$jobs" >"$root/build-asan/build.log" 2>&1; then
   if ctest --test-dir "$root/build-asan" --output-on-failure -j"$jobs" >"$root/build-asan/ctest.log" 2>&1; then
     grep -E 'tests passed' "$root/build-asan/ctest.log"
