@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "merge/ExpatSupport.h"
+#include "text/MessageText.h"
 #include "text/Unicode.h"
 
 namespace morbanek::merge_detail {
@@ -28,18 +29,6 @@ bool Contains(const auto& list, std::string_view value) {
     }
     return false;
 }
-
-// A known GCC 12 false positive in release builds: a literal joined to a
-// std::u16string, inlined, is taken for a memcpy of overlapping ranges of
-// an impossible size (-Wrestrict). Clang has no such warning.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
-std::u16string Quoted(std::string_view utf8) { return u"\"" + Utf16(utf8) + u"\""; }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
 
 }  // namespace
 
@@ -127,18 +116,18 @@ private:
         if (!Contains(kNamespaces, name.space)) {
             if (name.space.substr(0, kNamespacePrefix.size()) == kNamespacePrefix) {
                 Stop(Placeless(Code::kUnsupportedVersion,
-                               u"unsupported XLIFF version " + Utf16(name.space.substr(kNamespacePrefix.size())) +
-                                   u" (its namespace is " + Utf16(name.space) + u"); this reader reads XLIFF 1.x"));
+                               u"unsupported XLIFF version " + Escaped(Utf16(name.space.substr(kNamespacePrefix.size()))) +
+                                   u" (its namespace is " + Escaped(Utf16(name.space)) + u"); this reader reads XLIFF 1.x"));
             } else {
                 Stop(Placeless(Code::kNotXliff, u"not an XLIFF file (its root element <xliff> is in the namespace " +
-                                                    Quoted(name.space) + u")"));
+                                                    QuotedText(Utf16(name.space)) + u")"));
             }
             return;
         }
         if (const XML_Char* version = FindAttribute(attributes, "version"); version != nullptr &&
                                                                               !Contains(kVersions, version)) {
             Stop(Placeless(Code::kUnsupportedVersion,
-                           u"unsupported XLIFF version " + Quoted(version) + u"; this reader reads XLIFF 1.x"));
+                           u"unsupported XLIFF version " + QuotedText(Utf16(version)) + u"; this reader reads XLIFF 1.x"));
             return;
         }
         space_ = name.space;

@@ -294,6 +294,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "urn:oasis:names:tc:xliff:document:2.1); this reader reads XLIFF 1.x\n"},
         BadCase{"Version20WithoutNamespace", "<xliff version=\"2.0\"><file/></xliff>",
                 "unsupported version: unsupported XLIFF version \"2.0\"; this reader reads XLIFF 1.x\n"},
+        // A value from the file is quoted escaped and cut, as every message
+        // that quotes a document does.
+        BadCase{"VersionValueEscapedAndCut",
+                "<xliff version=\"1.&#13;9 " + std::string(60, 'x') + "\"><file/></xliff>",
+                "unsupported version: unsupported XLIFF version \"1.\\x0d9 " + std::string(35, 'x') +
+                    "\xE2\x80\xA6\"; this reader reads XLIFF 1.x\n"},
         BadCase{"UnknownEncoding", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<xliff version=\"1.2\"/>",
                 "unsupported encoding: line 1, column 31: unknown encoding (this reader reads UTF-8, UTF-16, "
                 "ISO-8859-1 and US-ASCII)\n"},
