@@ -408,7 +408,28 @@ INSTANTIATE_TEST_SUITE_P(Reliability, Interrupted,
 
 enum class Call { kCreate, kSetMode, kWrite, kSync, kClose, kRename };
 
-class FailingFileSystem final : public FileSystem {
+// Forwards every call to the system's own, for a test to override one.
+class ForwardingFileSystem : public FileSystem {
+public:
+    int CreateUnique(std::string& pattern, int& fd) override { return real_.CreateUnique(pattern, fd); }
+    int Write(int fd, const void* data, std::size_t size, std::size_t& written) override {
+        return real_.Write(fd, data, size, written);
+    }
+    int StartWriteBack(int fd, off_t offset, off_t length) override { return real_.StartWriteBack(fd, offset, length); }
+    int Sync(int fd) override { return real_.Sync(fd); }
+    int Close(int fd) override { return real_.Close(fd); }
+    int SetMode(int fd, mode_t mode) override { return real_.SetMode(fd, mode); }
+    int SetGroup(int fd, gid_t group) override { return real_.SetGroup(fd, group); }
+    int Status(const std::string& path, struct stat& st) override { return real_.Status(path, st); }
+    int Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
+    int Unlink(const std::string& path) override { return real_.Unlink(path); }
+    int SyncFolder(const std::string& path) override { return real_.SyncFolder(path); }
+
+protected:
+    FileSystem& real_ = SystemFileSystem();
+};
+
+class FailingFileSystem final : public ForwardingFileSystem {
 public:
     FailingFileSystem(Call call, int error) : call_(call), error_(error) {}
     int CreateUnique(std::string& pattern, int& fd) override {
@@ -424,16 +445,11 @@ public:
         return call_ == Call::kClose ? error_ : err;
     }
     int SetMode(int fd, mode_t mode) override { return call_ == Call::kSetMode ? error_ : real_.SetMode(fd, mode); }
-    int SetGroup(int fd, gid_t group) override { return real_.SetGroup(fd, group); }
-    int Status(const std::string& path, struct stat& st) override { return real_.Status(path, st); }
     int Rename(const std::string& from, const std::string& to) override {
         return call_ == Call::kRename ? error_ : real_.Rename(from, to);
     }
-    int Unlink(const std::string& path) override { return real_.Unlink(path); }
-    int SyncFolder(const std::string& path) override { return real_.SyncFolder(path); }
 
 private:
-    FileSystem& real_ = SystemFileSystem();
     Call call_;
     int error_;
 };
@@ -490,29 +506,14 @@ INSTANTIATE_TEST_SUITE_P(
 // Written data goes on to the disk while the rest is written, but never a
 // page that is still filling: a write into a page under writeback waits for
 // the disk, which held the writing back by a third at a million segments.
-class RecordingFileSystem final : public FileSystem {
+class RecordingFileSystem final : public ForwardingFileSystem {
 public:
-    int CreateUnique(std::string& pattern, int& fd) override { return real_.CreateUnique(pattern, fd); }
-    int Write(int fd, const void* data, std::size_t size, std::size_t& written) override {
-        return real_.Write(fd, data, size, written);
-    }
     int StartWriteBack(int, off_t offset, off_t length) override {
         ranges.emplace_back(offset, length);
         return 0;
     }
-    int Sync(int fd) override { return real_.Sync(fd); }
-    int Close(int fd) override { return real_.Close(fd); }
-    int SetMode(int fd, mode_t mode) override { return real_.SetMode(fd, mode); }
-    int SetGroup(int fd, gid_t group) override { return real_.SetGroup(fd, group); }
-    int Status(const std::string& path, struct stat& st) override { return real_.Status(path, st); }
-    int Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
-    int Unlink(const std::string& path) override { return real_.Unlink(path); }
-    int SyncFolder(const std::string& path) override { return real_.SyncFolder(path); }
 
     std::vector<std::pair<off_t, off_t>> ranges;
-
-private:
-    FileSystem& real_ = SystemFileSystem();
 };
 
 TEST(StagedFile, WritesBackOnlyWholeFoliosInOrder) {
