@@ -7,6 +7,7 @@
 
 #include "conversion/ConvertReport.h"
 #include "text/MessageText.h"
+#include "ui/QtText.h"
 
 namespace morbanek {
 
@@ -14,8 +15,6 @@ namespace {
 
 // The bar's own range; the run's counts may pass what an int holds.
 constexpr int kBarSteps = 10000;
-
-QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 }  // namespace
 

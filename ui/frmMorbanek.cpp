@@ -37,6 +37,7 @@
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 #include "reader/QvrDocumentReader.h"
+#include "ui/QtText.h"
 #include "ui/RunProgress.h"
 
 namespace morbanek {
@@ -96,10 +97,6 @@ QString TakeFileDrop(QDropEvent& event) {
     event.setDropAction(action);
     event.accept();
     return path;
-}
-
-QString FromU16(std::u16string_view text) {
-    return QStringView(text.data(), static_cast<qsizetype>(text.size())).toString();
 }
 
 }  // namespace
