@@ -127,21 +127,12 @@ std::size_t FirstInvalidUtf8(const std::uint8_t* data, std::size_t size) {
     return std::u16string::npos;
 }
 
-std::u16string FromUtf8Lossy(std::string_view text) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
-    std::u16string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t bad = AppendUtf16FromUtf8(data + i, text.size() - i, out);
-        if (bad == std::u16string::npos) break;
-        out.push_back(kReplacementCharacter);
-        i += bad + 1;
-    }
-    return out;
-}
+namespace {
 
-std::u16string PathFromSystem(std::string_view bytes) {
+// `bytes` as UTF-16, each byte that starts no valid UTF-8 sequence given as
+// `replaced(byte)`.
+template <class Replaced>
+std::u16string DecodeUtf8(std::string_view bytes, Replaced replaced) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     std::u16string out;
     out.reserve(bytes.size());
@@ -149,11 +140,21 @@ std::u16string PathFromSystem(std::string_view bytes) {
     while (i < bytes.size()) {
         const std::size_t bad = AppendUtf16FromUtf8(data + i, bytes.size() - i, out);
         if (bad == std::u16string::npos) break;
-        // Bytes below 0x80 are always valid, so a bad one is 0x80..0xFF.
-        out.push_back(static_cast<char16_t>(0xDC00 + data[i + bad]));
+        out.push_back(replaced(data[i + bad]));
         i += bad + 1;
     }
     return out;
+}
+
+}  // namespace
+
+std::u16string FromUtf8Lossy(std::string_view text) {
+    return DecodeUtf8(text, [](std::uint8_t) { return kReplacementCharacter; });
+}
+
+std::u16string PathFromSystem(std::string_view bytes) {
+    // Bytes below 0x80 are always valid, so a bad one is 0x80..0xFF.
+    return DecodeUtf8(bytes, [](std::uint8_t b) { return static_cast<char16_t>(0xDC00 + b); });
 }
 
 std::string SystemPath(std::u16string_view path) {
