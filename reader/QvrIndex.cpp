@@ -17,14 +17,23 @@ namespace morbanek {
 
 using qvr::npos;
 
-void QvrDocumentReader::FindInvalidUtf8(std::size_t from, std::size_t to, std::vector<std::size_t>& found) const {
-    const std::uint8_t* data = Data() + start_;
+namespace {
+
+// Appends where each byte of data[from, to) lies that starts no valid UTF-8
+// sequence; `from` must start a sequence.
+void AppendInvalidUtf8(const std::uint8_t* data, std::size_t from, std::size_t to, std::vector<std::size_t>& found) {
     while (from < to) {
         const std::size_t bad = FirstInvalidUtf8(data + from, to - from);
         if (bad == npos) return;
         found.push_back(from + bad);
         from += bad + 1;
     }
+}
+
+}  // namespace
+
+void QvrDocumentReader::FindInvalidUtf8(std::size_t from, std::size_t to, std::vector<std::size_t>& found) const {
+    AppendInvalidUtf8(Data() + start_, from, to, found);
 }
 
 ResultCode QvrDocumentReader::Index() {
@@ -124,13 +133,7 @@ void ScanPiece(const char* text, IndexPiece& piece) {
         const std::size_t lineEnd = lf == nullptr ? piece.end : static_cast<std::size_t>(static_cast<const char*>(lf) - text);
         // The line's bytes are checked while they are at hand; a line
         // starts a sequence, as a line end cannot be part of one.
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
-        for (std::size_t at = pos; at < lineEnd;) {
-            const std::size_t bad = FirstInvalidUtf8(bytes + at, lineEnd - at);
-            if (bad == npos) break;
-            piece.invalid.push_back(at + bad);
-            at += bad + 1;
-        }
+        AppendInvalidUtf8(reinterpret_cast<const std::uint8_t*>(text), pos, lineEnd, piece.invalid);
         std::size_t contentEnd = lineEnd;
         if (lf != nullptr && contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd;
         std::size_t k = pos;
