@@ -22,6 +22,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
+#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -391,14 +392,22 @@ void frmMorbanek::SetDocument(const std::u16string& path) {
     if (EndsWithInAnyCase(documentPath_, u"xlf")) {
         MergeResult refused;
         NullOutputView nothing;
+        // Cancelled before it starts, the merge still refuses what it cannot
+        // read, in Convert's words, but never writes: a file that has become
+        // readable since the look above stops it before anything is written.
+        const std::atomic<bool> cancelled{true};
+        MergeOptions lookOnly;
+        lookOnly.cancel = &cancelled;
         try {
             MergeRequest request;
             request.xliff = documentPath_;
-            refused = MergeDocument(request, nothing);
+            refused = MergeDocument(request, nothing, lookOnly);
         } catch (...) {
             return;  // Convert reports what went wrong, with the whole merge's handling
         }
-        if (!refused.Merged()) Tell(QMessageBox::Warning, FromU16(MergeRefusedSentence(name, refused)));
+        if (!refused.Merged() && refused.outcome != MergeResult::Outcome::kCancelled) {
+            Tell(QMessageBox::Warning, FromU16(MergeRefusedSentence(name, refused)));
+        }
         return;
     }
     ConvertResult refused;

@@ -183,6 +183,27 @@ private slots:
         QCOMPARE(Entries(dir.path()), before);
     }
 
+    // An XLIFF file that cannot be read is told as Convert's merge tells it,
+    // and the look at it writes nothing.
+    void missingXliffIsToldAsConvertWould() {
+        QTemporaryDir dir;
+        QVERIFY(QFile::copy(Fixture(QStringLiteral("first.qvr")), dir.filePath(QStringLiteral("gone.qvr"))));
+        const QString path = dir.filePath(QStringLiteral("gone.xlf"));
+        const QStringList before = Entries(dir.path());
+        Window window;
+        window.form.SetDocument(path);
+        QCOMPARE(window.messages.size(), 1);
+        QCOMPARE(window.messages[0].icon, QMessageBox::Warning);
+        QVERIFY2(window.messages[0].text.startsWith(QStringLiteral("gone.xlf")), qPrintable(window.messages[0].text));
+        QCOMPARE(Entries(dir.path()), before);
+
+        QTest::mouseClick(window.cmdConvert, Qt::LeftButton);
+        QVERIFY(morbanek::test::WaitForIdle(window.form));
+        QCOMPARE(window.messages.size(), 2);
+        QCOMPARE(window.messages[1].text, window.messages[0].text);
+        QCOMPARE(Entries(dir.path()), before);
+    }
+
     // A factory that breaks its contract is Convert's to report, as an
     // error; the look SetDocument takes at an unreadable path stays quiet.
     void brokenFactoryIsReportedByConvert() {
