@@ -199,17 +199,37 @@ plot "{data}" using 1:2 with linespoints lw 2 pt 7 title "qvr2xliff", \\
     os.remove(data)
 
 
+def segment_counts(text):
+    """--sizes as a list of counts; argparse refuses anything else."""
+    try:
+        sizes = [int(s) for s in text.split(",")]
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"not a comma-separated list of segment counts: {text!r}") from None
+    if any(size <= 0 for size in sizes):
+        raise argparse.ArgumentTypeError(f"a segment count must be above 0: {text!r}")
+    return sizes
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--build", required=True, help="build folder with bin/")
-    parser.add_argument("--out", required=True, help="folder for results.csv and results.png")
-    parser.add_argument("--sizes", default=",".join(map(str, SIZES)), help="segment counts, comma-separated")
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser = argparse.ArgumentParser(prog="bench/run", description=__doc__)
+    parser.add_argument("--build", default=os.path.join(root, "build-bench"),
+                        help="build folder with bin/ (default build-bench)")
+    parser.add_argument("--out", default=os.path.join(root, "bench"),
+                        help="folder for results.csv and results.png (default bench)")
+    parser.add_argument("--sizes", type=segment_counts, default=",".join(map(str, SIZES)),
+                        help="segment counts, comma-separated")
     parser.add_argument("--runs", type=int, default=5, help="runs per measurement (3 at 1,000,000)")
     parser.add_argument("--peer-1m", action="store_true", help="also run po2xliff at 1,000,000 segments")
     parser.add_argument("--no-batch", action="store_true", help="leave out the batch of documents")
+    # bench/run asks first, so that --help and a wrong argument are answered
+    # before it builds for minutes.
+    parser.add_argument("--check-arguments", action="store_true", help=argparse.SUPPRESS)
     args = parser.parse_args()
+    if args.check_arguments:
+        return 0
 
-    sizes = [int(s) for s in args.sizes.split(",")]
+    sizes = args.sizes
     bin_dir = os.path.join(args.build, "bin")
     TOOLS.update({name: os.path.abspath(os.path.join(bin_dir, name))
                   for name in ("bench_generate", "bench_floor", "bench_measure", "qvr2xliff", "xliff2qvr",

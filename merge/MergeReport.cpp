@@ -18,8 +18,11 @@ std::vector<std::u16string> MergeLeftOutEntries(const std::vector<MergeLeftOut>&
     std::vector<std::u16string> entries;
     for (std::size_t i = 0; i < leftOut.size() && i < kLeftOutShown; ++i) {
         const MergeLeftOut& entry = leftOut[i];
-        entries.push_back((entry.segment > 0 ? DecimalText(entry.segment) : u"unit " + QuotedText(entry.unitId)) + u" " +
-                          Escaped(entry.reason));
+        // Named, never a bare number: `2 left out: 1 source text differs`
+        // reads as a count of one.
+        const std::u16string which =
+            entry.segment > 0 ? u"segment " + DecimalText(entry.segment) : u"unit " + QuotedText(entry.unitId);
+        entries.push_back(which + u": " + Escaped(entry.reason));
     }
     if (leftOut.size() > kLeftOutShown) {
         entries.push_back(u"and " + DecimalText(static_cast<std::int64_t>(leftOut.size() - kLeftOutShown)) + u" more");

@@ -11,13 +11,13 @@
 
 namespace morbanek {
 
-// One entry per left-out segment or unit, as in `17 source text differs` or
-// `unit "x7" not a segment number`, for the first kLeftOutShown of them,
+// One entry per left-out segment or unit, as in `segment 17: source text
+// differs` or `unit "x7": not a segment number`, for the first kLeftOutShown of them,
 // then `and N more` when there are more.
 [[nodiscard]] std::vector<std::u16string> MergeLeftOutEntries(const std::vector<MergeLeftOut>& leftOut);
 
 // The command's line for a merged file, as in
-// `manual.xlf -> /home/ann/manual.translated.qvr: 118 of 120 segments translated (2 left out: 17 source text differs, 42 not in the XLIFF)`.
+// `manual.xlf -> /home/ann/manual.translated.qvr: 118 of 120 segments translated (2 left out: segment 17: source text differs, segment 42: not in the XLIFF)`.
 [[nodiscard]] std::u16string MergedLine(std::u16string_view xliff, const MergeResult& result);
 
 // The window's message after a merge: the counts, then the entries of the

@@ -46,10 +46,10 @@ std::u16string Joined(const std::vector<std::u16string>& lines) {
     return text;
 }
 
-// "1 no translation" to "20 no translation", joined by `separator`.
+// "segment 1: no translation" to "segment 20: no translation", joined by `separator`.
 std::string UntranslatedEntries(const std::string& separator) {
     std::string text;
-    for (int i = 1; i <= 20; ++i) text += (i > 1 ? separator : "") + std::to_string(i) + " no translation";
+    for (int i = 1; i <= 20; ++i) text += (i > 1 ? separator : "") + "segment " + std::to_string(i) + ": no translation";
     return text;
 }
 
@@ -73,12 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                           {0, u"x7", u"not a segment number"},
                                                           {0, u"", u"has no id"}}));
                    },
-                   "17 source text differs\nunit \"x7\" not a segment number\nunit \"\" has no id"},
+                   "segment 17: source text differs\nunit \"x7\": not a segment number\nunit \"\": has no id"},
         ReportCase{"LeftOutEntriesNameTheFirstTwenty", [] { return Joined(MergeLeftOutEntries(Untranslated(1, 21))); },
                    UntranslatedEntries("\n") + "\nand 1 more"},
         ReportCase{"LeftOutEntriesEscapeUnitAndReason",
                    [] { return Joined(MergeLeftOutEntries({{0, u"\x1B[2J", u"odd \x07"}})); },
-                   "unit \"\\x1b[2J\" odd \\x07"},
+                   "unit \"\\x1b[2J\": odd \\x07"},
         ReportCase{"NotMergedOutcome",
                    [] { return FailureSentence(u"/a/b.xlf", std::make_exception_ptr(42), NotMergedOutcome()); },
                    "Error: an unknown failure.\n\nb.xlf was not merged; any earlier merged document is as it was."},
@@ -90,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [] {
                        return MergedLine(u"a.xlf", Merged(1, 3, {{1, {}, u"no translation"}, {3, {}, u"no translation"}}));
                    },
-                   "a.xlf -> /home/ann/manual.translated.qvr: 1 of 3 segments translated (2 left out: 1 no translation, "
-                   "3 no translation)"},
+                   "a.xlf -> /home/ann/manual.translated.qvr: 1 of 3 segments translated (2 left out: segment 1: no "
+                   "translation, segment 3: no translation)"},
         ReportCase{"MergedLineNamesTheFirstTwentyLeftOut",
                    [] { return MergedLine(u"a.xlf", Merged(0, 25, Untranslated(1, 25))); },
                    "a.xlf -> /home/ann/manual.translated.qvr: 0 of 25 segments translated (25 left out: " +
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"MergedSentenceWithOneLeftOut",
                    [] { return MergedSentence(u"manual.xlf", Merged(2, 3, {{3, {}, u"source text differs"}})); },
                    "manual.xlf was merged into manual.translated.qvr: 2 of 3 segments translated.\n1 was left out:\n"
-                   "3 source text differs"},
+                   "segment 3: source text differs"},
         ReportCase{"MergedSentenceWithSeveralLeftOut",
                    [] { return MergedSentence(u"manual.xlf", Merged(0, 25, Untranslated(1, 25))); },
                    "manual.xlf was merged into manual.translated.qvr: 0 of 25 segments translated.\n25 were left out:\n" +

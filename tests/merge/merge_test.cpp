@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {}, 1},
         MergeCase{"TargetAddedRightAfterTheSource", "QVR 1\n\nx-id: 1\nsource: a\nnote: n\n\nsource: b\n",
                   Xliff(Unit(1, "a", "<target>A</target>") + Unit(2, "b", "<target/>")),
-                  "QVR 1\n\nx-id: 1\nsource: a\ntarget: A\nnote: n\n\nsource: b\n", {"2 no translation"}, 1},
+                  "QVR 1\n\nx-id: 1\nsource: a\ntarget: A\nnote: n\n\nsource: b\n", {"segment 2: no translation"}, 1},
         MergeCase{"LastLineWithoutLineEnd", "QVR 1\r\n\r\nsource: a", Xliff(Unit(1, "a", "<target>A</target>")),
                   "QVR 1\r\n\r\nsource: a\r\ntarget: A", {}, 1},
         MergeCase{"StateSetsTheStatusEvenForAnUnchangedText", "QVR 1\n\nsource: a\ntarget: A\nstatus: draft\n",
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {}, 1},
         MergeCase{"StartTagIdWithASlashIsLeftOut", "QVR 1\n\nsource: a\n",
                   Xliff(Unit(1, "a", "<target><g id=\"br/\">A</g></target>")), "QVR 1\n\nsource: a\n",
-                  {"1 cannot be written in QVR: a start tag's id begins or ends with '/', which QVR would read as "
+                  {"segment 1: cannot be written in QVR: a start tag's id begins or ends with '/', which QVR would read as "
                    "another kind of tag"},
                   0},
         MergeCase{"UnpairedTagsComeBackAsTheyWere", "QVR 1\n\nsource: close</i> and <b>open\n",
@@ -147,12 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "   <trans-unit id=\"9\"><source>x</source><target>y</target></trans-unit>\r\n"
                         "   <trans-unit><source>x</source><target>y</target></trans-unit>\r\n"),
                   "QVR 1\n\nsource: one\n\nsource: two\n\ntarget: no source\n\nsource: four\n\nsource: five\n",
-                  {"1 source text differs", "2 not in the XLIFF",
-                   "3 cannot be read in the document (line 7: no \"source\" line)", "4 in the XLIFF more than once",
-                   "5 cannot be written in QVR: an end tag's id does not begin with '/', so QVR cannot write it as an "
+                  {"segment 1: source text differs", "segment 2: not in the XLIFF",
+                   "segment 3: cannot be read in the document (line 7: no \"source\" line)", "segment 4: in the XLIFF more than once",
+                   "segment 5: cannot be written in QVR: an end tag's id does not begin with '/', so QVR cannot write it as an "
                    "end tag",
-                   "unit \"x7\" not a segment number", "unit \"06\" not a segment number",
-                   "unit \"9\" no such segment (the document has 5)", "unit \"\" has no id"},
+                   "unit \"x7\": not a segment number", "unit \"06\": not a segment number",
+                   "unit \"9\": no such segment (the document has 5)", "unit \"\": has no id"},
                   0},
         MergeCase{"TargetLanguageSetWhenTheDocumentHasNone", "QVR 1\nsource-language: en\ntitle: t\n\nsource: a\n",
                   Xliff(Unit(1, "a", "<target>A</target>"), " target-language=\"de-DE\""),

@@ -51,11 +51,11 @@ TEST_P(ToolFiles, MergeWithEveryTargetRight) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, ToolFiles,
-    testing::Values(ToolMerge{"Untouched", "tools.xlf", "tools.qvr", {"10 no translation", "11 no translation"}},
+    testing::Values(ToolMerge{"Untouched", "tools.xlf", "tools.qvr", {"segment 10: no translation", "segment 11: no translation"}},
                     ToolMerge{"TranslateToolkit", "tools.translate-toolkit.xlf", "tools.translate-toolkit.merged.qvr",
-                              {"11 no translation"}},
+                              {"segment 11: no translation"}},
                     ToolMerge{"NpmXliff", "tools.npm-xliff.xlf", "tools.npm-xliff.merged.qvr",
-                              {"11 no translation", "14 source text differs"}}),
+                              {"segment 11: no translation", "segment 14: source text differs"}}),
     test::CaseName());
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(Xliff2qvr, ListsWhatWasLeftOutAndGoesOnAfterFailures) {
     const test::CommandRun run = Merge(dir, "a.xlf b.xlf missing.xlf");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "a.xlf -> " + dir.File("a.translated.qvr") +
-                           ": 1 of 3 segments translated (2 left out: 1 no translation, 3 no translation)\n");
+                           ": 1 of 3 segments translated (2 left out: segment 1: no translation, segment 3: no translation)\n");
     EXPECT_EQ(run.err,
               "xliff2qvr: b.xlf: not an XLIFF file (its root element is <html>)\n"
               "xliff2qvr: missing.xlf: cannot open \"" + dir.File("missing.xlf") + "\": No such file or directory\n");

@@ -83,4 +83,18 @@ for page in "$usr"/share/man/man1/*.1.gz; do
   MANPATH="$usr/share/man" man -w "$name" | grep -qx "$page" || fail "man -w $name does not find $page"
 done
 [ "$failures" -eq 0 ] && pass "manual pages: $(cd "$usr/share/man/man1" && echo *)"
+
+# The README's way to take an install without the package away again:
+# remove its files, then run the two update commands once more, or the
+# caches they made keep the type and its application.
+(cd "$usr" && xargs rm -- <"$tmp/installed.list")
+update-mime-database "$usr/share/mime"
+update-desktop-database "$usr/share/applications"
+left="$(grep -rlE "text/x-qvr|$id" "$usr" || true)"
+type="$(gio info -a standard::content-type "$docs/manual.qvr" | sed -n 's/^ *standard::content-type: //p')"
+if [ -z "$left" ] && [ "$type" = text/plain ]; then
+  pass "removed and updated again, the caches know no text/x-qvr: gio types manual.qvr as $type"
+else
+  fail "removed and updated again, manual.qvr is '$type' and these still name text/x-qvr or $id:"$'\n'"$left"
+fi
 finish

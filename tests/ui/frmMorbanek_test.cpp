@@ -329,6 +329,28 @@ private slots:
         QCOMPARE(ReadBytes(document), ReadBytes(Fixture(QStringLiteral("first.qvr"))));
     }
 
+    // The message names each left-out segment as a segment, so that its
+    // number never reads as a count ("2 were left out: 1 source text differs").
+    void mergeNamesTheSegmentsLeftOut() {
+        QTemporaryDir dir;
+        const QString document = CopyFixture(dir, QStringLiteral("first.qvr"));
+        Window window;
+        QVERIFY(window.Show());
+        window.Convert(document);
+        QCOMPARE(window.messages.size(), 0);
+        QByteArray xliff = ReadBytes(dir.filePath(QStringLiteral("first.xlf")));
+        QVERIFY(xliff.contains("<source>Press <g id=\"b\">OK</g> now.</source>"));
+        xliff.replace("<source>Press <g id=\"b\">OK</g> now.</source>", "<source>Press <g id=\"b\">OK</g> later.</source>");
+        QVERIFY(WriteBytes(dir.filePath(QStringLiteral("first.xlf")), xliff));
+
+        window.Convert(dir.filePath(QStringLiteral("first.xlf")));
+        QCOMPARE(window.messages.size(), 1);
+        QCOMPARE(window.messages[0].icon, QMessageBox::Warning);
+        QCOMPARE(window.messages[0].text,
+                 QStringLiteral("first.xlf was merged into first.translated.qvr: 1 of 3 segments translated.\n"
+                                "2 were left out:\nsegment 1: source text differs\nsegment 3: no translation"));
+    }
+
     void convertWithEmptyFieldDoesNothing() {
         Window window;
         QVERIFY(window.Show());
