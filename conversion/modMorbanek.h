@@ -132,7 +132,7 @@ struct [[nodiscard]] ConvertResult {
 // A segment the reader cannot read is left out and listed with its reason.
 // The new file replaces any old one only once it is complete and on disk;
 // it keeps the old file's permissions, and a new one is never readable by
-// more users than the document. Throws, leaving the old output as it was
+// more users than the document (see StagedFile::Create for the group). Throws, leaving the old output as it was
 // and no temporary file: std::system_error (with errno) when the file system
 // fails or a worker thread cannot start (EISDIR for a folder at the output
 // path); std::runtime_error when the output path has become the document
