@@ -97,7 +97,7 @@ void StagedFile::Create(const std::string& target, const OutputAccess& access) {
     if (const char16_t* kind = exists ? IrreplaceableKind(old.st_mode) : nullptr) {
         throw std::runtime_error(ToUtf8(IrreplaceableOutputReason(target, kind)));
     }
-    const bool replacing = exists;
+    const bool replacing = exists;  // a regular file, after the checks above
 
     temporary_ = TemporaryPattern(target);
     int fd = -1;
