@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "conversion/ConvertReport.h"
 #include "conversion/InlineTags.h"
 #include "conversion/OutputRules.h"
 #include "conversion/UnitBatches.h"
@@ -54,6 +55,9 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
     if (EndsWithInAnyCase(path, u"xlf") || SameFile(inputName, outputName)) {
         return Refused(std::move(result), Outcome::kOutputIsInput, replaces);
     }
+    if (const char16_t* kind = IrreplaceableKindAt(outputName)) {
+        return Refused(std::move(result), Outcome::kOutputNotAFile, IrreplaceableOutputReason(outputName, kind));
+    }
 
     std::unique_ptr<DocumentReader> reader = makeReader();
     if (!reader) throw std::logic_error("the reader factory returned no reader");
@@ -70,7 +74,7 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
     }
 
     XliffWriter writer(view);
-    writer.OutputFile.Create(outputName, PermissionsAllowedBy(inputName));
+    writer.OutputFile.Create(outputName, AccessAllowedBy(inputName));
     static constexpr std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
     writer.OutputFile.Write(kByteOrderMark, std::size(kByteOrderMark));
     view.Clear();

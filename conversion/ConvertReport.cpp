@@ -127,10 +127,18 @@ std::u16string NotConvertedOutcome(std::u16string_view document) {
            (output.empty() ? std::u16string(u"output") : Escaped(FileName(output))) + u" is as it was.";
 }
 
+std::u16string_view AmbiguousNameReason() {
+    return u"more than one file in its folder shows as this name, since their names are not valid UTF-8; rename "
+           u"the one you mean";
+}
+
 std::u16string AmbiguousNameSentence(std::u16string_view path) {
-    return Escaped(FileName(path)) +
-           u" was not converted: more than one file in its folder shows as this name, since their names are not "
-           u"valid UTF-8; rename the one you mean.";
+    return Escaped(FileName(path)) + u" was not converted: " + std::u16string(AmbiguousNameReason()) + u".";
+}
+
+std::u16string IrreplaceableOutputReason(const std::string& path, std::u16string_view kind) {
+    return u"the output " + QuotedPath(PathFromSystem(path)) + u" is " + std::u16string(kind) +
+           u", not a regular file; only a regular file is replaced";
 }
 
 std::u16string StandardOutputFailureLine(std::u16string_view program, int error) {

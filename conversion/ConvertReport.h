@@ -64,10 +64,20 @@ inline constexpr std::size_t kLeftOutShown = 20;
 // `any earlier output` for a document that has no output path.
 [[nodiscard]] std::u16string NotConvertedOutcome(std::u16string_view document);
 
+// Why a name that stands for more than one file of its folder (names that
+// are not valid UTF-8 can look alike) is refused, after the name: `more than
+// one file in its folder shows as this name, ...; rename the one you mean`.
+[[nodiscard]] std::u16string_view AmbiguousNameReason();
+
 // The window's refusal of a name that stands for more than one file of its
-// folder (names that are not valid UTF-8 can look alike); `path` is the name
-// as shown.
+// folder (AmbiguousNameReason); `path` is the name as shown.
 [[nodiscard]] std::u16string AmbiguousNameSentence(std::u16string_view path);
+
+// Why an output is not written at `path` (a system path), where something
+// other than a regular file stands, of the IrreplaceableKind `kind`: `the
+// output "/x/doc.xlf" is a FIFO, not a regular file; only a regular file is
+// replaced`.
+[[nodiscard]] std::u16string IrreplaceableOutputReason(const std::string& path, std::u16string_view kind);
 
 // The command's line on standard error about one of its arguments, as in
 // `qvr2xliff: manual.qvr: unsupported QVR version "2"`: the program's name,

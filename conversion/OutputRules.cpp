@@ -10,13 +10,29 @@ bool SameFile(const std::string& a, const std::string& b) {
            sa.st_ino == sb.st_ino;
 }
 
-mode_t PermissionsAllowedBy(const std::string& source) {
+OutputAccess AccessAllowedBy(const std::string& source) {
+    OutputAccess access;
     struct stat st {};
-    if (::stat(source.c_str(), &st) != 0) return 0777;
-    mode_t allowed = 0700;
-    if ((st.st_mode & S_IRGRP) != 0) allowed |= 0070;
-    if ((st.st_mode & S_IROTH) != 0) allowed |= 0007;
-    return allowed;
+    if (::stat(source.c_str(), &st) != 0) return access;
+    access.allowed = 0700;
+    if ((st.st_mode & S_IRGRP) != 0) access.allowed |= 0070;
+    if ((st.st_mode & S_IROTH) != 0) access.allowed |= 0007;
+    access.group = st.st_gid;
+    return access;
+}
+
+const char16_t* IrreplaceableKind(mode_t mode) {
+    if (S_ISFIFO(mode)) return u"a FIFO";
+    if (S_ISCHR(mode)) return u"a character device";
+    if (S_ISBLK(mode)) return u"a block device";
+    if (S_ISSOCK(mode)) return u"a socket";
+    if (S_ISREG(mode) || S_ISDIR(mode)) return nullptr;
+    return u"a special file";
+}
+
+const char16_t* IrreplaceableKindAt(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? IrreplaceableKind(st.st_mode) : nullptr;
 }
 
 bool EndsWithInAnyCase(std::u16string_view path, std::u16string_view ending) {

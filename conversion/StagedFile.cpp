@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 
+#include "conversion/ConvertReport.h"
 #include "conversion/SignalCleanup.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
@@ -83,11 +85,19 @@ void StagedFile::Discard() noexcept {
     temporary_.clear();
 }
 
-void StagedFile::Create(const std::string& target, mode_t allowedMode) {
+void StagedFile::Create(const std::string& target, const OutputAccess& access) {
     Discard();
     target_ = target;
     struct stat old {};
-    const bool replacing = fs_.Status(target, old) == 0 && S_ISREG(old.st_mode);
+    const bool exists = fs_.Status(target, old) == 0;
+    // Renaming over a device or a FIFO would put a file in its place (as
+    // root, /dev/null itself); a folder would only fail at the rename, after
+    // all the writing.
+    if (exists && S_ISDIR(old.st_mode)) ThrowErrno(EISDIR, "cannot replace " + Quoted(target));
+    if (const char16_t* kind = exists ? IrreplaceableKind(old.st_mode) : nullptr) {
+        throw std::runtime_error(ToUtf8(IrreplaceableOutputReason(target, kind)));
+    }
+    const bool replacing = exists;  // a regular file, after the checks above
 
     temporary_ = TemporaryPattern(target);
     int fd = -1;
@@ -103,10 +113,16 @@ void StagedFile::Create(const std::string& target, mode_t allowedMode) {
     }
     fd_ = fd;
 
+    mode_t mode = replacing ? (old.st_mode & 0777) : (CreationMode() & access.allowed);
+    if (replacing && access.limitsReplaced) mode &= access.allowed;
     // The group first: changing it may clear bits that the mode then sets.
-    // Only the owner's group memberships allow it, so a failure is no error.
-    if (replacing) (void)fs_.SetGroup(fd_, old.st_gid);
-    const mode_t mode = replacing ? (old.st_mode & 0777) : (CreationMode() & allowedMode);
+    // Only the owner's group memberships allow it, so a failure is no error;
+    // but the group bits were meant for that group, and a file left in the
+    // user's own group (which may not read the document) gets none.
+    const gid_t group = replacing && !access.limitsReplaced ? old.st_gid : access.group;
+    if (group != OutputAccess::kAnyGroup && (replacing || (mode & 0070) != 0) && fs_.SetGroup(fd_, group) != 0) {
+        mode &= static_cast<mode_t>(~0070);
+    }
     if (const int modeErr = fs_.SetMode(fd_, mode); modeErr != 0) {
         const std::string shown = Quoted(temporary_);
         Discard();
@@ -183,6 +199,10 @@ void StagedFile::Finish(const std::function<void()>& beforeRename) {
     fd_ = -1;
     if (const int err = fs_.Close(fd); err != 0) ThrowErrno(err, "cannot close " + Quoted(target_));
     if (beforeRename) beforeRename();
+    struct stat now {};
+    if (const char16_t* kind = fs_.Status(target_, now) == 0 ? IrreplaceableKind(now.st_mode) : nullptr) {
+        throw std::runtime_error(ToUtf8(IrreplaceableOutputReason(target_, kind)) + "; nothing was replaced");
+    }
     if (const int err = fs_.Rename(temporary_, target_); err != 0) ThrowErrno(err, "cannot replace " + Quoted(target_));
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "conversion/FileSystem.h"
+#include "conversion/OutputRules.h"
 
 namespace morbanek {
 
@@ -29,11 +30,17 @@ public:
     ~StagedFile();
 
     // Creates the temporary file for `target` (a path as the system names
-    // it) in the target's folder. When a file exists at `target`, the new
-    // one takes its permission bits and, where the process may set it, its
-    // group; otherwise it gets the bits a plain create would give, but none
-    // outside `allowedMode`. Throws std::system_error when it cannot.
-    void Create(const std::string& target, mode_t allowedMode = 0777);
+    // it) in the target's folder. When a regular file exists at `target`,
+    // the new one takes its permission bits (but none outside
+    // `access.allowed` when `access.limitsReplaced`) and its group;
+    // otherwise it gets the bits a plain create would give, but none
+    // outside `access.allowed`, in `access.group`. Group bits are for that
+    // group only: a file the process cannot put in it gets none. Throws
+    // std::system_error when it cannot create the file, with EISDIR when
+    // `target` is a folder, and std::runtime_error, before creating
+    // anything, when something else that is not a regular file (a device,
+    // a FIFO, a socket) is at `target`, which is never replaced.
+    void Create(const std::string& target, const OutputAccess& access = {});
 
     // Appends bytes at the current position (buffered). Throws
     // std::system_error, with EBADF when no Create came since the last Commit.
@@ -41,8 +48,10 @@ public:
 
     // Writes what is buffered, flushes the file to disk, closes it, runs
     // `beforeRename` (which may throw to stop here) and puts the file in
-    // place of the target. Throws std::system_error or what `beforeRename`
-    // threw; the temporary file is then removed and the target left as it was.
+    // place of the target, unless something other than a regular file has
+    // come to stand there (std::runtime_error). Throws std::system_error or
+    // what `beforeRename` threw; the temporary file is then removed and the
+    // target left as it was.
     // Without a Create since the last Commit, std::system_error with EBADF.
     void Commit(const std::function<void()>& beforeRename = {});
 

@@ -108,6 +108,7 @@ struct [[nodiscard]] ConvertResult {
         kConverted,
         kNoOutputName,   // OutputPathFor gives no path: the name is too short, or its end is not whole
         kOutputIsInput,  // the output path names the document itself
+        kOutputNotAFile, // a device, a FIFO or a socket is at the output path
         kOpenFailed,     // the reader refused the document
         kHeaderFailed,   // the reader could not read its header
         kCancelled,      // ConvertOptions::cancel turned true; nothing was written
@@ -125,15 +126,17 @@ struct [[nodiscard]] ConvertResult {
 // Converts the document at `path` (a full path; bytes of a file name that
 // are not UTF-8 as PathFromSystem holds them) into the XLIFF file at
 // OutputPathFor(path). A refused document (no output name, an output that
-// would replace the document itself, a reader failure on open or header)
-// leaves the view and the file system untouched and says why in the result.
+// would replace the document itself or something other than a regular file
+// or a folder, a reader failure on open or header) leaves the view and the
+// file system untouched and says why in the result.
 // A segment the reader cannot read is left out and listed with its reason.
 // The new file replaces any old one only once it is complete and on disk;
 // it keeps the old file's permissions, and a new one is never readable by
-// more users than the document. Throws, leaving the old output as it was
+// more users than the document (see StagedFile::Create for the group). Throws, leaving the old output as it was
 // and no temporary file: std::system_error (with errno) when the file system
-// fails or a worker thread cannot start; std::runtime_error when the output
-// path has become the document itself by the time of the rename;
+// fails or a worker thread cannot start (EISDIR for a folder at the output
+// path); std::runtime_error when the output path has become the document
+// itself, or something other than a regular file, by the time of the rename;
 // std::length_error for a line of 2 GiB or more; std::bad_alloc;
 // std::bad_function_call for an empty `makeReader` and std::logic_error for
 // one that returns null (see ReaderFactory); whatever `makeReader`, the

@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
+#include "conversion/ConvertReport.h"
 #include "conversion/DisplayedPath.h"
 #include "conversion/OutputRules.h"
 #include "conversion/StagedFile.h"
 #include "merge/MergeHandler.h"
+#include "merge/MergeReport.h"
 #include "merge/QvrEdits.h"
 #include "merge/XliffReader.h"
 #include "reader/QvrDocumentReader.h"
@@ -79,6 +83,35 @@ MergeResult Refused(MergeResult result, Outcome outcome, std::u16string message)
     return result;
 }
 
+// The document the XLIFF's `original` names, relative to the XLIFF's folder,
+// as the path that really leads to it (no "..", no links): it is what the
+// merge reads and reports. Refuses in `result` when there is none.
+bool FindNamedDocument(const MergeRequest& request, MergeResult& result) {
+    FirstFile first;
+    const XliffResult peek = ReadXliffFile(SystemPath(request.xliff), first);
+    if (!first.found && !peek.Ok() && peek.code != XliffResult::Code::kStopped) {
+        result = Refused(std::move(result), Outcome::kXliffRefused, peek.message);
+        return false;
+    }
+    std::u16string original = first.info.original;
+    if (!original.empty() && original.front() != u'/') original = FolderOf(request.xliff) + original;
+    DisplayedPath found{DisplayedPath::Outcome::kNotFound, original};
+    if (!original.empty()) found = ResolveDisplayedPath(original);
+    std::u16string real;
+    if (found.outcome == DisplayedPath::Outcome::kFound) {
+        const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(SystemPath(found.path).c_str(), nullptr),
+                                                              std::free);
+        if (resolved && IsRegularFile(PathFromSystem(resolved.get()))) real = PathFromSystem(resolved.get());
+    }
+    if (real.empty()) {
+        result = Refused(std::move(result), Outcome::kNoDocument, NoDocumentReason(found.path, found.outcome));
+        return false;
+    }
+    result.documentPath = std::move(real);
+    result.documentNamedByXliff = true;
+    return true;
+}
+
 }  // namespace
 
 std::u16string MergedPathFor(std::u16string_view document) {
@@ -90,32 +123,29 @@ std::u16string MergedPathFor(std::u16string_view document) {
 MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const MergeOptions& options) {
     MergeResult result;
     const std::string xliffName = SystemPath(request.xliff);
+    // A missing XLIFF, or a FIFO, is refused before any document is read.
+    if (const XliffResult look = LookAtXliffFile(xliffName); !look.Ok()) {
+        return Refused(std::move(result), Outcome::kXliffRefused, look.message);
+    }
 
     // The document: named, beside the XLIFF, or where the XLIFF says.
-    std::u16string document = request.document;
-    if (document.empty() && NameLength(request.xliff) >= 3) {
+    result.documentPath = request.document;
+    if (result.documentPath.empty() && NameLength(request.xliff) >= 3) {
         std::u16string beside = request.xliff.substr(0, request.xliff.size() - 3) + u"qvr";
-        if (IsRegularFile(beside)) document = std::move(beside);
+        if (IsRegularFile(beside)) result.documentPath = std::move(beside);
     }
-    if (document.empty()) {
-        FirstFile first;
-        const XliffResult peek = ReadXliffFile(xliffName, first);
-        if (!first.found && !peek.Ok() && peek.code != XliffResult::Code::kStopped) {
-            return Refused(std::move(result), Outcome::kXliffRefused, peek.message);
-        }
-        std::u16string original = first.info.original;
-        if (!original.empty() && original.front() != u'/') original = FolderOf(request.xliff) + original;
-        if (!original.empty()) original = ResolveDisplayedPath(original).path;
-        if (original.empty() || !IsRegularFile(original)) {
-            return Refused(std::move(result), Outcome::kNoDocument,
-                           u"no QVR document found for it: none beside it" +
-                               (original.empty() ? std::u16string(u", and it names none")
-                                                 : u", and " + QuotedPath(original) + u", which it names, is not a file"));
-        }
-        document = std::move(original);
+    if (result.documentPath.empty() && !FindNamedDocument(request, result)) return result;
+    const std::u16string& document = result.documentPath;
+    // A document the XLIFF chose does not choose the output too: that goes
+    // beside the XLIFF, so that a returned file cannot pick which of the
+    // user's files is replaced.
+    if (!request.output.empty()) {
+        result.outputPath = request.output;
+    } else if (result.documentNamedByXliff) {
+        result.outputPath = FolderOf(request.xliff) + MergedPathFor(document.substr(FolderOf(document).size()));
+    } else {
+        result.outputPath = MergedPathFor(document);
     }
-    result.documentPath = document;
-    result.outputPath = request.output.empty() ? MergedPathFor(document) : request.output;
     const std::string documentName = SystemPath(document);
     const std::string outputName = SystemPath(result.outputPath);
     const auto replacesAnInput = [&] {
@@ -125,6 +155,9 @@ MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const M
     const std::u16string replaces = u"the merged document " + QuotedPath(result.outputPath) +
                                     u" would replace the document or the XLIFF itself";
     if (replacesAnInput()) return Refused(std::move(result), Outcome::kOutputIsInput, replaces);
+    if (const char16_t* kind = IrreplaceableKindAt(outputName)) {
+        return Refused(std::move(result), Outcome::kOutputNotAFile, IrreplaceableOutputReason(outputName, kind));
+    }
 
     QvrDocumentReader reader;
     DocumentHeader header;
@@ -147,7 +180,11 @@ MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const M
     if (watched.Cancelled()) return cancelled();
 
     StagedFile output;
-    output.Create(outputName, PermissionsAllowedBy(documentName));
+    OutputAccess access = AccessAllowedBy(documentName);
+    // An old file at an output path the user did not choose keeps no bits
+    // that would show it to more people than the document.
+    access.limitsReplaced = result.documentNamedByXliff;
+    output.Create(outputName, access);
     view.Clear();
     const bool complete = edits.WriteTo(output, view, [&](std::size_t written, std::size_t total) {
         if (options.progress) {

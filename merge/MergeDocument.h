@@ -20,10 +20,12 @@ struct MergeRequest {
     std::u16string xliff;
     // The document; empty to find it: the file beside the XLIFF with its
     // last three characters replaced by "qvr", else the file the XLIFF's
-    // `original` attribute names.
+    // `original` attribute names (relative to the XLIFF's folder).
     std::u16string document;
     // Where the merged document goes; empty for "NAME.translated.qvr" beside
-    // the document ("NAME.qvr" without its ".qvr").
+    // the document ("NAME.qvr" without its ".qvr"), or beside the XLIFF when
+    // the XLIFF's `original` named the document: a returned file never
+    // chooses which file is replaced.
     std::u16string output;
 };
 
@@ -40,6 +42,7 @@ struct [[nodiscard]] MergeResult {
         kMerged,
         kNoDocument,         // no document found for the XLIFF
         kOutputIsInput,      // the output would replace the document or the XLIFF
+        kOutputNotAFile,     // a device, a FIFO or a socket is at the output path
         kDocumentRefused,    // the document cannot be read
         kXliffRefused,       // the XLIFF cannot be read (not XLIFF, not well-formed, ...)
         kOtherDocument,      // the XLIFF holds another document as well
@@ -49,6 +52,7 @@ struct [[nodiscard]] MergeResult {
     Outcome outcome = Outcome::kMerged;
     std::u16string message;            // why it was refused; empty when merged
     std::u16string documentPath;       // the document used, once found
+    bool documentNamedByXliff = false; // found through the XLIFF's `original`, as the path that leads to it
     std::u16string outputPath;         // the merged document, once known
     std::int32_t segments = 0;         // the document's segments
     std::int32_t translated = 0;       // segments whose target came from the XLIFF (changed or not)
@@ -78,15 +82,21 @@ struct MergeOptions {
 
 // Merges the XLIFF file into its document and writes the merged document,
 // showing its lines in `view` as they are written. A refusal (see Outcome)
-// happens before anything is written and says why. A unit is merged when
+// happens before anything is written and says why; an XLIFF file that is
+// missing or not a regular file is refused before any document is read. A
+// unit is merged when
 // its source says what the document's source says (its text and inline
 // elements, white space as InlineCompare reads it) and it has a target;
 // the segment's target line becomes the target's QVR markup, and its status
 // line the target's state when that differs. The new file replaces an old
-// one only once complete and on disk, and never the document or the XLIFF.
-// Throws std::system_error when the file system fails, std::runtime_error
-// when the output has become the document or the XLIFF by the time of the
-// rename, std::bad_alloc, and whatever the view throws; the old output is
+// one only once complete and on disk, and never the document, the XLIFF or
+// anything but a regular file; a new one is never readable by more users
+// than the document (see StagedFile::Create), and when `original` named the
+// document, a replaced one neither.
+// Throws std::system_error when the file system fails (EISDIR for a folder
+// at the output path), std::runtime_error when the output has become the
+// document, the XLIFF or something other than a regular file by the time of
+// the rename, std::bad_alloc, and whatever the view throws; the old output is
 // then kept and no temporary file is left. A cancelled merge (see
 // MergeOptions) keeps the old output and leaves no temporary file either;
 // the view may then hold part of the merged document.

@@ -30,21 +30,38 @@ std::vector<std::u16string> MergeLeftOutEntries(const std::vector<MergeLeftOut>&
     return entries;
 }
 
+std::u16string NoDocumentReason(std::u16string_view original, DisplayedPath::Outcome found) {
+    std::u16string text = u"no QVR document found for it: none beside it, and ";
+    if (original.empty()) return text + u"it names none";
+    text += QuotedPath(original) + u", which it names, ";
+    if (found == DisplayedPath::Outcome::kAmbiguous) return text + u"is ambiguous: " + std::u16string(AmbiguousNameReason());
+    return text + u"is not a file";
+}
+
+std::u16string NamedDocumentNote(const MergeResult& result) {
+    return u"the document it names, " + QuotedPath(result.documentPath) + u", was read";
+}
+
 std::u16string MergedLine(std::u16string_view xliff, const MergeResult& result) {
     std::u16string line = Escaped(xliff) + u" -> " + Escaped(result.outputPath) + u": " + Counts(result);
-    if (result.leftOut.empty()) return line;
-    line += u" (" + DecimalText(static_cast<std::int64_t>(result.leftOut.size())) + u" left out: ";
-    const std::vector<std::u16string> entries = MergeLeftOutEntries(result.leftOut);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0) line += i + 1 == entries.size() && result.leftOut.size() > kLeftOutShown ? u" " : u", ";
-        line += entries[i];
+    if (!result.leftOut.empty()) {
+        line += u" (" + DecimalText(static_cast<std::int64_t>(result.leftOut.size())) + u" left out: ";
+        const std::vector<std::u16string> entries = MergeLeftOutEntries(result.leftOut);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (i > 0) line += i + 1 == entries.size() && result.leftOut.size() > kLeftOutShown ? u" " : u", ";
+            line += entries[i];
+        }
+        line += u")";
     }
-    return line + u")";
+    if (result.documentNamedByXliff) line += u"; " + NamedDocumentNote(result);
+    return line;
 }
 
 std::u16string MergedSentence(std::u16string_view xliffName, const MergeResult& result) {
     std::u16string text = Escaped(xliffName) + u" was merged into " + Escaped(FileName(result.outputPath)) + u": " +
-                          Counts(result) + u".";
+                          Counts(result);
+    if (result.documentNamedByXliff) text += u"; " + NamedDocumentNote(result);
+    text += u".";
     if (result.leftOut.empty()) return text;
 // A known GCC 12 false positive in release builds: a literal joined to a
 // std::u16string, inlined, is taken for a memcpy of overlapping ranges of

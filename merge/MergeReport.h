@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "conversion/DisplayedPath.h"
 #include "merge/MergeDocument.h"
 
 namespace morbanek {
@@ -16,12 +17,25 @@ namespace morbanek {
 // then `and N more` when there are more.
 [[nodiscard]] std::vector<std::u16string> MergeLeftOutEntries(const std::vector<MergeLeftOut>& leftOut);
 
+// Why no document was found for an XLIFF file, given the path its
+// `original` names (relative ones made whole; empty when it names none) and
+// what looking for that path found: `no QVR document found for it: none
+// beside it, and "/x/doc.qvr", which it names, is not a file`; an ambiguous
+// name is said to be one (AmbiguousNameReason).
+[[nodiscard]] std::u16string NoDocumentReason(std::u16string_view original, DisplayedPath::Outcome found);
+
+// The note for a document found through the XLIFF's `original`, which the
+// command's line and the window's message add: `the document it names,
+// "/x/doc.qvr", was read`.
+[[nodiscard]] std::u16string NamedDocumentNote(const MergeResult& result);
+
 // The command's line for a merged file, as in
-// `manual.xlf -> /home/ann/manual.translated.qvr: 118 of 120 segments translated (2 left out: segment 17: source text differs, segment 42: not in the XLIFF)`.
+// `manual.xlf -> /home/ann/manual.translated.qvr: 118 of 120 segments translated (2 left out: segment 17: source text differs, segment 42: not in the XLIFF)`,
+// then `; ` and the NamedDocumentNote when `original` named the document.
 [[nodiscard]] std::u16string MergedLine(std::u16string_view xliff, const MergeResult& result);
 
-// The window's message after a merge: the counts, then the entries of the
-// left-out segments one per line.
+// The window's message after a merge: the counts (and the
+// NamedDocumentNote), then the entries of the left-out segments one per line.
 [[nodiscard]] std::u16string MergedSentence(std::u16string_view xliffName, const MergeResult& result);
 
 // The window's sentence for a refused merge.

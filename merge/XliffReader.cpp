@@ -41,24 +41,48 @@ XliffResult CannotRead(const char* what, const std::string& path, int error) {
                                             FromUtf8Lossy(std::strerror(error)));
 }
 
-}  // namespace
-
-XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler) {
+// Opens the file for reading into `fd`, only a regular one; on a problem,
+// `fd` is left at -1 and nothing is open.
+XliffResult Open(const std::string& systemPath, int& fd) {
+    fd = -1;
     // The system would end the path at a NUL and open some other file.
     if (systemPath.find('\0') != std::string::npos) {
         return Placeless(Code::kCannotRead,
                          u"cannot open " + QuotedPath(PathFromSystem(systemPath)) + u": the path holds a NUL character");
     }
     // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are read.
-    const FileDescriptor fd(::open(systemPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) return CannotRead("cannot open", systemPath, errno);
+    fd = ::open(systemPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return CannotRead("cannot open", systemPath, errno);
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return CannotRead("cannot open", systemPath, errno);
-    if (S_ISDIR(st.st_mode)) return CannotRead("cannot open", systemPath, EISDIR);
-    if (!S_ISREG(st.st_mode)) {
-        return Placeless(Code::kCannotRead,
-                         u"cannot open " + QuotedPath(PathFromSystem(systemPath)) + u": not a regular file");
+    XliffResult problem;
+    if (::fstat(fd, &st) != 0) {
+        problem = CannotRead("cannot open", systemPath, errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        problem = CannotRead("cannot open", systemPath, EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = Placeless(Code::kCannotRead,
+                            u"cannot open " + QuotedPath(PathFromSystem(systemPath)) + u": not a regular file");
     }
+    if (!problem.Ok()) {
+        ::close(fd);
+        fd = -1;
+    }
+    return problem;
+}
+
+}  // namespace
+
+XliffResult LookAtXliffFile(const std::string& systemPath) {
+    int opened = -1;
+    XliffResult result = Open(systemPath, opened);
+    const FileDescriptor closed(opened);
+    return result;
+}
+
+XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler) {
+    int opened = -1;
+    if (XliffResult result = Open(systemPath, opened); !result.Ok()) return result;
+    const FileDescriptor fd(opened);
     XliffParser reader(handler);
     std::uint64_t shift = 0;
     for (bool first = true;; first = false) {

@@ -58,6 +58,12 @@ public:
 // handler and std::bad_alloc propagate.
 XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler);
 
+// Opens the file at `systemPath` as ReadXliffFile does, without reading it,
+// and closes it again: Ok, or ReadXliffFile's kCannotRead for a file that
+// is missing, cannot be opened or is not a regular file. Never waits for a
+// FIFO's writer.
+XliffResult LookAtXliffFile(const std::string& systemPath);
+
 // ReadXliffFile for a document already in memory.
 XliffResult ReadXliffBytes(std::string_view bytes, XliffHandler& handler);
 

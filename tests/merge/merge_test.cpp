@@ -261,7 +261,11 @@ TEST(MergeDocument, FindsTheDocumentTheXliffNames) {
     const MergeResult result = MergeDocument(request, view);
     ASSERT_TRUE(result.Merged()) << test::U8(result.message);
     EXPECT_EQ(test::U8(result.documentPath), dir.File("jobs/manual.qvr"));
-    EXPECT_EQ(test::ReadFile(dir.File("jobs/manual.translated.qvr")), "QVR 1\n\nsource: a\ntarget: A\n");
+    EXPECT_TRUE(result.documentNamedByXliff);
+    // Beside the XLIFF, not where the file it came back in says.
+    EXPECT_EQ(test::U8(result.outputPath), dir.File("manual.translated.qvr"));
+    EXPECT_EQ(test::ReadFile(dir.File("manual.translated.qvr")), "QVR 1\n\nsource: a\ntarget: A\n");
+    EXPECT_FALSE(test::FileExists(dir.File("jobs/manual.translated.qvr")));
 }
 
 TEST(MergeDocument, NamedDocumentAndOutputWinOverTheRest) {

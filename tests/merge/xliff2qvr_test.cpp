@@ -2,8 +2,17 @@
 // its options and its exit status.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "conversion/ConvertReport.h"
 #include "support/TestSupport.h"
@@ -101,6 +110,99 @@ TEST(Xliff2qvr, FullStandardOutputIsAnError) {
     EXPECT_EQ(run.err, test::U8(StandardOutputFailureLine(u"xliff2qvr", ENOSPC)) + "\n");
     EXPECT_TRUE(test::FileExists(dir.File("doc.translated.qvr")));
 }
+
+// A returned file that names its document by a path through /proc and
+// "..": the document is read, and named by the path that leads to it, but
+// the merged document goes beside the returned file.
+TEST(Xliff2qvr, DocumentTheXliffNamesDoesNotChooseTheOutput) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkdir(dir.File("incoming").c_str(), 0755), 0);
+    test::WriteFile(dir.File("x.qvr"), kDocument);
+    ASSERT_EQ(Convert(dir, "x.qvr").status, 0);
+    std::string xliff = test::ReadFile(dir.File("x.xlf"));
+    const std::string original = "original=\"" + dir.File("x.qvr") + "\"";
+    ASSERT_NE(xliff.find(original), std::string::npos);
+    xliff.replace(xliff.find(original), original.size(), "original=\"/proc/self/cwd/incoming/../x.qvr\"");
+    test::WriteFile(dir.File("incoming/returned.xlf"), xliff);
+    Translate(dir, "incoming/returned.xlf");
+    const test::CommandRun run = Merge(dir, "incoming/returned.xlf");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "incoming/returned.xlf -> " + dir.File("incoming/x.translated.qvr") +
+                           ": 3 of 3 segments translated; the document it names, \"" + dir.File("x.qvr") +
+                           "\", was read\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(test::FileExists(dir.File("x.translated.qvr")));
+    EXPECT_TRUE(test::FileExists(dir.File("incoming/x.translated.qvr")));
+}
+
+// What stands at the output path is not a regular file: neither command
+// puts a file in its place (as root, a rename would replace even
+// /dev/null), and it is refused before anything is written.
+struct SpecialCase {
+    const char* name;
+    bool merge;        // xliff2qvr -o out.qvr, else qvr2xliff (whose output is doc.xlf)
+    mode_t kind;       // S_IFIFO, S_IFCHR or S_IFSOCK, made at "special"
+    bool throughLink;  // the output path is a link to it
+    const char* noun;
+    friend void PrintTo(const SpecialCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SpecialOutputs : public testing::TestWithParam<SpecialCase> {};
+
+// Makes a file of `kind` at `path`; false when the system does not let the
+// test make one (a device needs root).
+bool MakeSpecial(mode_t kind, const std::string& path) {
+    if (kind == S_IFIFO) return ::mkfifo(path.c_str(), 0666) == 0;
+    // The same numbers as /dev/null, in the test's own folder.
+    if (kind == S_IFCHR) return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+TEST_P(SpecialOutputs, AreRefusedAndStayAsTheyWere) {
+    const SpecialCase& c = GetParam();
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.qvr"), kDocument);
+    if (c.merge) {
+        ASSERT_EQ(Convert(dir, "doc.qvr").status, 0);
+    }
+    if (!MakeSpecial(c.kind, dir.File("special"))) GTEST_SKIP() << "cannot make a " << c.noun << ": " << std::strerror(errno);
+    const std::string output = c.merge ? "out.qvr" : "doc.xlf";
+    if (c.throughLink) {
+        ASSERT_EQ(::symlink("special", dir.File(output).c_str()), 0);
+    } else {
+        ASSERT_EQ(std::rename(dir.File("special").c_str(), dir.File(output).c_str()), 0);
+    }
+    const std::vector<std::string> before = dir.Entries();
+    const test::CommandRun run = c.merge ? Merge(dir, "-o out.qvr doc.xlf") : Convert(dir, "doc.qvr");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string(c.merge ? "xliff2qvr: doc.xlf" : "qvr2xliff: doc.qvr") + ": the output \"" +
+                           dir.File(output) + "\" is " + c.noun + ", not a regular file; only a regular file is replaced\n");
+    EXPECT_EQ(dir.Entries(), before);
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.File(output).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.throughLink ? S_IFLNK : c.kind);
+    ASSERT_EQ(::stat(dir.File(output).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & S_IFMT, c.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, SpecialOutputs,
+    testing::Values(SpecialCase{"ConvertingOverAFifo", false, S_IFIFO, false, "a FIFO"},
+                    SpecialCase{"ConvertingOverALinkToAFifo", false, S_IFIFO, true, "a FIFO"},
+                    SpecialCase{"ConvertingOverACharacterDevice", false, S_IFCHR, false, "a character device"},
+                    SpecialCase{"MergingOverAFifo", true, S_IFIFO, false, "a FIFO"},
+                    SpecialCase{"MergingOverALinkToACharacterDevice", true, S_IFCHR, true, "a character device"},
+                    SpecialCase{"MergingOverACharacterDevice", true, S_IFCHR, false, "a character device"},
+                    SpecialCase{"MergingOverASocket", true, S_IFSOCK, false, "a socket"}),
+    test::CaseName());
 
 struct UsageCase {
     const char* name;

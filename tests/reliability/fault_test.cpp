@@ -540,6 +540,80 @@ TEST(StagedFile, WritesBackOnlyWholeFoliosInOrder) {
     EXPECT_EQ(ReadFile(dir.File("big.xlf")).size(), total);
 }
 
+// Something that is not a regular file at the output path, there from the
+// start or come by the time of the rename: renaming over it would put a
+// file in its place (as root, in place of /dev/null itself), so it is
+// refused and left as it was. The file system says what is there, so that
+// the test needs no real device.
+class SpecialTargetFileSystem final : public ForwardingFileSystem {
+public:
+    SpecialTargetFileSystem(std::string target, mode_t kind, int fromLook)
+        : target_(std::move(target)), kind_(kind), fromLook_(fromLook) {}
+    int Status(const std::string& path, struct stat& st) override {
+        if (path != target_ || ++looks_ < fromLook_) return real_.Status(path, st);
+        st = {};
+        st.st_mode = kind_ | 0666;
+        return 0;
+    }
+    int CreateUnique(std::string& pattern, int& fd) override {
+        ++creates;
+        return real_.CreateUnique(pattern, fd);
+    }
+    int creates = 0;
+
+private:
+    std::string target_;
+    mode_t kind_;
+    int fromLook_;
+    int looks_ = 0;
+};
+
+struct SpecialTargetCase {
+    const char* name;
+    mode_t kind;
+    int fromLook;  // 1: there when the file is created; 2: come before the rename
+    std::string message;
+};
+
+void PrintTo(const SpecialTargetCase& c, std::ostream* os) { *os << c.name; }
+
+class SpecialTarget : public testing::TestWithParam<SpecialTargetCase> {};
+
+TEST_P(SpecialTarget, IsNeverReplaced) {
+    const SpecialTargetCase& c = GetParam();
+    TempDir dir;
+    const std::string target = dir.File("manual.xlf");
+    WriteFile(target, "the old output\n");
+    const FolderPicture before = Picture(dir.path());
+    SpecialTargetFileSystem fs(target, c.kind, c.fromLook);
+    try {
+        StagedFile file(fs);
+        file.Create(target);
+        const std::string bytes(1000, 'x');
+        file.Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        file.Commit();
+        FAIL() << "the output replaced what is not a regular file";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "the output \"" + target + "\" is " + c.message);
+    }
+    EXPECT_EQ(fs.creates, c.fromLook == 1 ? 0 : 1) << "a temporary file was made for an output that cannot be";
+    EXPECT_EQ(Compare(before, Picture(dir.path())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reliability, SpecialTarget,
+    testing::Values(
+        SpecialTargetCase{"CharacterDevice", S_IFCHR, 1, "a character device, not a regular file; only a regular file is replaced"},
+        SpecialTargetCase{"BlockDevice", S_IFBLK, 1, "a block device, not a regular file; only a regular file is replaced"},
+        SpecialTargetCase{"Fifo", S_IFIFO, 1, "a FIFO, not a regular file; only a regular file is replaced"},
+        SpecialTargetCase{"Socket", S_IFSOCK, 1, "a socket, not a regular file; only a regular file is replaced"},
+        SpecialTargetCase{"FifoBeforeTheRename", S_IFIFO, 2,
+                          "a FIFO, not a regular file; only a regular file is replaced; nothing was replaced"},
+        SpecialTargetCase{"CharacterDeviceBeforeTheRename", S_IFCHR, 2,
+                          "a character device, not a regular file; only a regular file is replaced; nothing was "
+                          "replaced"}),
+    [](const testing::TestParamInfo<SpecialTargetCase>& c) { return std::string(c.param.name); });
+
 // The command itself: interrupted while its temporary file exists, it ends
 // by the signal (the shell shows 128 + N) and leaves no temporary file.
 TEST_P(Interrupted, TheCommandRemovesItsTemporaryFileToo) {
