@@ -132,8 +132,8 @@ struct [[nodiscard]] ConvertResult {
 // it keeps the old file's permissions, and a new one is never readable by
 // more users than the document. Throws, leaving the old output as it was
 // and no temporary file: std::system_error (with errno) when the file system
-// fails or a worker thread cannot start; std::runtime_error when the output
-// path has become the document itself by the time of the rename;
+// fails; std::runtime_error when the output path has become the document
+// itself by the time of the rename;
 // std::length_error for a line of 2 GiB or more; std::bad_alloc;
 // std::bad_function_call for an empty `makeReader` and std::logic_error for
 // one that returns null (see ReaderFactory); whatever `makeReader`, the
@@ -141,7 +141,9 @@ struct [[nodiscard]] ConvertResult {
 // A document whose reader holds it as UTF-8 stays in UTF-8 from the file
 // to the output; every other is converted through UTF-16; the bytes are the
 // same. The reader is asked for segments 1 to N in order, and the view gets
-// every line in order, all from the calling thread.
+// every line in order, all from the calling thread. Worker threads that the
+// system cannot start leave their share to those that started, or to the
+// calling thread: the result is the same, only slower.
 ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view,
                               const ConvertOptions& options = {});
 
