@@ -126,6 +126,11 @@ TEST_P(ThreadsCannotStart, TheCommandStillConvertsEveryDocument) {
 
     const rlim_t limit = c.spare < 0 ? 1 : static_cast<rlim_t>(TasksOf(kNobody) + 1 + c.spare);
     const ChildRun limited = RunLimited(dir, arguments, [limit] {
+        // LeakSanitizer, in the sanitizer build, checks at exit from a
+        // thread of its own, which the limit would refuse.
+        const char* given = std::getenv("ASAN_OPTIONS");
+        const std::string options = (given != nullptr && *given != '\0' ? std::string(given) + ":" : "") + "detect_leaks=0";
+        ::setenv("ASAN_OPTIONS", options.c_str(), 1);
         if (const int err = BecomeNobody(); err != 0) return err;
         const rlimit tasks{limit, limit};
         return ::setrlimit(RLIMIT_NPROC, &tasks) == 0 ? 0 : errno;
