@@ -1,7 +1,9 @@
 #include "cli/CommandSupport.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -12,6 +14,13 @@
 namespace morbanek {
 
 namespace {
+
+// Descriptors a conversion holds at most at once (its document while it is
+// read, its staged output, the process's status for the output's mode, its
+// folder while flushed), with room to spare; and those the process keeps
+// besides (the standard ones, the runtime's).
+constexpr std::uint64_t kFilesPerConversion = 4;
+constexpr std::uint64_t kFilesBesides = 16;
 
 // Writes `text` and a line end to `stream`; false when it could not.
 bool PutLine(std::FILE* stream, const std::string& text) {
@@ -24,6 +33,25 @@ bool PutLine(std::FILE* stream, const std::string& text) {
 void StartCommand() {
     RemoveTemporaryFilesOnSignals();
     ::signal(SIGPIPE, SIG_IGN);
+}
+
+std::size_t ConversionsAtOnce(std::size_t wanted, std::uint64_t openFiles) {
+    const std::uint64_t byFiles = openFiles > kFilesBesides ? (openFiles - kFilesBesides) / kFilesPerConversion : 0;
+    const std::uint64_t most = std::min<std::uint64_t>(byFiles, kTemporaryFileSlots);
+    return std::max<std::size_t>(1, static_cast<std::size_t>(std::min<std::uint64_t>(wanted, most)));
+}
+
+std::size_t ConversionsAtOnce(std::size_t wanted) {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return ConversionsAtOnce(wanted, 1024);
+    if (files.rlim_cur < files.rlim_max) {
+        rlimit raised = files;
+        raised.rlim_cur = files.rlim_max;
+        // A hard limit past what the system takes (RLIM_INFINITY) is refused:
+        // the soft one stays then.
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
+    }
+    return ConversionsAtOnce(wanted, files.rlim_cur);
 }
 
 void CommandOutput::Put(const CommandReport& report) {

@@ -13,16 +13,16 @@
 #include <semaphore>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "cli/CommandSupport.h"
 #include "conversion/ConvertReport.h"
+#include "conversion/StandardDescriptors.h"
 #include "conversion/modMorbanek.h"
 #include "reader/Cores.h"
+#include "reader/ForkJoin.h"
 #include "reader/QvrDocumentReader.h"
-#include "text/MessageText.h"
 #include "text/Unicode.h"
 
 namespace {
@@ -44,10 +44,18 @@ constexpr const char* kUsage =
     "  --version  show the version and exit\n"
     "\n"
     "Exit status: 0 when every document was converted, 1 when any was refused\n"
-    "or failed, 2 for a usage error.\n";
+    "or failed, or when the report could not be written (every document is\n"
+    "still converted), 2 for a usage error. Ctrl-C, SIGTERM and SIGHUP end it\n"
+    "by the signal (128 + N), its unfinished files removed.\n";
+
+constexpr unsigned kMostJobs = 1024;
 
 CommandReport ConvertOne(const std::string& argument, const ConvertOptions& options) {
     CommandReport report;
+    if (argument.empty()) {
+        report.errors.push_back(ToUtf8(EmptyArgumentLine(kProgram)));
+        return report;
+    }
     const std::u16string shown = PathFromSystem(argument);
     // Made absolute like the path a file dialog gives, without resolving links.
     std::u16string path = shown;
@@ -67,24 +75,32 @@ CommandReport ConvertOne(const std::string& argument, const ConvertOptions& opti
     return report;
 }
 
-// A whole number from 1 to 1024, or 0 when `text` is not one.
+// A whole number from 1 to kMostJobs, or 0 when `text` is not one.
 unsigned JobCount(std::string_view text) {
     unsigned value = 0;
     for (const char c : text) {
-        if (c < '0' || c > '9' || value > 1024) return 0;
+        if (c < '0' || c > '9' || value > kMostJobs) return 0;
         value = value * 10 + static_cast<unsigned>(c - '0');
     }
-    return value >= 1 && value <= 1024 ? value : 0;
+    return value >= 1 && value <= kMostJobs ? value : 0;
 }
 
-int UsageError(const std::string& what) {
-    std::fprintf(stderr, "qvr2xliff: %s\n%s", what.c_str(), kUsage);
+int UsageError(const std::u16string& what) {
+    std::fprintf(stderr, "qvr2xliff: %s\n%s", ToUtf8(what).c_str(), kUsage);
     return 2;
+}
+
+// Converts the documents one after another, on this thread.
+int ConvertInTurn(const std::vector<std::string>& files, const ConvertOptions& options) {
+    CommandOutput output(kProgram);
+    for (const std::string& file : files) output.Put(ConvertOne(file, options));
+    return output.Finish();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    OpenClosedStandardDescriptors();
     std::vector<std::string> files;
     unsigned jobs = UsableCores();
     bool optionsEnded = false;
@@ -100,12 +116,15 @@ int main(int argc, char** argv) {
         } else if (arg == "--version") {
             std::printf("qvr2xliff %s\n", MORBANEK_VERSION);
             return std::fflush(stdout) == 0 ? 0 : 1;
-        } else if (arg.substr(0, 2) == "-j") {
-            const std::string_view count = arg.size() > 2 ? arg.substr(2) : (i + 1 < argc ? argv[++i] : "");
+        } else if (arg == "-j" || (arg.substr(0, 2) == "-j" && arg[2] >= '0' && arg[2] <= '9')) {
+            // The count follows, or is glued on as in -j8; "-junk" is no -j.
+            const bool glued = arg.size() > 2;
+            const bool given = glued || i + 1 < argc;
+            const std::string_view count = glued ? arg.substr(2) : (given ? argv[++i] : "");
             jobs = JobCount(count);
-            if (jobs == 0) return UsageError("-j needs a number of documents from 1 to 1024");
+            if (jobs == 0) return UsageError(JobCountText(PathFromSystem(count), given, kMostJobs));
         } else {
-            return UsageError("unknown option " + ToUtf8(Escaped(PathFromSystem(arg))));
+            return UsageError(UnknownOptionText(PathFromSystem(arg)));
         }
     }
     if (files.empty()) {
@@ -114,12 +133,8 @@ int main(int argc, char** argv) {
     }
 
     StartCommand();
-    CommandOutput output(kProgram);
     jobs = std::min<unsigned>(jobs, static_cast<unsigned>(files.size()));
-    if (jobs == 1) {
-        for (const std::string& file : files) output.Put(ConvertOne(file, ConvertOptions{}));
-        return output.Finish();
-    }
+    if (jobs == 1) return ConvertInTurn(files, ConvertOptions{});
     // Documents at once share the cores: each conversion's own workers get
     // what the others leave, which for many documents is none.
     ConvertOptions options;
@@ -158,9 +173,16 @@ int main(int argc, char** argv) {
             ready.notify_one();
         }
     };
-    std::vector<std::thread> workers;
-    const std::size_t threads = std::min<std::size_t>(4 * std::size_t{jobs}, files.size());
-    for (std::size_t j = 0; j < threads; ++j) workers.emplace_back(work);
+    // Each thread holds one conversion, its descriptors and its temporary
+    // file; the system's limits bound how many there are.
+    const std::size_t threads = ConversionsAtOnce(std::min<std::size_t>(4 * std::size_t{jobs}, files.size()));
+    ForkJoin workers;
+    while (workers.Started() < threads && workers.Start(work)) {
+    }
+    // Without a thread of its own (the system gives none now) the batch
+    // still converts, one document after another.
+    if (workers.Started() == 0) return ConvertInTurn(files, options);
+    CommandOutput output(kProgram);
     for (std::size_t next = 0; next < files.size(); ++next) {
         std::unique_lock<std::mutex> lock(mutex);
         ready.wait(lock, [&] { return reports[next].has_value(); });
@@ -169,6 +191,6 @@ int main(int argc, char** argv) {
         lock.unlock();
         output.Put(report);
     }
-    for (std::thread& worker : workers) worker.join();
+    workers.Join();
     return output.Finish();
 }

@@ -9,9 +9,9 @@
 
 #include "cli/CommandSupport.h"
 #include "conversion/ConvertReport.h"
+#include "conversion/StandardDescriptors.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeReport.h"
-#include "text/MessageText.h"
 #include "text/Unicode.h"
 
 namespace {
@@ -35,12 +35,18 @@ constexpr const char* kUsage =
     "  --version        show the version and exit\n"
     "\n"
     "Exit status: 0 when every merged document was written, 1 when any XLIFF\n"
-    "file was refused or failed, 2 for a usage error.\n";
+    "file was refused or failed, or when the report could not be written\n"
+    "(every file is still merged), 2 for a usage error. Ctrl-C, SIGTERM and\n"
+    "SIGHUP end it by the signal (128 + N), its unfinished files removed.\n";
 
 std::u16string Absolute(const std::string& path) { return PathFromSystem(std::filesystem::absolute(path).native()); }
 
 CommandReport MergeOne(const std::string& argument, const std::string& document, const std::string& output) {
     CommandReport report;
+    if (argument.empty()) {
+        report.errors.push_back(ToUtf8(EmptyArgumentLine(kProgram)));
+        return report;
+    }
     const std::u16string shown = PathFromSystem(argument);
     std::u16string path = shown;
     try {
@@ -58,21 +64,30 @@ CommandReport MergeOne(const std::string& argument, const std::string& document,
         report.out = ToUtf8(MergedLine(shown, result));
         report.succeeded = true;
     } catch (...) {
-        report.errors.push_back(ToUtf8(FailureLine(kProgram, shown, std::current_exception(), path)));
+        report.errors.push_back(ToUtf8(FailureLine(kProgram, shown, std::current_exception(), path, Task::kMerge)));
     }
     return report;
 }
 
-int UsageError(const std::string& what) {
-    std::fprintf(stderr, "xliff2qvr: %s\n%s", what.c_str(), kUsage);
+int UsageError(const std::u16string& what) {
+    std::fprintf(stderr, "xliff2qvr: %s\n%s", ToUtf8(what).c_str(), kUsage);
     return 2;
+}
+
+// True when `path` can only name a folder: it ends in '/', ".", or "..".
+bool NamesAFolder(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return last.empty() || last == "." || last == "..";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    OpenClosedStandardDescriptors();
     std::vector<std::string> files;
     std::string document, output;
+    bool documentGiven = false, outputGiven = false;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -88,10 +103,16 @@ int main(int argc, char** argv) {
             std::printf("xliff2qvr %s\n", MORBANEK_VERSION);
             return std::fflush(stdout) == 0 ? 0 : 1;
         } else if (arg == "--document" || arg == "-o") {
-            if (i + 1 == argc) return UsageError(std::string(arg) + " needs a path");
-            (arg == "-o" ? output : document) = argv[++i];
+            const std::u16string name = PathFromSystem(arg);
+            bool& given = arg == "-o" ? outputGiven : documentGiven;
+            if (given) return UsageError(RepeatedOptionText(name));
+            given = true;
+            if (i + 1 == argc || argv[i + 1][0] == '\0') return UsageError(OptionNeedsPathText(name));
+            const std::string_view path = argv[++i];
+            if (NamesAFolder(path)) return UsageError(FolderPathText(name, PathFromSystem(path)));
+            (arg == "-o" ? output : document) = path;
         } else {
-            return UsageError("unknown option " + ToUtf8(Escaped(PathFromSystem(arg))));
+            return UsageError(UnknownOptionText(PathFromSystem(arg)));
         }
     }
     if (files.empty()) {
@@ -99,7 +120,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (files.size() > 1 && (!document.empty() || !output.empty())) {
-        return UsageError("--document and -o name one document, so they take one FILE");
+        return UsageError(u"--document and -o name one document, so they take one FILE");
     }
 
     StartCommand();

@@ -64,11 +64,12 @@ std::u16string LeftOutSentence(std::u16string_view name, const ConvertResult& re
     return text;
 }
 
-std::u16string ErrorDescription(const std::exception_ptr& error, std::u16string_view document) {
+std::u16string ErrorDescription(const std::exception_ptr& error, std::u16string_view document, Task task) {
     try {
         std::rethrow_exception(error);
     } catch (const std::bad_alloc&) {
-        return u"not enough memory to convert " + QuotedPath(document);
+        return std::u16string(task == Task::kMerge ? u"not enough memory to merge " : u"not enough memory to convert ") +
+               QuotedPath(document);
     } catch (const std::exception& e) {
         return Escaped(FromUtf8Lossy(e.what()));
     } catch (...) {
@@ -105,15 +106,37 @@ std::vector<std::u16string> ConvertErrorLines(std::u16string_view program, std::
 }
 
 std::u16string FailureLine(std::u16string_view program, std::u16string_view argument, const std::exception_ptr& error,
-                           std::u16string_view path) {
-    return CommandErrorLine(program, argument, ErrorDescription(error, path));
+                           std::u16string_view path, Task task) {
+    return CommandErrorLine(program, argument, ErrorDescription(error, path, task));
 }
 
-std::u16string FailureSentence(std::u16string_view input, const std::exception_ptr& error,
-                               std::u16string_view outcome) {
+std::u16string EmptyArgumentLine(std::u16string_view program) {
+    return std::u16string(program) + u": \"\": an empty argument names no file";
+}
+
+std::u16string UnknownOptionText(std::u16string_view option) { return u"unknown option " + Escaped(option); }
+
+std::u16string JobCountText(std::u16string_view given, bool givenAny, unsigned most) {
+    std::u16string text = u"-j needs a number of documents from 1 to " + DecimalText(most);
+    if (givenAny) text += u", not " + QuotedText(given);
+    return text;
+}
+
+std::u16string RepeatedOptionText(std::u16string_view option) {
+    return Escaped(option) + u" is given twice; it takes one path";
+}
+
+std::u16string OptionNeedsPathText(std::u16string_view option) { return Escaped(option) + u" needs a path"; }
+
+std::u16string FolderPathText(std::u16string_view option, std::u16string_view path) {
+    return Escaped(option) + u" " + QuotedPath(path) + u" names a folder; it takes the path of a file";
+}
+
+std::u16string FailureSentence(std::u16string_view input, const std::exception_ptr& error, std::u16string_view outcome,
+                               Task task) {
     const int number = ErrorNumber(error);
     std::u16string text = number != 0 ? u"Error " + DecimalText(number) + u": " : std::u16string(u"Error: ");
-    text += ErrorDescription(error, input);
+    text += ErrorDescription(error, input, task);
     text += u".\n\n";
     text += Escaped(FileName(input));
     text += u' ';

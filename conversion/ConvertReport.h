@@ -37,11 +37,15 @@ inline constexpr std::size_t kLeftOutShown = 20;
 // line. Only for a converted result with at least one left-out segment.
 [[nodiscard]] std::u16string LeftOutSentence(std::u16string_view name, const ConvertResult& result);
 
-// What an exception that ended a conversion of `document` says to the
-// user: its what() for our own errors, `not enough memory to convert "X"`
-// for std::bad_alloc, and a fixed text for anything that is not a
-// std::exception. `error` must not be null.
-[[nodiscard]] std::u16string ErrorDescription(const std::exception_ptr& error, std::u16string_view document);
+// The work an exception ended, as its message names it.
+enum class Task { kConvert, kMerge };
+
+// What an exception that ended the `task` on `document` says to the user:
+// its what() for our own errors, `not enough memory to convert "X"` (or
+// `to merge`) for std::bad_alloc, and a fixed text for anything that is not
+// a std::exception. `error` must not be null.
+[[nodiscard]] std::u16string ErrorDescription(const std::exception_ptr& error, std::u16string_view document,
+                                              Task task = Task::kConvert);
 
 // The number an exception carries for the user (errno of a
 // std::system_error), or 0 when it has none. `error` must not be null.
@@ -57,7 +61,7 @@ inline constexpr std::size_t kLeftOutShown = 20;
 // the ErrorNumber, when there is one, and the ErrorDescription of `error`.
 // `error` must not be null.
 [[nodiscard]] std::u16string FailureSentence(std::u16string_view input, const std::exception_ptr& error,
-                                             std::u16string_view outcome);
+                                             std::u16string_view outcome, Task task = Task::kConvert);
 
 // What the window says became of the output of a conversion of `document`
 // that failed: `was not converted; any earlier doc.xlf is as it was.`, or
@@ -93,10 +97,29 @@ inline constexpr std::size_t kLeftOutShown = 20;
                                                             const ConvertResult& result);
 
 // The command's line for an exception that ended its work on `argument`: a
-// CommandErrorLine with the ErrorDescription of `error` for the file at
-// `path`. `error` must not be null.
+// CommandErrorLine with the ErrorDescription of `error` for the `task` on
+// the file at `path`. `error` must not be null.
 [[nodiscard]] std::u16string FailureLine(std::u16string_view program, std::u16string_view argument,
-                                         const std::exception_ptr& error, std::u16string_view path);
+                                         const std::exception_ptr& error, std::u16string_view path,
+                                         Task task = Task::kConvert);
+
+// The command's line for an argument that is the empty text, which names no
+// file: `qvr2xliff: "": an empty argument names no file`.
+[[nodiscard]] std::u16string EmptyArgumentLine(std::u16string_view program);
+
+// The commands' usage errors, after `qvr2xliff: `: an option they do not
+// know, as in `unknown option --fast`; `-j` without a number of documents
+// from 1 to `most`, quoting what it got (`-j needs a number of documents
+// from 1 to 1024, not "x"`, or without the quote when it got nothing); an
+// option given twice (`-o is given twice; it takes one path`); an option
+// without a path or with an empty one (`-o needs a path`); and a path given
+// to `option` that can only name a folder (`-o "out/" names a folder; it
+// takes the path of a file`). Every argument quoted is escaped.
+[[nodiscard]] std::u16string UnknownOptionText(std::u16string_view option);
+[[nodiscard]] std::u16string JobCountText(std::u16string_view given, bool givenAny, unsigned most);
+[[nodiscard]] std::u16string RepeatedOptionText(std::u16string_view option);
+[[nodiscard]] std::u16string OptionNeedsPathText(std::u16string_view option);
+[[nodiscard]] std::u16string FolderPathText(std::u16string_view option, std::u16string_view path);
 
 // The command's last line when its report could not go to standard output,
 // as in `qvr2xliff: cannot write the report to standard output: Broken pipe`,

@@ -11,9 +11,7 @@ namespace morbanek {
 
 namespace {
 
-// Enough for one temporary file per document converted at once, with
-// every core busy.
-constexpr std::size_t kSlots = 1024;
+constexpr std::size_t kSlots = kTemporaryFileSlots;
 
 std::atomic<const char*> gPaths[kSlots];
 // Threads between creating a temporary file and registering it.

@@ -7,7 +7,14 @@
 
 #include <signal.h>
 
+#include <cstddef>
+
 namespace morbanek {
+
+// How many temporary files can be registered at once: a program that may
+// hold more at a time must keep them to this many, or the rest outlive a
+// signal.
+inline constexpr std::size_t kTemporaryFileSlots = 1024;
 
 // Installs handlers for SIGINT, SIGTERM and SIGHUP that unlink every
 // registered path and then end the process by the same signal, so that the

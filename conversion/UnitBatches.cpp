@@ -43,7 +43,7 @@ UnitBatches::~UnitBatches() {
         pending_.clear();
     }
     work_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    // workers_ joins them as it goes.
 }
 
 void UnitBatches::Add(std::int32_t index, std::string_view source, std::string_view target) {
@@ -63,8 +63,14 @@ void UnitBatches::Submit(bool last) {
     std::unique_ptr<UnitBatch> batch = std::move(current_);
     NewBatch();
     // A document of one batch is done sooner than a thread starts.
-    const bool inline_ = workerCount_ == 0 || (last && workers_.empty() && inFlight_.empty());
-    if (inline_) {
+    if (workerCount_ != 0 && !last && !threadsTried_) {
+        threadsTried_ = true;
+        while (workers_.Started() < workerCount_ && workers_.Start([this] { Work(); })) {
+        }
+    }
+    // Without threads (none asked for, or none could start) this one does
+    // the work.
+    if (workers_.Started() == 0) {
         ConvertBatch(*batch, showLines_);
         batch->done = true;
         std::unique_lock<std::mutex> lock(mutex_);
@@ -73,14 +79,13 @@ void UnitBatches::Submit(bool last) {
         ThrowIfFailed();
         return;
     }
-    while (workers_.size() < workerCount_) workers_.emplace_back([this] { Work(); });
     std::unique_lock<std::mutex> lock(mutex_);
     pending_.push_back(batch.get());
     inFlight_.push_back(std::move(batch));
     work_.notify_one();
     // Enough batches waiting keep every worker busy; more would only take
     // memory and hold back the writing.
-    const std::size_t limit = std::min<std::size_t>(2 * workerCount_ + 1, kMostInFlight);
+    const std::size_t limit = std::min<std::size_t>(2 * workers_.Started() + 1, kMostInFlight);
     WaitFor(lock, [&] { return inFlight_.size() <= limit || writeError_; });
     ThrowIfFailed();
 }

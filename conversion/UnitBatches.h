@@ -13,12 +13,12 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "conversion/XliffWriter.h"
 #include "conversion/modMorbanek.h"
 #include "reader/Cores.h"
+#include "reader/ForkJoin.h"
 
 namespace morbanek {
 
@@ -27,9 +27,10 @@ struct UnitBatch;
 class UnitBatches {
 public:
     // Writes through `writer` (the file and its view). `workers` threads
-    // convert the batches; with 0 the calling thread does. A document of one
-    // batch never starts a thread. A batch holds at most `batchSegments`
-    // segments (0: the default).
+    // convert the batches; with 0 the calling thread does, as it does when
+    // none of them can start (fewer that start share the work). A document
+    // of one batch never starts a thread. A batch holds at most
+    // `batchSegments` segments (0: the default).
     UnitBatches(unsigned workers, std::size_t batchSegments, XliffWriter& writer, OutputView& view);
     UnitBatches(const UnitBatches&) = delete;
     UnitBatches& operator=(const UnitBatches&) = delete;
@@ -83,8 +84,10 @@ private:
     // filled in, where a fresh allocation for each batch costs every thread
     // page faults and waits for the address space lock.
     std::vector<std::unique_ptr<UnitBatch>> spare_;
-    std::vector<std::thread> workers_;
     std::int32_t unitsWritten_ = 0;
+    bool threadsTried_ = false;  // the workers were asked to start
+    // Last, so that it joins the workers (told to stop) before the rest goes.
+    ForkJoin workers_;
 };
 
 }  // namespace morbanek

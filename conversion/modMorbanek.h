@@ -132,11 +132,11 @@ struct [[nodiscard]] ConvertResult {
 // A segment the reader cannot read is left out and listed with its reason.
 // The new file replaces any old one only once it is complete and on disk;
 // it keeps the old file's permissions, and a new one is never readable by
-// more users than the document (see StagedFile::Create for the group). Throws, leaving the old output as it was
-// and no temporary file: std::system_error (with errno) when the file system
-// fails or a worker thread cannot start (EISDIR for a folder at the output
-// path); std::runtime_error when the output path has become the document
-// itself, or something other than a regular file, by the time of the rename;
+// more users than the document (see StagedFile::Create for the group).
+// Throws, leaving the old output as it was and no temporary file: std::system_error (with errno) when the file system
+// fails (EISDIR for a folder at the output path); std::runtime_error when
+// the output path has become the document itself, or something other than a
+// regular file, by the time of the rename;
 // std::length_error for a line of 2 GiB or more; std::bad_alloc;
 // std::bad_function_call for an empty `makeReader` and std::logic_error for
 // one that returns null (see ReaderFactory); whatever `makeReader`, the
@@ -144,7 +144,9 @@ struct [[nodiscard]] ConvertResult {
 // A document whose reader holds it as UTF-8 stays in UTF-8 from the file
 // to the output; every other is converted through UTF-16; the bytes are the
 // same. The reader is asked for segments 1 to N in order, and the view gets
-// every line in order, all from the calling thread.
+// every line in order, all from the calling thread. Worker threads that the
+// system cannot start leave their share to those that started, or to the
+// calling thread: the result is the same, only slower.
 ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view,
                               const ConvertOptions& options = {});
 

@@ -13,7 +13,7 @@ DecisionBatches::~DecisionBatches() {
         stopping_ = true;
     }
     work_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
+    // workers_ joins them as it goes.
 }
 
 std::size_t DecisionBatches::Add(std::int32_t index, XliffUnit&& unit, SegmentRecord&& record) {
@@ -57,18 +57,21 @@ void DecisionBatches::Reclaim(bool all) {
 
 void DecisionBatches::Submit() {
     Batch& batch = *batches_.back();
-    if (workerCount_ == 0) {
+    if (workerCount_ != 0 && !threadsTried_) {
+        threadsTried_ = true;
+        while (workers_.Started() < workerCount_ && workers_.Start([this] { Work(); })) {
+        }
+    }
+    // Without threads (none asked for, or none could start) this one decides.
+    if (workers_.Started() == 0) {
         Decide(batch);
         const std::lock_guard lock(mutex_);
         batch.done = true;
         return;
     }
-    if (workers_.empty()) {
-        for (unsigned i = 0; i < workerCount_; ++i) workers_.emplace_back([this] { Work(); });
-    }
     std::unique_lock lock(mutex_);
     // Enough waiting to keep every worker busy; more would only hold units.
-    done_.wait(lock, [&] { return undone_ < 2 * static_cast<std::size_t>(workerCount_) + 2 || error_; });
+    done_.wait(lock, [&] { return undone_ < 2 * workers_.Started() + 2 || error_; });
     if (error_) std::rethrow_exception(error_);
     pending_.push_back(&batch);
     ++undone_;

@@ -10,17 +10,18 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "merge/SegmentDecision.h"
+#include "reader/ForkJoin.h"
 
 namespace morbanek {
 
 class DecisionBatches {
 public:
     // `workers` threads decide the batches; with 0 the calling thread does
-    // as each batch fills. No thread starts before a batch is full.
+    // as each batch fills, as it does when none of them can start (fewer
+    // that start share the work). No thread starts before a batch is full.
     DecisionBatches(unsigned workers, QvrEncoding encoding);
     DecisionBatches(const DecisionBatches&) = delete;
     DecisionBatches& operator=(const DecisionBatches&) = delete;
@@ -74,7 +75,9 @@ private:
     std::condition_variable done_;  // a batch is decided
     bool stopping_ = false;
     std::exception_ptr error_;
-    std::vector<std::thread> workers_;
+    bool threadsTried_ = false;  // the workers were asked to start
+    // Last, so that it joins the workers (told to stop) before the rest goes.
+    ForkJoin workers_;
 };
 
 }  // namespace morbanek

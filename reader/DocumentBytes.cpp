@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "reader/Cores.h"
+#include "reader/ForkJoin.h"
 
 namespace morbanek {
 
@@ -61,10 +61,7 @@ int DocumentBytes::ReadInPieces(int fd, std::size_t size) {
             got[i] = at - begin;
         }
     };
-    std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < count; ++i) workers.emplace_back(read, i);
-    read(0);
-    for (std::thread& worker : workers) worker.join();
+    RunPieces(count, read);
     for (std::size_t i = 0; i < count; ++i) {
         if (errors[i] != 0) return errors[i];
         const std::size_t begin = std::min(size, i * piece), end = std::min(size, begin + piece);

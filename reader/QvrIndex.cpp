@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #include "reader/BlockIndex.h"
 #include "reader/Cores.h"
 #include "reader/DocumentBytes.h"
+#include "reader/ForkJoin.h"
 #include "reader/QvrDocumentReader.h"
 #include "reader/QvrReaderText.h"
 #include "text/Unicode.h"
@@ -178,10 +178,7 @@ ResultCode QvrDocumentReader::IndexUtf8InPieces(std::size_t from) {
         pieces[i].end = end;
         begin = end;
     }
-    std::vector<std::thread> workers;
-    for (std::size_t i = 1; i < count; ++i) workers.emplace_back([&, i] { ScanPiece(text, pieces[i]); });
-    ScanPiece(text, pieces[0]);
-    for (std::thread& worker : workers) worker.join();
+    RunPieces(count, [&](std::size_t i) { ScanPiece(text, pieces[i]); });
     FindInvalidUtf8(0, from, invalidUtf8_);  // the first line
     for (const IndexPiece& piece : pieces) invalidUtf8_.insert(invalidUtf8_.end(), piece.invalid.begin(), piece.invalid.end());
 

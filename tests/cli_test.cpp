@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "cli/CommandSupport.h"
 #include "conversion/ConvertReport.h"
+#include "conversion/SignalCleanup.h"
 #include "support/TestSupport.h"
 
 namespace morbanek {
@@ -221,7 +223,100 @@ INSTANTIATE_TEST_SUITE_P(
     Jobs, Usage,
     testing::Values(UsageCase{"NoCount", "-j", 2, "", "qvr2xliff: -j needs a number of documents from 1 to 1024"},
                     UsageCase{"ZeroJobs", "-j 0 a.qvr", 2, "", "qvr2xliff: -j needs a number of documents from 1 to 1024"},
-                    UsageCase{"NotANumber", "-jx a.qvr", 2, "", "qvr2xliff: -j needs a number of documents from 1 to 1024"}),
+                    UsageCase{"NotANumber", "-j x a.qvr", 2, "",
+                              "qvr2xliff: -j needs a number of documents from 1 to 1024, not \"x\""},
+                    UsageCase{"GluedNotANumber", "-j12x a.qvr", 2, "",
+                              "qvr2xliff: -j needs a number of documents from 1 to 1024, not \"12x\""},
+                    UsageCase{"TooMany", "-j 1025 a.qvr", 2, "",
+                              "qvr2xliff: -j needs a number of documents from 1 to 1024, not \"1025\""},
+                    // An option that starts like -j is no -j with a count.
+                    UsageCase{"WordStartingWithJ", "-junk a.qvr", 2, "", "qvr2xliff: unknown option -junk\n"},
+                    UsageCase{"LetterAfterJ", "-jx a.qvr", 2, "", "qvr2xliff: unknown option -jx\n"}),
+    test::CaseName());
+
+TEST(Qvr2xliff, EmptyArgumentNamesNoFileAndTheOthersConvert) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("a.qvr"), "QVR 1\n\nsource: one\n");
+    const CommandRun run = RunCommand(dir, "'' a.qvr");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "a.qvr -> " + dir.File("a.xlf") + ": 1 segment\n");
+    EXPECT_EQ(run.err, test::U8(EmptyArgumentLine(u"qvr2xliff")) + "\n");
+}
+
+// Bidirectional controls in a name or a document would reorder the
+// terminal's line, showing one file's name as another's.
+TEST(Qvr2xliff, NeverPrintsBidirectionalControlsFromANameOrADocument) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("evil.qvr"), "QVR \xE2\x80\xAE" "1\n");
+    test::WriteFile(dir.File("doc\xE2\x80\xAEgpj.qvr"), "QVR 1\n\nsource: a\n");
+    const CommandRun run = RunCommand(dir, "evil.qvr \"$(printf 'doc\\342\\200\\256gpj.qvr')\"");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "doc\\u202egpj.qvr -> " + dir.path() + "/doc\\u202egpj.xlf: 1 segment\n");
+    EXPECT_EQ(run.err, "qvr2xliff: evil.qvr: unsupported QVR version \"\\u202e1\"\n");
+}
+
+// Standard descriptors closed at the start: the first files the command
+// opens must not take their numbers, or the report goes into them.
+struct ClosedCase {
+    const char* name;
+    const char* redirections;  // for the shell, after the arguments
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* os) { *os << c.name; }
+
+class ClosedStandardDescriptors : public testing::TestWithParam<ClosedCase> {};
+
+TEST_P(ClosedStandardDescriptors, ReportNeverLandsInAnOutput) {
+    test::TempDir dir;
+    std::string names;
+    for (const char* name : {"d01.qvr", "d02.qvr", "d03.qvr"}) {
+        // A left-out segment, so that standard error gets lines too.
+        test::WriteFile(dir.File(name), "QVR 1\n\nsource: one\n\nnote: no source\n");
+        names += std::string(" ") + name;
+    }
+    for (const char* jobs : {"-j 1", "-j 2"}) {
+        const std::string command = "cd '" + dir.path() + "' && '" MORBANEK_QVR2XLIFF "' " + jobs + names + " " +
+                                    GetParam().redirections;
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << jobs;
+        EXPECT_EQ(WEXITSTATUS(raw), 0) << jobs;
+        for (const char* name : {"d01.xlf", "d02.xlf", "d03.xlf"}) {
+            const std::string xliff = test::ReadFile(dir.File(name));
+            EXPECT_EQ(test::XmlProblem(xliff), "") << jobs << " " << name;
+            EXPECT_EQ(xliff.find("segment"), std::string::npos) << jobs << " " << name << ": " << xliff;
+            EXPECT_EQ(xliff.substr(0, 3), "\xEF\xBB\xBF") << jobs << " " << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Qvr2xliff, ClosedStandardDescriptors,
+                         testing::Values(ClosedCase{"Output", ">&- 2>/dev/null"}, ClosedCase{"Error", ">/dev/null 2>&-"},
+                                         ClosedCase{"All", "<&- >&- 2>&-"}),
+                         test::CaseName());
+
+// Every conversion under way holds descriptors and a temporary file; the
+// command keeps them to what the system and the signal handlers allow.
+struct AtOnceCase {
+    const char* name;
+    std::size_t wanted;
+    std::uint64_t openFiles;
+    std::size_t atOnce;
+    friend void PrintTo(const AtOnceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ConversionsAtOnce : public testing::TestWithParam<AtOnceCase> {};
+
+TEST_P(ConversionsAtOnce, StayWithinTheLimits) {
+    EXPECT_EQ(morbanek::ConversionsAtOnce(GetParam().wanted, GetParam().openFiles), GetParam().atOnce);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Qvr2xliff, ConversionsAtOnce,
+    testing::Values(AtOnceCase{"FewWanted", 60, 1024, 60},
+                    AtOnceCase{"BoundByTheUsualOpenFiles", 1024, 1024, 252},
+                    AtOnceCase{"BoundByTheTemporaryFileSlots", 4096, 1 << 20, kTemporaryFileSlots},
+                    AtOnceCase{"NoDescriptorToSpareStillOne", 8, 10, 1},
+                    AtOnceCase{"NoLimitAtAll", 4096, ~std::uint64_t{0}, kTemporaryFileSlots}),
     test::CaseName());
 
 }  // namespace

@@ -79,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageCase{"C1Control", u"a\u009Bb", "\"a\\u009bb\""},
                     MessageCase{"ByteOfANameThatIsNotUtf8", u"caf\xDCE9.qvr", "\"caf\\xe9.qvr\""},
                     MessageCase{"OtherLoneSurrogate", std::u16string{u'a', char16_t(0xD800)}, "\"a\\ud800\""},
+                    // Each would reorder what follows it on the terminal.
+                    MessageCase{"RightToLeftOverride", u"doc\u202Egpj.qvr", "\"doc\\u202egpj.qvr\""},
+                    MessageCase{"EveryEmbeddingAndOverride", u"\u202A\u202B\u202C\u202D\u202E",
+                                "\"\\u202a\\u202b\\u202c\\u202d\\u202e\""},
+                    MessageCase{"EveryIsolate", u"\u2066\u2067\u2068\u2069", "\"\\u2066\\u2067\\u2068\\u2069\""},
+                    MessageCase{"MarksBesideTheControlsStay", u"\u200F\u206A", "\"\xE2\x80\x8F\xE2\x81\xAA\""},
                     MessageCase{"PrintableNonAsciiStays", u"\u00E9\U0001F600\u4E2D", "\"\xC3\xA9\xF0\x9F\x98\x80\xE4\xB8\xAD\""}),
     test::CaseName());
 

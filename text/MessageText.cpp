@@ -14,6 +14,11 @@ void AppendHex(std::u16string& out, const char16_t* prefix, unsigned value, int 
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(kHex[(value >> shift) & 0xF]);
 }
 
+// The embeddings, overrides and isolates, which reorder the text that
+// follows them on a terminal: a name could show as another, or a message
+// as something else.
+bool IsBidiControl(char16_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
 }  // namespace
 
 std::u16string Escaped(std::u16string_view text) {
@@ -26,7 +31,7 @@ std::u16string Escaped(std::u16string_view text) {
             out.push_back(text[++i]);
         } else if (c < 0x20 || c == 0x7F) {
             AppendHex(out, u"\\x", c, 2);
-        } else if (c >= 0x80 && c <= 0x9F) {
+        } else if ((c >= 0x80 && c <= 0x9F) || IsBidiControl(c)) {
             AppendHex(out, u"\\u", c, 4);
         } else if (c >= 0xDC80 && c <= 0xDCFF) {
             AppendHex(out, u"\\x", c - 0xDC00u, 2);

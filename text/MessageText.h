@@ -1,7 +1,8 @@
 // Pieces of the messages the user reads: quoted paths and texts, numbers
 // and sizes. Text from a document or a path may hold anything, so every
 // piece that quotes it shows control characters as escapes: a message must
-// never retitle, clear or otherwise drive the terminal it is printed on.
+// never retitle, clear, reorder or otherwise drive the terminal it is
+// printed on.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,11 @@
 namespace morbanek {
 
 // `text` with every character that is not printable shown as an escape:
-// C0 controls and DEL as \x1b, C1 controls as \u0085, a byte of a file name
-// that is not UTF-8 (held as U+DC80..U+DCFF) as the byte, \xe9, and any
-// other lone surrogate as \ud800. A backslash stays a backslash.
+// C0 controls and DEL as \x1b; C1 controls and the bidirectional
+// embeddings, overrides and isolates (U+202A..U+202E, U+2066..U+2069) as
+// \u0085 and \u202e; a byte of a file name that is not UTF-8 (held as
+// U+DC80..U+DCFF) as the byte, \xe9; and any other lone surrogate as
+// \ud800. A backslash stays a backslash.
 [[nodiscard]] std::u16string Escaped(std::u16string_view text);
 
 // `path` whole between double quotes, escaped: its end, the file's own

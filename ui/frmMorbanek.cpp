@@ -277,7 +277,7 @@ void frmMorbanek::Merge(const std::u16string& xliff) {
         [this, xliff, result](const std::exception_ptr& failure, bool stopped) {
             const std::u16string_view name = FileName(xliff);
             if (failure) {
-                Tell(QMessageBox::Critical, FromU16(FailureSentence(xliff, failure, NotMergedOutcome())));
+                Tell(QMessageBox::Critical, FromU16(FailureSentence(xliff, failure, NotMergedOutcome(), Task::kMerge)));
             } else if (stopped) {
                 // The user asked for it; any earlier merged document is as it was.
             } else if (!result->Merged()) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "conversion/SignalCleanup.h"
+#include "conversion/StandardDescriptors.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 #include "ui/frmMorbanek.h"
@@ -36,6 +37,9 @@ int UsageError(const char* problem, const QString& argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file, which would otherwise take the number
+    // of a closed standard descriptor and get what is written there.
+    morbanek::OpenClosedStandardDescriptors();
     // Before QApplication, which needs a display, so that these two work
     // without one, as the command's do.
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {

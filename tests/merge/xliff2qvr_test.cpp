@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -233,8 +235,35 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"OutputWithoutPath", "a.xlf -o", 2, "", "xliff2qvr: -o needs a path"},
                     UsageCase{"OutputForTwoFiles", "-o x.qvr a.xlf b.xlf", 2, "",
                               "xliff2qvr: --document and -o name one document, so they take one FILE"},
-                    UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "xliff2qvr: --help: "}),
+                    UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "xliff2qvr: --help: "},
+                    UsageCase{"OutputGivenTwice", "-o x.qvr -o y.qvr a.xlf", 2, "",
+                              "xliff2qvr: -o is given twice; it takes one path\n"},
+                    UsageCase{"DocumentGivenTwice", "--document x.qvr --document y.qvr a.xlf", 2, "",
+                              "xliff2qvr: --document is given twice; it takes one path\n"},
+                    UsageCase{"EmptyOutput", "-o '' a.xlf", 2, "", "xliff2qvr: -o needs a path\n"},
+                    UsageCase{"EmptyDocument", "--document '' a.xlf", 2, "", "xliff2qvr: --document needs a path\n"},
+                    UsageCase{"OutputEndsInASlash", "-o out/ a.xlf", 2, "",
+                              "xliff2qvr: -o \"out/\" names a folder; it takes the path of a file\n"},
+                    UsageCase{"OutputIsTheCurrentFolder", "-o . a.xlf", 2, "",
+                              "xliff2qvr: -o \".\" names a folder; it takes the path of a file\n"},
+                    UsageCase{"DocumentIsTheParentFolder", "--document sub/.. a.xlf", 2, "",
+                              "xliff2qvr: --document \"sub/..\" names a folder; it takes the path of a file\n"},
+                    UsageCase{"EmptyArgument", "''", 1, "", "xliff2qvr: \"\": an empty argument names no file\n"}),
     test::CaseName());
+
+// Standard output closed at the start: the merged document must not take
+// its number and get the report.
+TEST(Xliff2qvr, ClosedStandardOutputNeverLandsInTheMergedDocument) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.qvr"), kDocument);
+    ASSERT_EQ(Convert(dir, "doc.qvr").status, 0);
+    const std::string command = "cd '" + dir.path() + "' && '" MORBANEK_XLIFF2QVR "' doc.xlf >&- 2>/dev/null";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    // Nothing translated: the merged document is the document, byte for byte.
+    EXPECT_EQ(test::Diff(kDocument, test::ReadFile(dir.File("doc.translated.qvr"))), "");
+}
 
 }  // namespace
 }  // namespace morbanek
