@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "merge/ContentBuilder.h"
 #include "merge/ExpatSupport.h"
 #include "text/Unicode.h"
 

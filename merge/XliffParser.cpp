@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "merge/ContentBuilder.h"
 #include "merge/ExpatSupport.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
