@@ -188,16 +188,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const XliffUnit& u = unit->second;
         const InlineContent& got = *back->second.target;
         const InlineContent taken = TakenAs(*u.target, u.targetPreserve);
+        const InlineContent laidOut = TakenAs(WithoutLayout(*u.target), u.targetPreserve);
         if (before[i].target == after[i].target) {
-            // Only the status changed: the target said what the document's says.
-            FUZZ_CHECK(SameContent(got, taken, u.targetPreserve), name + ": kept a target that differs");
+            // Only the status changed: the target said what the document's
+            // says, by XML's rule, as it stands or without the file's layout.
+            FUZZ_CHECK(SameTaken(got, taken, u.targetPreserve) || SameTaken(got, laidOut, u.targetPreserve),
+                       name + ": kept a target that differs");
             continue;
         }
         if (HoldsNativeCode(taken)) continue;
         // The target comes back element for element, as the merge took it:
         // as it stands, or without a tool's re-indentation.
         FUZZ_CHECK(got == PairedAsConverted(taken) ||
-                       got == PairedAsConverted(TakenAs(WithoutReindentation(*u.target), u.targetPreserve)),
+                       got == PairedAsConverted(laidOut),
                    name + ": the merged target does not come back");
     }
     return 0;

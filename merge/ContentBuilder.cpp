@@ -28,6 +28,10 @@ void ContentBuilder::Begin() {
     containers_.assign(1, &top_);
     code_ = nullptr;
     text_.clear();
+    lineBreakEnd_ = std::string::npos;
+    lists_.assign(1, ListLayout{});
+    anyBoundary_ = false;
+    allLaidOut_ = true;
 }
 
 ContentBuilder::Started ContentBuilder::Start(bool xliff, std::string_view local, const XML_Char** attributes) {
@@ -48,12 +52,16 @@ ContentBuilder::Started ContentBuilder::Start(bool xliff, std::string_view local
         if (found == std::end(kCodeElements)) return Started::kNotInline;
         kind = found->kind;
     }
+    ListLayout& list = lists_.back();
+    ++list.elements;
+    if (BoundaryLaidOut()) ++list.laidOut;
     FlushText();
     InlineNode& node = containers_.back()->emplace_back();
     node.kind = kind;
     if (const XML_Char* id = FindAttribute(attributes, "id")) AppendUtf16(id, node.id);
     if (kind == Kind::kG) {
         containers_.push_back(&node.children);
+        lists_.emplace_back();
         frames_.push_back(Frame::kG);
     } else {
         code_ = &node;
@@ -83,16 +91,19 @@ void ContentBuilder::End() {
     const Frame frame = frames_.back();
     frames_.pop_back();
     if (frame == Frame::kG) {
+        CloseList();
         FlushText();
         containers_.pop_back();
     } else if (frame == Frame::kCode) {
         AppendUtf16(text_, code_->text);
         text_.clear();
+        lineBreakEnd_ = std::string::npos;
         code_ = nullptr;
     }
 }
 
 InlineContent ContentBuilder::Finish() {
+    CloseList();
     FlushText();
     containers_.clear();
     InlineContent content;
@@ -102,11 +113,34 @@ InlineContent ContentBuilder::Finish() {
     return content;
 }
 
+ContentLayout ContentBuilder::Layout() const {
+    if (!anyBoundary_) return ContentLayout::kNoBoundaries;
+    return allLaidOut_ ? ContentLayout::kIndented : ContentLayout::kAsWritten;
+}
+
 void ContentBuilder::FlushText() {
+    lineBreakEnd_ = std::string::npos;
     if (text_.empty()) return;
     InlineNode& node = containers_.back()->emplace_back();
     AppendUtf16(text_, node.text);
     text_.clear();
+}
+
+bool ContentBuilder::BoundaryLaidOut() const {
+    if (lineBreakEnd_ == std::string::npos || lineBreakEnd_ == text_.size()) return false;
+    for (std::size_t i = lineBreakEnd_; i < text_.size(); ++i) {
+        if (text_[i] != ' ' && text_[i] != '\t') return false;
+    }
+    return true;
+}
+
+void ContentBuilder::CloseList() {
+    const ListLayout list = lists_.back();
+    lists_.pop_back();
+    if (list.elements == 0) return;
+    anyBoundary_ = true;
+    // Before each element and before the list's end.
+    if (list.laidOut + (BoundaryLaidOut() ? 1 : 0) != list.elements + 1) allLaidOut_ = false;
 }
 
 }  // namespace morbanek::merge_detail

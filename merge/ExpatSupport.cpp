@@ -156,6 +156,13 @@ XliffResult ExpatRun::Outcome(std::uint64_t lineOneShift) {
     return result;
 }
 
+bool IsRawLineBreak(XML_Parser parser, const XML_Char* text, int length) {
+    // The event's bytes tell: a raw line break takes at most two characters
+    // of the file (CR LF), four bytes in UTF-16; the shortest reference to a
+    // line break, &#10; or &#xA;, takes five.
+    return length == 1 && text[0] == '\n' && XML_GetCurrentByteCount(parser) <= 4;
+}
+
 XliffResult Placeless(Code code, std::u16string message) {
     XliffResult result;
     result.code = code;

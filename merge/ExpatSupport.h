@@ -77,6 +77,11 @@ private:
     std::exception_ptr exception_;
 };
 
+// True when the character data `text` that expat hands the parser's
+// handler now is a line break written as itself in the file (LF, CR LF or
+// CR, which expat hands alone as one LF), not as a character reference.
+[[nodiscard]] bool IsRawLineBreak(XML_Parser parser, const XML_Char* text, int length);
+
 // A failure that belongs to no place in the text, such as a file that
 // cannot be read.
 [[nodiscard]] XliffResult Placeless(XliffResult::Code code, std::u16string message);

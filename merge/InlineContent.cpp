@@ -23,7 +23,7 @@ constexpr std::string_view kClose = "</f>";
 
 class FragmentParse : public ExpatRun {
 public:
-    explicit FragmentParse(InlineContent& out) : ExpatRun("UTF-8"), out_(out) {
+    explicit FragmentParse(ParsedInlineContent& out) : ExpatRun("UTF-8"), out_(out) {
         XML_SetUserData(parser(), this);
         XML_SetElementHandler(parser(), &OnStart, &OnEnd);
         XML_SetCharacterDataHandler(parser(), &OnCharacters);
@@ -54,7 +54,8 @@ private:
         if (self->Stopped()) return;
         try {
             if (--self->depth_ == 0) {
-                self->out_ = self->content_.Finish();
+                self->out_.content = self->content_.Finish();
+                self->out_.layout = self->content_.Layout();
             } else {
                 self->content_.End();
             }
@@ -67,13 +68,13 @@ private:
         auto* self = static_cast<FragmentParse*>(data);
         if (self->Stopped()) return;
         try {
-            self->content_.Characters(text, length);
+            self->content_.Characters(text, length, merge_detail::IsRawLineBreak(self->parser(), text, length));
         } catch (...) {
             self->Abort();
         }
     }
 
-    InlineContent& out_;
+    ParsedInlineContent& out_;
     ContentBuilder content_;
     std::size_t depth_ = 0;
 };
@@ -88,10 +89,13 @@ ParsedInlineContent ParseInlineContent(std::u16string_view xml) {
     bytes += kClose;
 
     ParsedInlineContent parsed;
-    FragmentParse parse(parsed.content);
+    FragmentParse parse(parsed);
     (void)parse.Feed(bytes.data(), bytes.size(), true);
     parsed.result = parse.Outcome(kOpen.size());
-    if (!parsed.result.Ok()) parsed.content.clear();
+    if (!parsed.result.Ok()) {
+        parsed.content.clear();
+        parsed.layout = ContentLayout::kNoBoundaries;
+    }
     return parsed;
 }
 

@@ -54,9 +54,23 @@ struct [[nodiscard]] XliffResult {
     [[nodiscard]] bool Ok() const { return code == Code::kOk; }
 };
 
+// How the file lays out one <source> or <target>, read from its characters
+// as they stand there. A boundary is the place before an inline element, or
+// before the end of a list that holds one (the content's top level or a g's
+// children); XLIFF tools that indent inline content (the npm package xliff)
+// put a line break and blanks at every boundary, under xml:space="preserve"
+// too.
+enum class ContentLayout : std::uint8_t {
+    kNoBoundaries,  // no list of the content holds an inline element
+    kIndented,      // at every boundary the text ends in a line break written as
+                    // itself (not as a reference) and one or more blanks or tabs
+    kAsWritten,     // some boundary has no such line break
+};
+
 struct [[nodiscard]] ParsedInlineContent {
     XliffResult result;
     InlineContent content;  // empty unless result.Ok()
+    ContentLayout layout = ContentLayout::kNoBoundaries;
 };
 
 // Parses `xml` as the content between <source> and </source> (what
@@ -64,7 +78,9 @@ struct [[nodiscard]] ParsedInlineContent {
 // elements in no namespace. Markup that is not well-formed content, refers
 // to an entity other than XML's five, holds an XLIFF element that inline
 // content does not allow or nests <g> past 1000 levels fails with line and
-// column counted in `xml`; lone surrogates in `xml` read as U+FFFD.
+// column counted in `xml`; lone surrogates in `xml` read as U+FFFD. The
+// layout is the fragment's, a raw line break in `xml` counting as written
+// as itself.
 [[nodiscard]] ParsedInlineContent ParseInlineContent(std::u16string_view xml);
 
 // `content` with each bx and a later ex of the same list that pair by
