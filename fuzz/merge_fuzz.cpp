@@ -3,7 +3,8 @@
 // with a reason and the folder stays as it was, or it writes a merged
 // document that the QVR reader reads, in which every segment it did not
 // merge keeps its bytes and every merged target obeys the round trip:
-// converting the merged document gives it back, element for element.
+// converting the merged document gives it back, element for element, with
+// its native code as what that converts to.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +24,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "merge/InlineCompare.h"
 #include "merge/MergeDocument.h"
+#include "merge/TargetMarkup.h"
 #include "merge/XliffReader.h"
 #include "reader/QvrDocumentReader.h"
 #include "text/Unicode.h"
@@ -196,12 +199,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        name + ": kept a target that differs");
             continue;
         }
-        if (HoldsNativeCode(taken)) continue;
-        // The target comes back element for element, as the merge took it:
-        // as it stands, or without a tool's re-indentation.
-        FUZZ_CHECK(got == PairedAsConverted(taken) ||
-                       got == PairedAsConverted(laidOut),
-                   name + ": the merged target does not come back");
+        // The target comes back element for element, as the merge took it
+        // (as it stands, or without the file's layout): its native code as
+        // what that converts to, and no bx made one g with an ex of another tag.
+        const auto comesBack = [&](const InlineContent& as) {
+            const std::optional<InlineContent> expected = WithNativeCodeConverted(as);
+            std::optional<TagPair> otherTags;
+            return expected && got == PairedAsConverted(*expected, &otherTags) && !otherTags;
+        };
+        FUZZ_CHECK(comesBack(taken) || comesBack(laidOut), name + ": the merged target does not come back");
     }
     return 0;
 }

@@ -200,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"NativeCodeDoesNotHideTagsThatPairDifferently", "QVR 1\n\nsource: <b>Bold</b> text\n\nsource: y\n",
                   Xliff(Unit(1, "<g id=\"b\">Bold</g> text",
                              "<target><g id=\"b\">Fetter <bx id=\"i\"/>Text</g><ph id=\"1\">{0}</ph></target>") +
-                        Unit(2, "y", "<target><ph id=\"1\">" + Repeated("&lt;a&gt;", 1001) + "</ph></target>")),
+                        Unit(2, "y", "<target><ph id=\"1\">" + Repeated("&lt;a&gt;", 1001) + Repeated("&lt;/a&gt;", 1001) +
+                                        "</ph></target>")),
                   "QVR 1\n\nsource: <b>Bold</b> text\n\nsource: y\n",
                   {"1 cannot be written in QVR: its inline elements would pair differently in QVR",
                    "2 cannot be written in QVR: its tags would nest more than 1000 levels deep in QVR"},
