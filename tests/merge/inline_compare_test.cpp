@@ -96,6 +96,27 @@ INSTANTIATE_TEST_SUITE_P(
         SameCase{"TabAndLineBreakAreBlanks", "a\tb\nc", "a b c", false, true}),
     test::CaseName());
 
+// Whether a target changed: XML's rule alone, white space next to an
+// element counting as any other.
+class SameTakenContent : public testing::TestWithParam<SameCase> {};
+
+TEST_P(SameTakenContent, CountsWhiteSpaceNextToElements) {
+    const SameCase& c = GetParam();
+    EXPECT_EQ(SameTaken(Content(c.a), Content(c.b), c.preserve), c.same) << c.a << "\n  against " << c.b;
+    EXPECT_EQ(SameTaken(Content(c.b), Content(c.a), c.preserve), c.same) << "the other way round";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SameTakenContent,
+    testing::Values(SameCase{"BlankBeforeAnElementCounts", "a <x id=\"1\"/>", "a<x id=\"1\"/>", false, false},
+                    SameCase{"BlankInsideGCounts", "<g id=\"1\">a </g>b", "<g id=\"1\">a</g>b", false, false},
+                    SameCase{"BlankBeforeAnElementCountsUnderPreserve", "a <x id=\"1\"/>", "a<x id=\"1\"/>", true,
+                             false},
+                    SameCase{"RunsAreStillOneBlank", "a \n <x id=\"1\"/> b", "a <x id=\"1\"/> b", false, true},
+                    SameCase{"EndsStillDoNotCount", " a<x id=\"1\"/> ", "a<x id=\"1\"/>", false, true},
+                    SameCase{"EndsCountUnderPreserve", " a<x id=\"1\"/>", "a<x id=\"1\"/>", true, false}),
+    test::CaseName());
+
 // The layout a file shows: a raw line break and blanks or tabs at every
 // boundary (before each inline element and before the end of each list
 // that holds one), and what is left once it is set aside.
