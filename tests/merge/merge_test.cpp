@@ -155,10 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "QVR 1\n\nsource: Press <b>OK</b> now.\ntarget: Dr\xC3\xBC" "cken <b>OK</b> jetzt.\n\n"
                   "source: Press  <b>OK</b> now.\ntarget: Dr\xC3\xBC" "cken  <b>OK</b> jetzt.\n",
                   {}, 2},
-        MergeCase{"LayoutWithoutPreserveLeavesNoBlank", "QVR 1\n\nsource: Line<br/>break\ntarget: \xE6\x94\xB9\xE8\xA1\x8C<br/>\xE3\x81\xA7\xE3\x81\x99\n",
+        // The npm package's layout without preserve leaves no blank behind.
+        MergeCase{"LayoutWithoutPreserveLeavesNoBlank",
+                  "QVR 1\n\nsource: Line<br/>break\ntarget: \xE6\x94\xB9\xE8\xA1\x8C<br/>\xE3\x81\xA7\xE3\x81\x99\n",
                   Xliff(Unit(1, "Line\n          <x id=\"br\"/>break\n        ",
-                             "<target>\xE6\x94\xB9\xE8\xA1\x8C\n          <x id=\"br\"/>\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\n        </target>")),
-                  "QVR 1\n\nsource: Line<br/>break\ntarget: \xE6\x94\xB9\xE8\xA1\x8C<br/>\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\n", {}, 1},
+                             "<target>\xE6\x94\xB9\xE8\xA1\x8C\n          <x id=\"br\"/>"
+                             "\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\n        </target>")),
+                  "QVR 1\n\nsource: Line<br/>break\n"
+                  "target: \xE6\x94\xB9\xE8\xA1\x8C<br/>\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\n",
+                  {}, 1},
         // Line breaks that are content: references, and raw ones (as OmegaT
         // writes them) where the document's source has them too.
         MergeCase{"LineBreakReferencesAreNeverLayout", "QVR 1\n\nsource: a&#10;    <b>x</b>&#10;  \n",
