@@ -3,7 +3,8 @@
 // with a reason and the folder stays as it was, or it writes a merged
 // document that the QVR reader reads, in which every segment it did not
 // merge keeps its bytes and every merged target obeys the round trip:
-// converting the merged document gives it back, element for element.
+// converting the merged document gives it back, element for element, with
+// its native code as what that converts to.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -22,6 +24,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "merge/InlineCompare.h"
 #include "merge/MergeDocument.h"
+#include "merge/TargetMarkup.h"
 #include "merge/XliffReader.h"
 #include "reader/QvrDocumentReader.h"
 #include "text/Unicode.h"
@@ -188,17 +191,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const XliffUnit& u = unit->second;
         const InlineContent& got = *back->second.target;
         const InlineContent taken = TakenAs(*u.target, u.targetPreserve);
+        const InlineContent laidOut = TakenAs(WithoutLayout(*u.target), u.targetPreserve);
         if (before[i].target == after[i].target) {
-            // Only the status changed: the target said what the document's says.
-            FUZZ_CHECK(SameContent(got, taken, u.targetPreserve), name + ": kept a target that differs");
+            // Only the status changed: the target said what the document's
+            // says, by XML's rule, as it stands or without the file's layout.
+            FUZZ_CHECK(SameTaken(got, taken, u.targetPreserve) || SameTaken(got, laidOut, u.targetPreserve),
+                       name + ": kept a target that differs");
             continue;
         }
-        if (HoldsNativeCode(taken)) continue;
-        // The target comes back element for element, as the merge took it:
-        // as it stands, or without a tool's re-indentation.
-        FUZZ_CHECK(got == PairedAsConverted(taken) ||
-                       got == PairedAsConverted(TakenAs(WithoutReindentation(*u.target), u.targetPreserve)),
-                   name + ": the merged target does not come back");
+        // The target comes back element for element, as the merge took it
+        // (as it stands, or without the file's layout): its native code as
+        // what that converts to, and no bx made one g with an ex of another tag.
+        const auto comesBack = [&](const InlineContent& as) {
+            const std::optional<InlineContent> expected = WithNativeCodeConverted(as);
+            std::optional<TagPair> otherTags;
+            return expected && got == PairedAsConverted(*expected, &otherTags) && !otherTags;
+        };
+        FUZZ_CHECK(comesBack(taken) || comesBack(laidOut), name + ": the merged target does not come back");
     }
     return 0;
 }

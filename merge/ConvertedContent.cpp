@@ -6,7 +6,7 @@
 #include "conversion/ContentRules.h"
 #include "conversion/Escaping.h"
 #include "conversion/InlineTags.h"
-#include "merge/ExpatSupport.h"
+#include "merge/ContentBuilder.h"
 #include "text/Unicode.h"
 
 namespace morbanek {

@@ -13,7 +13,6 @@ namespace morbanek::merge_detail {
 namespace {
 
 using Code = XliffResult::Code;
-using Kind = InlineNode::Kind;
 
 std::u16string Place(std::uint64_t line, std::uint64_t column) {
     return u"line " + DecimalText(static_cast<std::int64_t>(line)) + u", column " +
@@ -46,13 +45,6 @@ std::u16string ReferencedName(XML_Parser parser) {
     return {};
 }
 
-constexpr struct {
-    std::string_view name;
-    Kind kind;
-} kCodeElements[] = {
-    {"x", Kind::kX},   {"bx", Kind::kBx},   {"ex", Kind::kEx},   {"ph", Kind::kPh},
-    {"it", Kind::kIt}, {"bpt", Kind::kBpt}, {"ept", Kind::kEpt},
-};
 
 }  // namespace
 
@@ -164,6 +156,13 @@ XliffResult ExpatRun::Outcome(std::uint64_t lineOneShift) {
     return result;
 }
 
+bool IsRawLineBreak(XML_Parser parser, const XML_Char* text, int length) {
+    // The event's bytes tell: a raw line break takes at most two characters
+    // of the file (CR LF), four bytes in UTF-16; the shortest reference to a
+    // line break, &#10; or &#xA;, takes five.
+    return length == 1 && text[0] == '\n' && XML_GetCurrentByteCount(parser) <= 4;
+}
+
 XliffResult Placeless(Code code, std::u16string message) {
     XliffResult result;
     result.code = code;
@@ -191,93 +190,6 @@ std::u16string UndefinedEntityMessage(std::u16string_view name, bool parameter) 
     // Translators meet this with entities of HTML such as &nbsp;.
     return message + u" (XML defines only &amp; &lt; &gt; &quot; &apos;; other characters are written as "
                      u"themselves or as &#number;)";
-}
-
-void ContentBuilder::Begin() {
-    top_.clear();
-    frames_.clear();
-    containers_.assign(1, &top_);
-    code_ = nullptr;
-    text_.clear();
-}
-
-ContentBuilder::Started ContentBuilder::Start(bool xliff, std::string_view local, const XML_Char** attributes) {
-    if (!frames_.empty() && (frames_.back() == Frame::kCode || frames_.back() == Frame::kInsideCode)) {
-        frames_.push_back(Frame::kInsideCode);
-        return Started::kTaken;
-    }
-    if (!xliff || local == "mrk") {
-        frames_.push_back(Frame::kTransparent);
-        return Started::kTaken;
-    }
-    Kind kind = Kind::kG;
-    if (local == "g") {
-        if (containers_.size() > kMaxGDepth) return Started::kTooDeep;
-    } else {
-        const auto* found = std::find_if(std::begin(kCodeElements), std::end(kCodeElements),
-                                         [&](const auto& e) { return e.name == local; });
-        if (found == std::end(kCodeElements)) return Started::kNotInline;
-        kind = found->kind;
-    }
-    FlushText();
-    InlineNode& node = containers_.back()->emplace_back();
-    node.kind = kind;
-    if (const XML_Char* id = FindAttribute(attributes, "id")) AppendUtf16(id, node.id);
-    if (kind == Kind::kG) {
-        containers_.push_back(&node.children);
-        frames_.push_back(Frame::kG);
-    } else {
-        code_ = &node;
-        frames_.push_back(Frame::kCode);
-    }
-    return Started::kTaken;
-}
-
-// A known GCC 12 false positive in release builds: a literal joined to a
-// std::u16string, inlined, is taken for a memcpy of overlapping ranges of
-// an impossible size (-Wrestrict). Clang has no such warning.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
-std::u16string ContentBuilder::Refusal(Started started, std::string_view local, std::u16string_view where) {
-    if (started == Started::kTooDeep) {
-        return u"<g> nested more than " + DecimalText(static_cast<std::int64_t>(kMaxGDepth)) + u" levels deep";
-    }
-    return u"<" + Utf16(local) + u"> is not allowed in " + std::u16string(where);
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
-void ContentBuilder::End() {
-    const Frame frame = frames_.back();
-    frames_.pop_back();
-    if (frame == Frame::kG) {
-        FlushText();
-        containers_.pop_back();
-    } else if (frame == Frame::kCode) {
-        AppendUtf16(text_, code_->text);
-        text_.clear();
-        code_ = nullptr;
-    }
-}
-
-InlineContent ContentBuilder::Finish() {
-    FlushText();
-    containers_.clear();
-    InlineContent content;
-    content.reserve(top_.size());
-    std::move(top_.begin(), top_.end(), std::back_inserter(content));
-    top_.clear();
-    return content;
-}
-
-void ContentBuilder::FlushText() {
-    if (text_.empty()) return;
-    InlineNode& node = containers_.back()->emplace_back();
-    AppendUtf16(text_, node.text);
-    text_.clear();
 }
 
 }  // namespace morbanek::merge_detail

@@ -1,6 +1,7 @@
 // What the file reader and the fragment parse share: one expat parser with
-// namespace processing and the way a run of it ends, and the builder of
-// inline content from its events. Not part of the merge's interface.
+// namespace processing and the way a run of it ends (the builder of inline
+// content from its events is ContentBuilder.h). Not part of the merge's
+// interface.
 #pragma once
 
 #include <expat.h>
@@ -76,6 +77,11 @@ private:
     std::exception_ptr exception_;
 };
 
+// True when the character data `text` that expat hands the parser's
+// handler now is a line break written as itself in the file (LF, CR LF or
+// CR, which expat hands alone as one LF), not as a character reference.
+[[nodiscard]] bool IsRawLineBreak(XML_Parser parser, const XML_Char* text, int length);
+
 // A failure that belongs to no place in the text, such as a file that
 // cannot be read.
 [[nodiscard]] XliffResult Placeless(XliffResult::Code code, std::u16string message);
@@ -87,43 +93,5 @@ private:
 // The message for a reference to the entity `name` that XML does not define
 // and the document may not declare.
 [[nodiscard]] std::u16string UndefinedEntityMessage(std::u16string_view name, bool parameter);
-
-// Builds the InlineContent of one <source> or <target> from the expat events
-// between its start and end tags. Its buffers stay with it from one content
-// to the next, so that a run over many units allocates only what it hands out.
-class ContentBuilder {
-public:
-    // Starts a new content.
-    void Begin();
-    // Whether an element started inside the content is still open.
-    [[nodiscard]] bool InsideElement() const { return !frames_.empty(); }
-    // Deeper <g> nesting is refused: the model's nodes nest as the elements
-    // do, and a file must not be able to exhaust the stack of whatever walks
-    // or destroys them. Real files nest a handful of levels.
-    static constexpr std::size_t kMaxGDepth = 1000;
-    enum class Started : std::uint8_t { kTaken, kNotInline, kTooDeep };
-    // An element starts inside the content; `xliff`: it is in the document's
-    // XLIFF namespace. Changes nothing unless it returns kTaken: kNotInline
-    // for an XLIFF element that inline content does not allow, kTooDeep for a
-    // <g> beyond kMaxGDepth.
-    [[nodiscard]] Started Start(bool xliff, std::string_view local, const XML_Char** attributes);
-    // The message for a Start that was not kTaken.
-    [[nodiscard]] static std::u16string Refusal(Started started, std::string_view local, std::u16string_view where);
-    // The element last started inside the content ends.
-    void End();
-    void Characters(const XML_Char* text, int length) { text_.append(text, static_cast<std::size_t>(length)); }
-    // The content's own end tag: the content, in a vector of its exact size.
-    [[nodiscard]] InlineContent Finish();
-
-private:
-    enum class Frame : std::uint8_t { kG, kTransparent, kCode, kInsideCode };
-    void FlushText();
-
-    std::vector<Frame> frames_;
-    InlineContent top_;                       // the content's top level, kept for its capacity
-    std::vector<InlineContent*> containers_;  // top_, then each open <g>'s children
-    InlineNode* code_ = nullptr;              // the open element whose character data is its text
-    std::string text_;                        // UTF-8 character data not yet in a node
-};
 
 }  // namespace morbanek::merge_detail

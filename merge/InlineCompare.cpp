@@ -167,22 +167,37 @@ bool SameContent(const InlineContent& a, const InlineContent& b, bool preserve) 
     return true;
 }
 
-InlineContent WithoutReindentation(const InlineContent& content) {
+bool SameTaken(const InlineContent& a, const InlineContent& b, bool preserve) {
+    if (preserve) return a == b;
+    return TakenAs(a, false) == TakenAs(b, false);
+}
+
+InlineContent WithoutLayout(const InlineContent& content) {
+    bool holdsElement = false;
+    for (const InlineNode& node : content) holdsElement = holdsElement || node.kind != Kind::kText;
     InlineContent out;
-    for (std::size_t i = 0; i < content.size(); ++i) {
-        InlineNode node = content[i];
-        if (node.kind == Kind::kG) node.children = WithoutReindentation(node.children);
-        if (node.kind == Kind::kText) {
-            // Every text here stands before an element, a g's end or the end.
-            std::u16string& text = node.text;
+    out.reserve(content.size());
+    for (const InlineNode& node : content) {
+        InlineNode copy = node;
+        if (copy.kind == Kind::kG) copy.children = WithoutLayout(copy.children);
+        if (copy.kind == Kind::kText && holdsElement) {
+            // No two texts stand in a row, so each one here ends at a boundary.
+            std::u16string& text = copy.text;
             std::size_t cut = text.size();
             while (cut > 0 && (text[cut - 1] == u' ' || text[cut - 1] == u'\t')) --cut;
-            if (cut > 0 && text[cut - 1] == u'\n') text.resize(cut - 1);
+            if (cut > 0 && cut < text.size() && text[cut - 1] == u'\n') text.resize(cut - 1);
             if (text.empty()) continue;
         }
-        out.push_back(std::move(node));
+        out.push_back(std::move(copy));
     }
     return out;
+}
+
+bool LaidOut(const XliffUnit& unit, const InlineContent& documentSource) {
+    using Layout = ContentLayout;
+    if (unit.sourceLayout == Layout::kAsWritten || unit.targetLayout == Layout::kAsWritten) return false;
+    if (unit.sourceLayout == Layout::kNoBoundaries) return unit.targetLayout == Layout::kIndented;
+    return !unit.source || *unit.source != documentSource;
 }
 
 bool HoldsNativeCode(const InlineContent& content) {

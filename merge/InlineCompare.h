@@ -2,12 +2,14 @@
 // say the same. XML's rule decides: under xml:space="preserve" a text is
 // taken exactly; otherwise every run of blanks, tabs and line breaks counts
 // as one blank and none counts at either end. XLIFF tools also re-indent
-// inline content when they write a file back (a line break and blanks
-// before an inline element), so deciding whether two contents are the same
-// ignores white space right next to an inline element as well.
+// inline content when they write a file back, so recognising a unit's
+// source ignores white space right next to an inline element as well;
+// whether a target changed is decided by XML's rule alone, once the layout
+// a unit's file shows (ContentLayout) is set aside.
 #pragma once
 
 #include "merge/InlineContent.h"
+#include "merge/XliffReader.h"
 
 namespace morbanek {
 
@@ -18,16 +20,27 @@ namespace morbanek {
 
 // True when `a` and `b`, both read under `preserve`, hold the same elements
 // with the same ids and native code, and the same text once white space
-// next to an element (and, without `preserve`, as TakenAs says) is set aside.
+// next to an element (and, without `preserve`, as TakenAs says) is set
+// aside: the test that recognises a source a tool may have re-indented.
 [[nodiscard]] bool SameContent(const InlineContent& a, const InlineContent& b, bool preserve);
 
-// `content` without the indentation a tool adds when it re-indents mixed
-// content: a line break and the blanks and tabs after it, where they end a
-// text that stands right before an inline element, before the end of a g
-// or at the end of the whole. Under xml:space="preserve" such white space
-// is text, so the merge takes it away only where the unit's source shows
-// that the tool re-indented the unit (its source matches only without it).
-[[nodiscard]] InlineContent WithoutReindentation(const InlineContent& content);
+// True when TakenAs(a, preserve) and TakenAs(b, preserve) are the same, node
+// for node: white space next to an element counts as any other.
+[[nodiscard]] bool SameTaken(const InlineContent& a, const InlineContent& b, bool preserve);
+
+// `content` without the layout of a kIndented content: in every list that
+// holds an inline element, the last line break of each text and the blanks
+// and tabs after it, where they end the text (a text left empty goes).
+[[nodiscard]] InlineContent WithoutLayout(const InlineContent& content);
+
+// True when the file lays `unit` out, so that its source and target are
+// read WithoutLayout: neither is kAsWritten and one of them is kIndented (a
+// source without inline elements shows no boundary; its target may); and a
+// kIndented source is not, as it stands, `documentSource` (the conversion
+// of the document's source) node for node, since line breaks that the
+// document's source has at every boundary as well are content (OmegaT
+// writes them raw).
+[[nodiscard]] bool LaidOut(const XliffUnit& unit, const InlineContent& documentSource);
 
 // True when `content` holds a ph, it, bpt or ept element, at any depth.
 [[nodiscard]] bool HoldsNativeCode(const InlineContent& content);

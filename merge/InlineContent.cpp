@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "merge/ContentBuilder.h"
 #include "merge/ExpatSupport.h"
 #include "text/Unicode.h"
 
@@ -22,7 +23,7 @@ constexpr std::string_view kClose = "</f>";
 
 class FragmentParse : public ExpatRun {
 public:
-    explicit FragmentParse(InlineContent& out) : ExpatRun("UTF-8"), out_(out) {
+    explicit FragmentParse(ParsedInlineContent& out) : ExpatRun("UTF-8"), out_(out) {
         XML_SetUserData(parser(), this);
         XML_SetElementHandler(parser(), &OnStart, &OnEnd);
         XML_SetCharacterDataHandler(parser(), &OnCharacters);
@@ -53,7 +54,8 @@ private:
         if (self->Stopped()) return;
         try {
             if (--self->depth_ == 0) {
-                self->out_ = self->content_.Finish();
+                self->out_.content = self->content_.Finish();
+                self->out_.layout = self->content_.Layout();
             } else {
                 self->content_.End();
             }
@@ -66,13 +68,13 @@ private:
         auto* self = static_cast<FragmentParse*>(data);
         if (self->Stopped()) return;
         try {
-            self->content_.Characters(text, length);
+            self->content_.Characters(text, length, merge_detail::IsRawLineBreak(self->parser(), text, length));
         } catch (...) {
             self->Abort();
         }
     }
 
-    InlineContent& out_;
+    ParsedInlineContent& out_;
     ContentBuilder content_;
     std::size_t depth_ = 0;
 };
@@ -87,14 +89,31 @@ ParsedInlineContent ParseInlineContent(std::u16string_view xml) {
     bytes += kClose;
 
     ParsedInlineContent parsed;
-    FragmentParse parse(parsed.content);
+    FragmentParse parse(parsed);
     (void)parse.Feed(bytes.data(), bytes.size(), true);
     parsed.result = parse.Outcome(kOpen.size());
-    if (!parsed.result.Ok()) parsed.content.clear();
+    if (!parsed.result.Ok()) {
+        parsed.content.clear();
+        parsed.layout = ContentLayout::kNoBoundaries;
+    }
     return parsed;
 }
 
-InlineContent PairedAsConverted(const InlineContent& content) {
+namespace {
+
+// True when an ex of id `end` closes the tag a bx of id `start` opens.
+bool Closes(std::u16string_view end, std::u16string_view start) {
+    std::size_t name = 0;
+    while (name < start.size() && start[name] != u' ' && start[name] != u'\t' && start[name] != u'\n' &&
+           start[name] != u'\r') {
+        ++name;
+    }
+    return end.size() == name + 1 && end.front() == u'/' && end.substr(1) == start.substr(0, name);
+}
+
+}  // namespace
+
+InlineContent PairedAsConverted(const InlineContent& content, std::optional<TagPair>* otherTags) {
     using Kind = InlineNode::Kind;
     InlineContent out;
     std::vector<std::size_t> open;  // positions in `out` of bx waiting for their ex
@@ -102,6 +121,9 @@ InlineContent PairedAsConverted(const InlineContent& content) {
         if (node.kind == Kind::kEx && !open.empty()) {
             const std::size_t at = open.back();
             open.pop_back();
+            if (otherTags != nullptr && !otherTags->has_value() && !Closes(node.id, out[at].id)) {
+                *otherTags = TagPair{out[at].id, node.id};
+            }
             InlineNode g;
             g.kind = Kind::kG;
             g.id = out[at].id;
@@ -111,7 +133,7 @@ InlineContent PairedAsConverted(const InlineContent& content) {
             continue;
         }
         InlineNode copy = node;
-        if (copy.kind == Kind::kG) copy.children = PairedAsConverted(copy.children);
+        if (copy.kind == Kind::kG) copy.children = PairedAsConverted(copy.children, otherTags);
         if (copy.kind == Kind::kBx) open.push_back(out.size());
         out.push_back(std::move(copy));
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,23 @@ struct [[nodiscard]] XliffResult {
     [[nodiscard]] bool Ok() const { return code == Code::kOk; }
 };
 
+// How the file lays out one <source> or <target>, read from its characters
+// as they stand there. A boundary is the place before an inline element, or
+// before the end of a list that holds one (the content's top level or a g's
+// children); XLIFF tools that indent inline content (the npm package xliff)
+// put a line break and blanks at every boundary, under xml:space="preserve"
+// too.
+enum class ContentLayout : std::uint8_t {
+    kNoBoundaries,  // no list of the content holds an inline element
+    kIndented,      // at every boundary the text ends in a line break written as
+                    // itself (not as a reference) and one or more blanks or tabs
+    kAsWritten,     // some boundary has no such line break
+};
+
 struct [[nodiscard]] ParsedInlineContent {
     XliffResult result;
     InlineContent content;  // empty unless result.Ok()
+    ContentLayout layout = ContentLayout::kNoBoundaries;
 };
 
 // Parses `xml` as the content between <source> and </source> (what
@@ -64,12 +79,25 @@ struct [[nodiscard]] ParsedInlineContent {
 // elements in no namespace. Markup that is not well-formed content, refers
 // to an entity other than XML's five, holds an XLIFF element that inline
 // content does not allow or nests <g> past 1000 levels fails with line and
-// column counted in `xml`; lone surrogates in `xml` read as U+FFFD.
+// column counted in `xml`; lone surrogates in `xml` read as U+FFFD. The
+// layout is the fragment's, a raw line break in `xml` counting as written
+// as itself.
 [[nodiscard]] ParsedInlineContent ParseInlineContent(std::u16string_view xml);
+
+// The ids of a bx and of the later ex that PairedAsConverted made one g of.
+struct TagPair {
+    std::u16string start;
+    std::u16string end;
+};
 
 // `content` with each bx and a later ex of the same list that pair by
 // nesting made one g around what stands between them (at every depth), as
 // converting QVR markup reads such a pair back; everything else as it was.
-[[nodiscard]] InlineContent PairedAsConverted(const InlineContent& content);
+// `otherTags`, when given, gets the first such pair whose ex does not close
+// the bx's tag (its id is not '/' and the bx's id up to the first white
+// space), nullopt when there is none: QVR cannot hold such a pair apart
+// from a g of the bx's id.
+[[nodiscard]] InlineContent PairedAsConverted(const InlineContent& content,
+                                              std::optional<TagPair>* otherTags = nullptr);
 
 }  // namespace morbanek

@@ -22,27 +22,26 @@ SegmentDecision DecideSegment(std::int32_t index, const XliffUnit& unit, const S
     SegmentDecision decision;
     decision.segment = index;
     const InlineContent source = Converted(record.SourceText);
-    // A tool that re-indents inline content does so in the whole unit;
-    // its source shows it.
-    bool reindented = false;
-    if (!unit.source || !SameContent(*unit.source, source, unit.sourcePreserve)) {
-        reindented = unit.source && unit.sourcePreserve &&
-                     SameContent(WithoutReindentation(*unit.source), source, true);
-        if (!reindented) {
-            decision.leftOut = u"source text differs";
-            return decision;
-        }
+    // A tool that lays inline content out does so in the whole unit, and
+    // the unit's file shows it; once that layout is set aside, the source
+    // must say exactly what the document's says.
+    const bool laidOut = unit.source && LaidOut(unit, source);
+    if (!unit.source || !(laidOut ? SameTaken(WithoutLayout(*unit.source), source, unit.sourcePreserve)
+                                  : SameContent(*unit.source, source, unit.sourcePreserve))) {
+        decision.leftOut = u"source text differs";
+        return decision;
     }
     const InlineContent target =
-        unit.target ? TakenAs(reindented ? WithoutReindentation(*unit.target) : *unit.target, unit.targetPreserve)
+        unit.target ? TakenAs(laidOut ? WithoutLayout(*unit.target) : *unit.target, unit.targetPreserve)
                     : InlineContent();
     if (target.empty()) {
         decision.leftOut = u"no translation";
         return decision;
     }
     // A target that says what the document's says keeps its bytes, even
-    // where the conversion mended them.
-    if (!SameContent(target, Converted(record.TargetText), unit.targetPreserve)) {
+    // where the conversion mended them; white space next to an element is a
+    // change like any other.
+    if (!SameTaken(target, Converted(record.TargetText), unit.targetPreserve)) {
         const TargetMarkup markup = MarkupForTarget(target, record.SourceText, record.TargetText);
         if (!markup.ok) {
             decision.leftOut = u"cannot be written in QVR: " + markup.problem;

@@ -8,7 +8,9 @@
 #include "conversion/InlineTags.h"
 #include "conversion/modMorbanek.h"
 #include "merge/ConvertedContent.h"
+#include "merge/ContentBuilder.h"
 #include "merge/InlineCompare.h"
+#include "text/MessageText.h"
 
 namespace morbanek {
 
@@ -120,9 +122,10 @@ private:
                 return true;
             case Kind::kEx:
                 if (!Writable(node)) return false;
-                if (!startsWithSlash || endsWithSlash) {
+                if (!startsWithSlash) {
                     return Fail(u"an end tag's id does not begin with '/', so QVR cannot write it as an end tag");
                 }
+                if (endsWithSlash) return Fail(u"an end tag's id ends with '/', which QVR would read as an empty tag");
                 out += u"<" + node.id + u">";
                 return true;
             case Kind::kPh:
@@ -136,35 +139,97 @@ private:
     EndTags fromSource_, fromTarget_;  // views of the texts given to the constructor
 };
 
-bool HoldsBx(const InlineContent& content) {
-    for (const InlineNode& node : content) {
-        if (node.kind == Kind::kBx || (node.kind == Kind::kG && HoldsBx(node.children))) return true;
+bool IsNativeCode(const InlineNode& node) {
+    return node.kind == Kind::kPh || node.kind == Kind::kIt || node.kind == Kind::kBpt || node.kind == Kind::kEpt;
+}
+
+// Appends `node` to `out` as the model holds content: a text joined to a
+// text before it, an empty one not at all.
+void Append(InlineNode node, InlineContent& out) {
+    if (node.kind == Kind::kText) {
+        if (node.text.empty()) return;
+        if (!out.empty() && out.back().kind == Kind::kText) {
+            out.back().text += node.text;
+            return;
+        }
     }
-    return false;
+    out.push_back(std::move(node));
+}
+
+// `content` without its native code, for telling whether the native code
+// or the other elements keep a target from coming back.
+InlineContent WithoutNativeCode(const InlineContent& content) {
+    InlineContent out;
+    for (const InlineNode& node : content) {
+        if (IsNativeCode(node)) continue;
+        InlineNode copy = node;
+        if (copy.kind == Kind::kG) copy.children = WithoutNativeCode(copy.children);
+        Append(std::move(copy), out);
+    }
+    return out;
+}
+
+// The markup for `target`, and why it cannot be written or would not come
+// back as `target` (empty when it would).
+std::u16string Problem(const InlineContent& target, std::u16string_view source, std::u16string_view currentTarget,
+                       std::u16string& markup) {
+    Writer writer(source, currentTarget);
+    if (!writer.Write(target, markup)) return std::move(writer.problem);
+    // What the conversion would make of the markup must be the target again,
+    // element for element, with native code standing for what it converts to.
+    const std::optional<InlineContent> back = ConvertedContent(markup);
+    const std::optional<InlineContent> expected = WithNativeCodeConverted(target);
+    if (!back || !expected) {
+        return u"its tags would nest more than " +
+               DecimalText(static_cast<std::int64_t>(merge_detail::ContentBuilder::kMaxGDepth)) +
+               u" levels deep in QVR";
+    }
+    std::optional<TagPair> otherTags;
+    if (*back != PairedAsConverted(*expected, &otherTags)) {
+        if (HoldsNativeCode(target)) {
+            std::u16string plain;
+            if (Problem(WithoutNativeCode(target), source, currentTarget, plain).empty()) {
+                return u"its native code would pair or run together with the markup around it in QVR";
+            }
+        }
+        return u"its inline elements would pair differently in QVR";
+    }
+    if (otherTags) {
+        return u"its unpaired start tag " + QuotedText(u"<" + otherTags->start + u">") + u" and end tag " +
+               QuotedText(u"<" + otherTags->end + u">") + u" would read back as one element";
+    }
+    return {};
 }
 
 }  // namespace
 
+std::optional<InlineContent> WithNativeCodeConverted(const InlineContent& content) {
+    InlineContent out;
+    for (const InlineNode& node : content) {
+        if (IsNativeCode(node)) {
+            std::u16string code;
+            AppendText(node.text, false, code);
+            std::optional<InlineContent> converted = ConvertedContent(code);
+            if (!converted) return std::nullopt;
+            for (InlineNode& piece : *converted) Append(std::move(piece), out);
+            continue;
+        }
+        InlineNode copy = node;
+        if (copy.kind == Kind::kG) {
+            std::optional<InlineContent> children = WithNativeCodeConverted(copy.children);
+            if (!children) return std::nullopt;
+            copy.children = std::move(*children);
+        }
+        Append(std::move(copy), out);
+    }
+    return out;
+}
+
 TargetMarkup MarkupForTarget(const InlineContent& target, std::u16string_view source, std::u16string_view currentTarget) {
     TargetMarkup result;
-    Writer writer(source, currentTarget);
-    if (!writer.Write(target, result.markup)) {
-        result.problem = std::move(writer.problem);
-        result.markup.clear();
-        return result;
-    }
-    // What the conversion would make of the markup must be the target again,
-    // element for element; native code is markup of its own and is not held
-    // to that.
-    if (!HoldsNativeCode(target)) {
-        const std::optional<InlineContent> back = ConvertedContent(result.markup);
-        if (!back || !(HoldsBx(target) ? *back == PairedAsConverted(target) : *back == target)) {
-            result.markup.clear();
-            result.problem = u"its inline elements would pair differently in QVR";
-            return result;
-        }
-    }
-    result.ok = true;
+    result.problem = Problem(target, source, currentTarget, result.markup);
+    result.ok = result.problem.empty();
+    if (!result.ok) result.markup.clear();
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "merge/ContentBuilder.h"
 #include "merge/ExpatSupport.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
@@ -71,7 +72,9 @@ private:
     }
     static void XMLCALL OnCharacters(void* data, const XML_Char* text, int length) {
         Guarded(data, [&](Reader& self) {
-            if (self.inContent_) self.content_.Characters(text, length);
+            if (self.inContent_) {
+                self.content_.Characters(text, length, merge_detail::IsRawLineBreak(self.parser(), text, length));
+            }
         });
     }
     static void XMLCALL OnEntityDecl(void* data, const XML_Char* name, int parameter, const XML_Char*, int,
@@ -242,7 +245,9 @@ private:
                 return;
             }
             inContent_ = false;
-            (frames_.back().role == Role::kTarget ? unit_.target : unit_.source) = content_.Finish();
+            const bool target = frames_.back().role == Role::kTarget;
+            (target ? unit_.target : unit_.source) = content_.Finish();
+            (target ? unit_.targetLayout : unit_.sourceLayout) = content_.Layout();
         }
         const Role role = frames_.back().role;
         frames_.pop_back();

@@ -37,6 +37,10 @@ struct XliffUnit {
     bool sourcePreserve = false;
     bool targetPreserve = false;
     std::optional<std::u16string> state;  // the <target>'s state attribute
+    // How the file lays out <source> and <target>; kNoBoundaries when the
+    // element is missing.
+    ContentLayout sourceLayout = ContentLayout::kNoBoundaries;
+    ContentLayout targetLayout = ContentLayout::kNoBoundaries;
 };
 
 // What the merge implements to receive a file as it is read.

@@ -96,5 +96,88 @@ INSTANTIATE_TEST_SUITE_P(
         SameCase{"TabAndLineBreakAreBlanks", "a\tb\nc", "a b c", false, true}),
     test::CaseName());
 
+// Whether a target changed: XML's rule alone, white space next to an
+// element counting as any other.
+class SameTakenContent : public testing::TestWithParam<SameCase> {};
+
+TEST_P(SameTakenContent, CountsWhiteSpaceNextToElements) {
+    const SameCase& c = GetParam();
+    EXPECT_EQ(SameTaken(Content(c.a), Content(c.b), c.preserve), c.same) << c.a << "\n  against " << c.b;
+    EXPECT_EQ(SameTaken(Content(c.b), Content(c.a), c.preserve), c.same) << "the other way round";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, SameTakenContent,
+    testing::Values(SameCase{"BlankBeforeAnElementCounts", "a <x id=\"1\"/>", "a<x id=\"1\"/>", false, false},
+                    SameCase{"BlankInsideGCounts", "<g id=\"1\">a </g>b", "<g id=\"1\">a</g>b", false, false},
+                    SameCase{"BlankBeforeAnElementCountsUnderPreserve", "a <x id=\"1\"/>", "a<x id=\"1\"/>", true,
+                             false},
+                    SameCase{"RunsAreStillOneBlank", "a \n <x id=\"1\"/> b", "a <x id=\"1\"/> b", false, true},
+                    SameCase{"EndsStillDoNotCount", " a<x id=\"1\"/> ", "a<x id=\"1\"/>", false, true},
+                    SameCase{"EndsCountUnderPreserve", " a<x id=\"1\"/>", "a<x id=\"1\"/>", true, false}),
+    test::CaseName());
+
+// The layout a file shows: a raw line break and blanks or tabs at every
+// boundary (before each inline element and before the end of each list
+// that holds one), and what is left once it is set aside.
+struct LayoutCase {
+    const char* name;
+    std::string fragment;
+    ContentLayout layout;
+    std::string without;  // Show of WithoutLayout
+    friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Layouts : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(Layouts, AreReadFromTheFilesCharacters) {
+    const LayoutCase& c = GetParam();
+    const ParsedInlineContent parsed = ParseInlineContent(U16(c.fragment));
+    ASSERT_TRUE(parsed.result.Ok()) << Show(parsed.result);
+    EXPECT_EQ(parsed.layout, c.layout);
+    EXPECT_EQ(Show(WithoutLayout(parsed.content)), c.without);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, Layouts,
+    testing::Values(
+        LayoutCase{"PlainText", "a\n  b\n  ", ContentLayout::kNoBoundaries, R"("a\n  b\n  ")"},
+        LayoutCase{"TextOnlyInsideG", "\n  <g id=\"b\">z\n  </g>\n  ", ContentLayout::kIndented,
+                   R"(g(b){"z\n  "})"},
+        LayoutCase{"EveryBoundary", "Dr\xC3\xBC" "cke  \n    <g id=\"b\">in \n      <x id=\"br\"/> side\n    </g>\n  ",
+                   ContentLayout::kIndented, R"("Drücke  " g(b){"in " x(br) " side"})"},
+        LayoutCase{"LineBreakInsideATextStays", "x\ny\n    <x id=\"br\"/>\n  ", ContentLayout::kIndented,
+                   R"("x\ny" x(br))"},
+        LayoutCase{"OnlyTheLastLineBreakIsLayout", "c\n\n    <x id=\"br\"/>\n  ", ContentLayout::kIndented,
+                   R"("c\n" x(br))"},
+        LayoutCase{"TabsIndentToo", "a\r\n\t<x id=\"br\"/>\r\n\t", ContentLayout::kIndented, R"("a" x(br))"},
+        LayoutCase{"AReferenceIsContent", "a&#10;    <x id=\"br\"/>&#10;  ", ContentLayout::kAsWritten,
+                   R"("a" x(br))"},
+        LayoutCase{"ALineBreakWithoutIndentation", "a\n<x id=\"br\"/>\n  ", ContentLayout::kAsWritten,
+                   R"("a\n" x(br))"},
+        LayoutCase{"ABoundaryWithoutText", "<x id=\"br\"/>\n  ", ContentLayout::kAsWritten, R"(x(br))"},
+        LayoutCase{"TextAfterTheIndentation", "a\n  b<x id=\"br\"/>\n  ", ContentLayout::kAsWritten,
+                   R"("a\n  b" x(br))"},
+        LayoutCase{"NativeCodeIsNoBoundary", "a\n  <ph id=\"1\">x\n  </ph>\n  ", ContentLayout::kIndented,
+                   R"~("a" ph(1)"x\n  ")~"}),
+    test::CaseName());
+
+// The file's own bytes decide what is a raw line break, in every encoding.
+TEST(Layouts, RawLineBreaksAreTheFilesInEveryEncoding) {
+    const std::string xliff =
+        "<?xml version=\"1.0\"?>\r\n<xliff version=\"1.2\"><file original=\"a.qvr\"><body>\r\n"
+        "<trans-unit id=\"1\"><source>a\r\n  <x id=\"br\"/>\r\n  </source>"
+        "<target>b&#10;  <x id=\"br\"/>&#xA;  </target></trans-unit>\r\n</body></file></xliff>";
+    for (const bool bigEndian : {false, true}) {
+        for (const std::string& bytes : {xliff, test::Utf16Bytes(xliff, bigEndian, true)}) {
+            test::RecordingHandler handler;
+            ASSERT_TRUE(ReadXliffBytes(bytes, handler).Ok());
+            ASSERT_EQ(handler.units.size(), 1u);
+            EXPECT_EQ(handler.units[0].sourceLayout, ContentLayout::kIndented);
+            EXPECT_EQ(handler.units[0].targetLayout, ContentLayout::kAsWritten);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morbanek

@@ -71,6 +71,12 @@ TEST_P(Merges, ChangeOnlyWhatTheXliffTranslates) {
     EXPECT_EQ(test::ReadFile(dir.File("doc.xlf")), c.xliff) << "the XLIFF changed";
 }
 
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 const std::string kDoc = "QVR 1\nsource-language: en\n\nsource: Press <b>OK</b>.\ntarget: Old <b>OK</b>.\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,6 +143,81 @@ INSTANTIATE_TEST_SUITE_P(
                   Xliff(Unit(1, "a \n   <x id=\"br\"/>  b\n  ", "<target>A \n   <x id=\"br\"/>  B\n  </target>",
                              " xml:space=\"preserve\"")),
                   "QVR 1\n\nsource: a <br/>  b\ntarget: A <br/>  B\n", {}, 1},
+        // White space next to an inline element counts in a target: only a
+        // tool's layout, which the unit shows in its file, is set aside.
+        MergeCase{"BlankNextToAnElementIsAChange",
+                  "QVR 1\n\nsource: Press <b>OK</b> now.\ntarget: Dr\xC3\xBC" "cken<b>OK</b>jetzt.\n\n"
+                  "source: Press  <b>OK</b> now.\ntarget: Dr\xC3\xBC" "cken  <b>OK</b>jetzt.\n",
+                  Xliff(Unit(1, "Press <g id=\"b\">OK</g> now.",
+                             "<target>Dr\xC3\xBC" "cken <g id=\"b\">OK</g> jetzt.</target>") +
+                        Unit(2, "Press  <g id=\"b\">OK</g> now.",
+                             "<target>Dr\xC3\xBC" "cken  <g id=\"b\">OK</g> jetzt.</target>", " xml:space=\"preserve\"")),
+                  "QVR 1\n\nsource: Press <b>OK</b> now.\ntarget: Dr\xC3\xBC" "cken <b>OK</b> jetzt.\n\n"
+                  "source: Press  <b>OK</b> now.\ntarget: Dr\xC3\xBC" "cken  <b>OK</b> jetzt.\n",
+                  {}, 2},
+        // The npm package's layout without preserve leaves no blank behind.
+        MergeCase{"LayoutWithoutPreserveLeavesNoBlank",
+                  "QVR 1\n\nsource: Line<br/>break\ntarget: \xE6\x94\xB9\xE8\xA1\x8C<br/>\xE3\x81\xA7\xE3\x81\x99\n",
+                  Xliff(Unit(1, "Line\n          <x id=\"br\"/>break\n        ",
+                             "<target>\xE6\x94\xB9\xE8\xA1\x8C\n          <x id=\"br\"/>"
+                             "\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\n        </target>")),
+                  "QVR 1\n\nsource: Line<br/>break\n"
+                  "target: \xE6\x94\xB9\xE8\xA1\x8C<br/>\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\n",
+                  {}, 1},
+        // Line breaks that are content: references, and raw ones (as OmegaT
+        // writes them) where the document's source has them too.
+        MergeCase{"LineBreakReferencesAreNeverLayout", "QVR 1\n\nsource: a&#10;    <b>x</b>&#10;  \n",
+                  Xliff(Unit(1, "a&#10;    <g id=\"b\">x</g>&#10;  ", "<target>b&#10;    <g id=\"b\">y</g>&#10;  </target>",
+                             " xml:space=\"preserve\"")),
+                  "QVR 1\n\nsource: a&#10;    <b>x</b>&#10;  \ntarget: b&#10;    <b>y</b>&#10;  \n", {}, 1},
+        MergeCase{"RawLineBreaksTheSourceHasAreContent", "QVR 1\n\nsource: a&#10;  <b>x</b>&#10;  \n",
+                  Xliff(Unit(1, "a\n  <g id=\"b\">x</g>\n  ", "<target>b\n  <g id=\"b\">y</g>\n  </target>",
+                             " xml:space=\"preserve\"")),
+                  "QVR 1\n\nsource: a&#10;  <b>x</b>&#10;  \ntarget: b&#10;  <b>y</b>&#10;  \n", {}, 1},
+        // Converting the merged document must give the target back: bx and
+        // ex come back as one g only when the ex closes the bx's own tag,
+        // and native code comes back as what its text converts to.
+        MergeCase{"UnpairedTagsOfOneTagBecomeOneElement", "QVR 1\n\nsource: a\n",
+                  Xliff(Unit(1, "a", "<target><bx id=\"b\"/>A<ex id=\"/b\"/></target>")),
+                  "QVR 1\n\nsource: a\ntarget: <b>A</b>\n", {}, 1},
+        MergeCase{"UnpairedTagsOfTwoTagsAreLeftOut", "QVR 1\n\nsource: Close</i> here, then open <b>there\n",
+                  Xliff(Unit(1, "Close<ex id=\"/i\"/> here, then open <bx id=\"b\"/>there",
+                             "<target>Dort <bx id=\"b\"/>\xC3\xB6" "ffnen, dann hier<ex id=\"/i\"/> schlie\xC3\x9F" "en</target>")),
+                  "QVR 1\n\nsource: Close</i> here, then open <b>there\n",
+                  {"1 cannot be written in QVR: its unpaired start tag \"<b>\" and end tag \"</i>\" would read back "
+                   "as one element"},
+                  0},
+        MergeCase{"NativeCodeComesBackAsItsMarkup", "QVR 1\n\nsource: <b>Bold</b> {0}\n",
+                  Xliff(Unit(1, "<g id=\"b\">Bold</g> {0}",
+                             "<target><bpt id=\"1\">&lt;b&gt;</bpt>Fett<ept id=\"1\">&lt;/b&gt;</ept> "
+                             "<ph id=\"2\">{0}</ph><ph id=\"3\">&lt;br/&gt;</ph></target>")),
+                  "QVR 1\n\nsource: <b>Bold</b> {0}\ntarget: <b>Fett</b> {0}<br/>\n", {}, 1},
+        MergeCase{"NativeCodeThatWouldPairWithTheTagsAroundIt", "QVR 1\n\nsource: <b>Bold</b> text\n\nsource: x\n",
+                  Xliff(Unit(1, "<g id=\"b\">Bold</g> text",
+                             "<target><g id=\"b\">Fetter<ph id=\"1\">&lt;br&gt;</ph>Zeilenumbruch</g> Text</target>") +
+                        Unit(2, "x", "<target><ph id=\"1\">&amp;#1</ph>0;</target>")),
+                  "QVR 1\n\nsource: <b>Bold</b> text\n\nsource: x\n",
+                  {"1 cannot be written in QVR: its native code would pair or run together with the markup around "
+                   "it in QVR",
+                   "2 cannot be written in QVR: its native code would pair or run together with the markup around "
+                   "it in QVR"},
+                  0},
+        MergeCase{"NativeCodeDoesNotHideTagsThatPairDifferently", "QVR 1\n\nsource: <b>Bold</b> text\n\nsource: y\n",
+                  Xliff(Unit(1, "<g id=\"b\">Bold</g> text",
+                             "<target><g id=\"b\">Fetter <bx id=\"i\"/>Text</g><ph id=\"1\">{0}</ph></target>") +
+                        Unit(2, "y", "<target><ph id=\"1\">" + Repeated("&lt;a&gt;", 1001) + Repeated("&lt;/a&gt;", 1001) +
+                                        "</ph></target>")),
+                  "QVR 1\n\nsource: <b>Bold</b> text\n\nsource: y\n",
+                  {"1 cannot be written in QVR: its inline elements would pair differently in QVR",
+                   "2 cannot be written in QVR: its tags would nest more than 1000 levels deep in QVR"},
+                  0},
+        MergeCase{"EndTagIdsThatQvrReadsAsEmptyTags", "QVR 1\n\nsource: a\n\nsource: b\n",
+                  Xliff(Unit(1, "a", "<target>A<ex id=\"/\"/></target>") +
+                        Unit(2, "b", "<target>B<ex id=\"/b/\"/></target>")),
+                  "QVR 1\n\nsource: a\n\nsource: b\n",
+                  {"1 cannot be written in QVR: an end tag's id ends with '/', which QVR would read as an empty tag",
+                   "2 cannot be written in QVR: an end tag's id ends with '/', which QVR would read as an empty tag"},
+                  0},
         MergeCase{"EveryReasonToLeaveOut",
                   "QVR 1\n\nsource: one\n\nsource: two\n\ntarget: no source\n\nsource: four\n\nsource: five\n",
                   Xliff(Unit(1, "ONE", "<target>eins</target>") + Unit(3, "x", "<target>drei</target>") +

@@ -141,9 +141,10 @@ TEST(RoundTrip, ConvertingAMergedDocumentGivesTheMergedTargetsBack) {
             EXPECT_FALSE(taken.empty()) << "segment " << segment << " has no translation, yet it was merged";
             ++merged;
             const InlineContent& back = *after.units.at(id).target;
-            if (SameContent(taken, *unit.target, unit.targetPreserve)) {
-                // Unchanged, as the merge reads it: the old bytes stay.
-                EXPECT_TRUE(SameContent(back, taken, unit.targetPreserve)) << "segment " << segment;
+            if (SameTaken(taken, *unit.target, unit.targetPreserve)) {
+                // Unchanged by XML's rule, white space next to elements
+                // included: the old bytes stay.
+                EXPECT_TRUE(SameTaken(back, taken, unit.targetPreserve)) << "segment " << segment;
             } else {
                 EXPECT_EQ(test::Show(back), test::Show(PairedAsConverted(taken)))
                     << "segment " << segment << " of round " << round;

@@ -8,6 +8,11 @@
 //    unit's source shows it), the deleted target left alone, and the unit
 //    whose &#13; it wrote as a raw CR (read back as LF) left out, as its
 //    source no longer says what the document's says.
+//  - npm xliff on layout.qvr: its layout (a line break and blanks at every
+//    boundary of inline content) set aside under xml:space="preserve" and
+//    without it, in a unit whose source has no inline element too; line
+//    breaks inside a text kept; and the unit whose source's line break
+//    before <g> its reader dropped left out, as its source says otherwise.
 // Merging our own untouched file gives the document back byte for byte.
 #include <gtest/gtest.h>
 
@@ -26,6 +31,7 @@ struct ToolMerge {
     const char* xliff;     // under tests/data/merge
     const char* expected;  // under tests/data/merge
     std::vector<std::string> leftOut;
+    const char* document = "tools.qvr";  // under tests/data/merge
     friend void PrintTo(const ToolMerge& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -34,7 +40,7 @@ class ToolFiles : public testing::TestWithParam<ToolMerge> {};
 TEST_P(ToolFiles, MergeWithEveryTargetRight) {
     const ToolMerge& c = GetParam();
     test::TempDir dir;
-    test::WriteFile(dir.File("tools.qvr"), test::ReadFixture("merge/tools.qvr"));
+    test::WriteFile(dir.File("tools.qvr"), test::ReadFixture(std::string("merge/") + c.document));
     test::WriteFile(dir.File("tools.xlf"), test::ReadFixture(std::string("merge/") + c.xliff));
     MergeRequest request;
     request.xliff = test::U16(dir.File("tools.xlf"));
@@ -55,7 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ToolMerge{"TranslateToolkit", "tools.translate-toolkit.xlf", "tools.translate-toolkit.merged.qvr",
                               {"segment 11: no translation"}},
                     ToolMerge{"NpmXliff", "tools.npm-xliff.xlf", "tools.npm-xliff.merged.qvr",
-                              {"segment 11: no translation", "segment 14: source text differs"}}),
+                              {"segment 11: no translation", "segment 14: source text differs"}},
+                    ToolMerge{"NpmXliffLayout", "layout.npm-xliff.xlf", "layout.npm-xliff.merged.qvr",
+                              {"segment 4: source text differs"}, "layout.qvr"}),
     test::CaseName());
 
 }  // namespace

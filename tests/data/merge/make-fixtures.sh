@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the fixtures of tools.qvr as XLIFF tools write it back. Run by hand
+# Makes the fixtures of tools.qvr and layout.qvr as XLIFF tools write them
+# back. Run by hand
 # from anywhere after a build (the tests only read what it made):
 #
 #   tests/data/merge/make-fixtures.sh
@@ -13,6 +14,12 @@
 #                                 translator's script sets them
 #   tools.npm-xliff.xlf           tools.xlf through the npm package xliff:
 #                                 xliff12ToJs, some targets set, jsToXliff12
+#   layout.npm-xliff.xlf          layout.qvr's XLIFF the same way: the package
+#                                 lays out every list of inline content that
+#                                 holds an element (a line break and blanks
+#                                 before each element and before the end),
+#                                 under xml:space="preserve" too, and writes a
+#                                 line break in a text as a raw one
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../../.." && pwd)"
@@ -20,11 +27,12 @@ python="${PYTHON:-/usr/bin/python3}"  # Debian's, which has translate-toolkit
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-cp "$here/tools.qvr" "$work/tools.qvr"
-"$root/build/bin/qvr2xliff" "$work/tools.qvr"
+cp "$here/tools.qvr" "$here/layout.qvr" "$work/"
+"$root/build/bin/qvr2xliff" "$work/tools.qvr" "$work/layout.qvr"
 # original= holds the document's full path; only its name is kept, so that
 # the fixtures do not name a temporary folder.
 sed "s|original=\"$work/|original=\"|" "$work/tools.xlf" >"$here/tools.xlf"
+sed "s|original=\"$work/|original=\"|" "$work/layout.xlf" >"$work/layout.named.xlf"
 
 "$python" - "$here/tools.xlf" "$here/tools.translate-toolkit.xlf" <<'EOF'
 import sys
@@ -66,4 +74,22 @@ xliff12ToJs(fs.readFileSync(input, 'utf8'), (err, js) => {
   })
 })
 EOF
-echo "made tools.xlf, tools.translate-toolkit.xlf and tools.npm-xliff.xlf in $here"
+(cd "$work/npm" && node - "$work/layout.named.xlf" "$here/layout.npm-xliff.xlf") <<'EOF'
+const fs = require('fs')
+const { xliff12ToJs, jsToXliff12 } = require('xliff')
+const [input, output] = process.argv.slice(2)
+xliff12ToJs(fs.readFileSync(input, 'utf8'), (err, js) => {
+  if (err) throw err
+  const units = Object.values(js.resources)[0]
+  units['1'].target[0] = 'Drücke  '
+  units['2'].target = ['改行', { Standalone: { id: 'br' } }, 'します']
+  units['3'].target = ['Hallo', { Standalone: { id: 'br' } }, 'Welt']
+  units['4'].target = ['c\n', { GenericSpan: { id: 'b', contents: 'z' } }]
+  units['5'].target = ['u\nv', { Standalone: { id: 'br' } }]
+  jsToXliff12(js, (err2, xml) => {
+    if (err2) throw err2
+    fs.writeFileSync(output, xml)
+  })
+})
+EOF
+echo "made tools.xlf, tools.translate-toolkit.xlf, tools.npm-xliff.xlf and layout.npm-xliff.xlf in $here"

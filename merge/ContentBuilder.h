@@ -1,0 +1,78 @@
+// The builder of a <source>'s or <target>'s inline content from the expat
+// events between its start and end tags, for the file reader and the
+// fragment parse. Not part of the merge's interface.
+#pragma once
+
+#include <expat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "merge/InlineContent.h"
+
+namespace morbanek::merge_detail {
+
+// Builds the InlineContent of one <source> or <target> from the expat events
+// between its start and end tags, and finds its ContentLayout on the way.
+// Its buffers stay with it from one content to the next, so that a run over
+// many units allocates only what it hands out.
+class ContentBuilder {
+public:
+    // Starts a new content.
+    void Begin();
+    // Whether an element started inside the content is still open.
+    [[nodiscard]] bool InsideElement() const { return !frames_.empty(); }
+    // Deeper <g> nesting is refused: the model's nodes nest as the elements
+    // do, and a file must not be able to exhaust the stack of whatever walks
+    // or destroys them. Real files nest a handful of levels.
+    static constexpr std::size_t kMaxGDepth = 1000;
+    enum class Started : std::uint8_t { kTaken, kNotInline, kTooDeep };
+    // An element starts inside the content; `xliff`: it is in the document's
+    // XLIFF namespace. Changes nothing unless it returns kTaken: kNotInline
+    // for an XLIFF element that inline content does not allow, kTooDeep for a
+    // <g> beyond kMaxGDepth.
+    [[nodiscard]] Started Start(bool xliff, std::string_view local, const XML_Char** attributes);
+    // The message for a Start that was not kTaken.
+    [[nodiscard]] static std::u16string Refusal(Started started, std::string_view local, std::u16string_view where);
+    // The element last started inside the content ends.
+    void End();
+    // Character data; `rawLineBreak`: it is a line break written as itself
+    // in the file (expat hands each one alone), not as a reference.
+    void Characters(const XML_Char* text, int length, bool rawLineBreak = false) {
+        text_.append(text, static_cast<std::size_t>(length));
+        if (rawLineBreak) lineBreakEnd_ = text_.size();
+    }
+    // The content's own end tag: the content, in a vector of its exact size.
+    [[nodiscard]] InlineContent Finish();
+    // The layout of the content Finish returned last.
+    [[nodiscard]] ContentLayout Layout() const;
+
+private:
+    enum class Frame : std::uint8_t { kG, kTransparent, kCode, kInsideCode };
+    // The inline elements of one list (the content's top level or a g's
+    // children) and the boundaries in it that a tool's layout ends so far.
+    struct ListLayout {
+        std::size_t elements = 0;
+        std::size_t laidOut = 0;
+    };
+    void FlushText();
+    // True when the text before the boundary here ends in a raw line break
+    // and one or more blanks or tabs.
+    [[nodiscard]] bool BoundaryLaidOut() const;
+    void CloseList();
+
+    std::vector<Frame> frames_;
+    InlineContent top_;                       // the content's top level, kept for its capacity
+    std::vector<InlineContent*> containers_;  // top_, then each open <g>'s children
+    InlineNode* code_ = nullptr;              // the open element whose character data is its text
+    std::string text_;                        // UTF-8 character data not yet in a node
+    std::size_t lineBreakEnd_ = std::string::npos;  // in text_, just after its last raw line break
+    std::vector<ListLayout> lists_;           // parallel to containers_
+    bool anyBoundary_ = false;                // a list of the content holds an element
+    bool allLaidOut_ = true;                  // ... and every boundary of every such list is laid out
+};
+
+}  // namespace morbanek::merge_detail
