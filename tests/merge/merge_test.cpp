@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Xliff(Unit(1, "Close<ex id=\"/i\"/> here, then open <bx id=\"b\"/>there",
                              "<target>Dort <bx id=\"b\"/>\xC3\xB6" "ffnen, dann hier<ex id=\"/i\"/> schlie\xC3\x9F" "en</target>")),
                   "QVR 1\n\nsource: Close</i> here, then open <b>there\n",
-                  {"1 cannot be written in QVR: its unpaired start tag \"<b>\" and end tag \"</i>\" would read back "
+                  {"segment 1: cannot be written in QVR: its unpaired start tag \"<b>\" and end tag \"</i>\" would read back "
                    "as one element"},
                   0},
         MergeCase{"NativeCodeComesBackAsItsMarkup", "QVR 1\n\nsource: <b>Bold</b> {0}\n",
@@ -197,9 +197,9 @@ INSTANTIATE_TEST_SUITE_P(
                              "<target><g id=\"b\">Fetter<ph id=\"1\">&lt;br&gt;</ph>Zeilenumbruch</g> Text</target>") +
                         Unit(2, "x", "<target><ph id=\"1\">&amp;#1</ph>0;</target>")),
                   "QVR 1\n\nsource: <b>Bold</b> text\n\nsource: x\n",
-                  {"1 cannot be written in QVR: its native code would pair or run together with the markup around "
+                  {"segment 1: cannot be written in QVR: its native code would pair or run together with the markup around "
                    "it in QVR",
-                   "2 cannot be written in QVR: its native code would pair or run together with the markup around "
+                   "segment 2: cannot be written in QVR: its native code would pair or run together with the markup around "
                    "it in QVR"},
                   0},
         MergeCase{"NativeCodeDoesNotHideTagsThatPairDifferently", "QVR 1\n\nsource: <b>Bold</b> text\n\nsource: y\n",
@@ -208,15 +208,15 @@ INSTANTIATE_TEST_SUITE_P(
                         Unit(2, "y", "<target><ph id=\"1\">" + Repeated("&lt;a&gt;", 1001) + Repeated("&lt;/a&gt;", 1001) +
                                         "</ph></target>")),
                   "QVR 1\n\nsource: <b>Bold</b> text\n\nsource: y\n",
-                  {"1 cannot be written in QVR: its inline elements would pair differently in QVR",
-                   "2 cannot be written in QVR: its tags would nest more than 1000 levels deep in QVR"},
+                  {"segment 1: cannot be written in QVR: its inline elements would pair differently in QVR",
+                   "segment 2: cannot be written in QVR: its tags would nest more than 1000 levels deep in QVR"},
                   0},
         MergeCase{"EndTagIdsThatQvrReadsAsEmptyTags", "QVR 1\n\nsource: a\n\nsource: b\n",
                   Xliff(Unit(1, "a", "<target>A<ex id=\"/\"/></target>") +
                         Unit(2, "b", "<target>B<ex id=\"/b/\"/></target>")),
                   "QVR 1\n\nsource: a\n\nsource: b\n",
-                  {"1 cannot be written in QVR: an end tag's id ends with '/', which QVR would read as an empty tag",
-                   "2 cannot be written in QVR: an end tag's id ends with '/', which QVR would read as an empty tag"},
+                  {"segment 1: cannot be written in QVR: an end tag's id ends with '/', which QVR would read as an empty tag",
+                   "segment 2: cannot be written in QVR: an end tag's id ends with '/', which QVR would read as an empty tag"},
                   0},
         MergeCase{"EveryReasonToLeaveOut",
                   "QVR 1\n\nsource: one\n\nsource: two\n\ntarget: no source\n\nsource: four\n\nsource: five\n",
