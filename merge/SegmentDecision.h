@@ -25,8 +25,9 @@ struct SegmentDecision {
 // Decides segment `index`, read as `record`, against its `unit`: merged
 // when the unit's source says what the segment's source says (white space
 // as InlineCompare reads it, a re-indented unit's indentation set aside) and
-// it has a target; left out, with the reason, otherwise. A target or status
-// the same as the segment's is not changed. Throws only std::bad_alloc.
+// it has a target; left out, with the reason, otherwise, and so is a unit
+// whose state or target QVR markup is not one line of text (IsLineText). A
+// target or status the same as the segment's is not changed. Throws only std::bad_alloc.
 // Safe to call from several threads at once.
 [[nodiscard]] SegmentDecision DecideSegment(std::int32_t index, const XliffUnit& unit, const SegmentRecord& record,
                                             QvrEncoding encoding);

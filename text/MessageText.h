@@ -11,9 +11,11 @@
 namespace morbanek {
 
 // `text` with every character that is not printable shown as an escape:
-// C0 controls and DEL as \x1b, C1 controls as \u0085, a byte of a file name
-// that is not UTF-8 (held as U+DC80..U+DCFF) as the byte, \xe9, and any
-// other lone surrogate as \ud800. A backslash stays a backslash.
+// C0 controls and DEL as \x1b, C1 controls as \u0085, the line and
+// paragraph separators (a window breaks its line at them) as \u2028, a
+// byte of a file name that is not UTF-8 (held as U+DC80..U+DCFF) as the
+// byte, \xe9, and any other lone surrogate as \ud800. A backslash stays a
+// backslash.
 [[nodiscard]] std::u16string Escaped(std::u16string_view text);
 
 // `path` whole between double quotes, escaped: its end, the file's own
