@@ -93,7 +93,8 @@ private:
         // the file does not show. Refused before the first element.
         if (value == nullptr) return;
         Guarded(data, [&](Reader& self) {
-            self.Stop(self.FailureHere(Code::kDeclaresDefaults, AttributeDefaultMessage(Utf16(element), Utf16(attribute))));
+            self.Stop(self.FailureHere(Code::kDeclaresDefaults,
+                                       AttributeDefaultMessage(Utf16(element), Utf16(attribute))));
         });
     }
     static void XMLCALL OnSkippedEntity(void* data, const XML_Char* name, int parameter) {

@@ -50,7 +50,8 @@ struct ValueCase {
 DocumentHeader HeaderOf(const std::string& bytes) {
     QvrDocumentReader reader;
     DocumentHeader header;
-    EXPECT_EQ(reader.OpenBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end())), kSuccess) << test::U8(reader.Message());
+    EXPECT_EQ(reader.OpenBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end())), kSuccess)
+        << test::U8(reader.Message());
     EXPECT_EQ(reader.GetHeader(header), kSuccess) << test::U8(reader.Message());
     return header;
 }

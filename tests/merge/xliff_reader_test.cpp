@@ -320,7 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "declare entities are not read\n"},
         // A default would stand unseen in every element that leaves the
         // attribute out; refused at its declaration, before any element.
-        BadCase{"AttributeDefault", "<!DOCTYPE xliff [<!ATTLIST target state CDATA \"a&#10;b\">]>\n" + kHead + kUnit + kTail,
+        BadCase{"AttributeDefault",
+                "<!DOCTYPE xliff [<!ATTLIST target state CDATA \"a&#10;b\">]>\n" + kHead + kUnit + kTail,
                 "declares defaults: line 1, column 47: the document declares a default for the attribute state of "
                 "<target>; documents that declare attribute defaults are not read\n"},
         BadCase{"FixedAttribute",
