@@ -41,7 +41,8 @@ struct [[nodiscard]] MergeResult {
         kNoDocument,         // no document found for the XLIFF
         kOutputIsInput,      // the output would replace the document or the XLIFF
         kDocumentRefused,    // the document cannot be read
-        kXliffRefused,       // the XLIFF cannot be read (not XLIFF, not well-formed, ...), or its target language cannot be written
+        kXliffRefused,       // the XLIFF cannot be read (not XLIFF, not well-formed, ...) or its
+                             // target language cannot be written
         kOtherDocument,      // the XLIFF holds another document as well
         kLanguageMismatch,   // the XLIFF's target language is not the document's
         kCancelled,          // MergeOptions::cancel turned true; nothing was written
