@@ -10,8 +10,10 @@
 //  - the bytes as a program that builds inline content from well-formed
 //    pieces (text, references, CDATA, comments, g, mrk, foreign elements,
 //    x/bx/ex, native code with <sub>): the parse must be the content the
-//    program says, in the fragment and in a file, where xml:space and state
-//    must come back too.
+//    program says, in the fragment and in a file, where xml:space, state and
+//    target-language (values with line breaks and control characters among
+//    them) must come back too, after a document type that may declare
+//    attributes: one that gives an attribute a default is refused.
 #include <libxml/parserInternals.h>
 
 #include <cstddef>
@@ -75,7 +77,8 @@ void CheckResult(const XliffResult& result, const std::string& what) {
     FUZZ_CHECK(!result.message.empty(), what + ": a failure without a message");
     FUZZ_CHECK((result.line == 0) == (result.column == 0), what + ": a line without a column or the reverse");
     if (result.code == Code::kNotWellFormed || result.code == Code::kUndefinedEntity ||
-        result.code == Code::kDeclaresEntities || result.code == Code::kUnexpectedElement) {
+        result.code == Code::kDeclaresEntities || result.code == Code::kDeclaresDefaults ||
+        result.code == Code::kUnexpectedElement) {
         FUZZ_CHECK(result.line >= 1, what + ": no place for " + ToUtf8(result.message));
     }
 }
@@ -168,10 +171,12 @@ std::string Wrapped(std::string_view head, std::string_view fragment, std::strin
     return out;
 }
 
-// A file of one unit whose source and target are `fragment`.
-std::string UnitFile(std::string_view fragment, std::string_view unitAttributes, std::string_view targetAttributes) {
-    return Wrapped(std::string("<xliff version=\"1.2\"><file original=\"f\"><body><trans-unit id=\"1\"") +
-                       std::string(unitAttributes) + "><source>",
+// A file of one unit whose source and target are `fragment`, after the
+// document type `doctype`.
+std::string UnitFile(std::string_view fragment, std::string_view unitAttributes, std::string_view targetAttributes,
+                     std::string_view doctype = "", std::string_view fileAttributes = "") {
+    return Wrapped(std::string(doctype) + "<xliff version=\"1.2\"><file original=\"f\"" + std::string(fileAttributes) +
+                       "><body><trans-unit id=\"1\"" + std::string(unitAttributes) + "><source>",
                    fragment,
                    std::string("</source><target") + std::string(targetAttributes) + ">" + std::string(fragment) +
                        "</target></trans-unit></body></file></xliff>");
@@ -238,6 +243,38 @@ constexpr Piece kNativeCode[] = {
     {"<![CDATA[<i>]]>", u"<i>"},
     {"a<!-- c -->b", u"ab"},
 };
+// Attribute values as a file writes them, and as the reader must hand them
+// out: references stay the characters they stand for, a line end or TAB
+// written as itself is a blank (attribute-value normalisation).
+constexpr Piece kValues[] = {
+    {"needs-review-translation", u"needs-review-translation"},
+    {"", u""},
+    {"x&#10;&#10;source: injected&#10;target: evil", u"x\n\nsource: injected\ntarget: evil"},
+    {"translated&#13;", u"translated\r"},
+    {"a&#9;b", u"a\tb"},
+    {"a\tb\nc\r\nd\re", u"a b c d e"},
+    {"de&#133;&#x2028;&#x2029;", u"de\u0085\u2028\u2029"},
+    {"&#127;&#x9B;31m", u"\u007f\u009b31m"},
+    {" de-DE ", u" de-DE "},
+    {"&amp;&lt;&quot;\xC3\xA9\xF0\x9F\x98\x80", u"&<\"\u00e9\U0001F600"},
+};
+
+// Document types before the file. A default for an attribute is refused
+// where it is declared; declarations without one change nothing.
+struct Doctype {
+    const char* markup;
+    bool refused;
+};
+constexpr Doctype kDoctypes[] = {
+    {"", false},
+    {"<!DOCTYPE xliff [<!ATTLIST target state CDATA #IMPLIED>\n<!ELEMENT xliff ANY>]>\n", false},
+    {"<!DOCTYPE xliff [<!ATTLIST target state CDATA \"a&#10;&#10;source: injected\">]>\n", true},
+    {"<!DOCTYPE xliff [<!ATTLIST file target-language CDATA #FIXED \"de&#10;title: x\">]>\n", true},
+    {"<!DOCTYPE xliff [<!ATTLIST g xmlns CDATA \"urn:example\">]>\n", true},
+    {"<!DOCTYPE xliff [<!ATTLIST trans-unit xml:space (default|preserve) \"preserve\">]>\n", true},
+    {"<!DOCTYPE xliff [<!-- c --><!ATTLIST source id CDATA #REQUIRED>]>\n", false},
+};
+
 constexpr const char* kLeaves[] = {"x", "bx", "ex", "ph", "it", "bpt", "ept"};
 constexpr Kind kLeafKinds[] = {Kind::kX, Kind::kBx, Kind::kEx, Kind::kPh, Kind::kIt, Kind::kBpt, Kind::kEpt};
 
@@ -356,17 +393,33 @@ void CheckGenerated(Program program) {
                                                          "\n  parsed:   " + Describe(parsed.content) +
                                                          "\n  expected: " + Describe(expected.Content()));
 
-    // In a file, with xml:space and state chosen by the program as well.
+    // In a file, with xml:space, state, target language and document type
+    // chosen by the program as well.
     const unsigned choice = program.Next();
     const char* spaces[] = {"", " xml:space=\"preserve\"", " xml:space=\"default\"", " xml:space=\"other\""};
     const char* unitSpace = spaces[choice % 4];
     const char* targetSpace = spaces[(choice / 4) % 4];
     const bool state = (choice / 16) % 2 == 1;
+    const bool language = (choice / 32) % 2 == 1;
+    const Piece& stateValue = Pick(program, kValues);
+    const Piece& languageValue = Pick(program, kValues);
+    const Doctype& doctype = Pick(program, kDoctypes);
     CheckingHandler handler;
     const std::string file =
-        UnitFile(markup, unitSpace, std::string(targetSpace) + (state ? " state=\"needs-review-translation\"" : ""));
+        UnitFile(markup, unitSpace,
+                 std::string(targetSpace) + (state ? std::string(" state=\"") + stateValue.markup + "\"" : ""),
+                 doctype.markup,
+                 language ? std::string(" target-language=\"") + languageValue.markup + "\"" : std::string());
     const XliffResult result = ReadXliffBytes(file, handler);
+    if (doctype.refused) {
+        FUZZ_CHECK(result.code == Code::kDeclaresDefaults && result.line == 1 && handler.files.empty(),
+                   "an attribute default is not refused at its declaration: " + ToUtf8(result.message));
+        return;
+    }
     FUZZ_CHECK(result.Ok(), "well-formed pieces fail in a file: " + ToUtf8(result.message));
+    FUZZ_CHECK(handler.files.size() == 1 &&
+                   handler.files[0].targetLanguage == (language ? languageValue.value : std::u16string_view()),
+               "target-language wrong for " + std::string(languageValue.markup));
     FUZZ_CHECK(handler.units.size() == 1, "not one unit");
     const XliffUnit& unit = handler.units[0];
     FUZZ_CHECK(unit.source == expected.Content() && unit.target == expected.Content(),
@@ -376,8 +429,8 @@ void CheckGenerated(Program program) {
     FUZZ_CHECK(unit.sourcePreserve == unitPreserve, "sourcePreserve wrong for" + std::string(unitSpace));
     FUZZ_CHECK(unit.targetPreserve == targetPreserve,
                "targetPreserve wrong for" + std::string(unitSpace) + " and" + targetSpace);
-    FUZZ_CHECK(unit.state.has_value() == state && (!state || *unit.state == u"needs-review-translation"),
-               "state wrong");
+    FUZZ_CHECK(unit.state.has_value() == state && (!state || *unit.state == stateValue.value),
+               "state wrong for " + std::string(stateValue.markup));
 }
 
 }  // namespace

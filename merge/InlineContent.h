@@ -43,6 +43,7 @@ struct [[nodiscard]] XliffResult {
         kNotXliff,             // the root element is not an XLIFF <xliff>
         kUnsupportedVersion,   // XLIFF other than 1.0, 1.1 and 1.2 (2.x above all)
         kDeclaresEntities,     // a DOCTYPE that declares an entity; none is ever expanded
+        kDeclaresDefaults,     // a DOCTYPE that gives an attribute a default value; none is ever used
         kUndefinedEntity,      // a reference to an entity other than XML's five
         kUnexpectedElement,    // an XLIFF element the unit cannot hold: <note> in a <target>, a second <target>, <g> nested past 1000 levels
         kStopped,              // the handler asked to stop

@@ -44,7 +44,8 @@ struct [[nodiscard]] MergeResult {
         kOutputIsInput,      // the output would replace the document or the XLIFF
         kOutputNotAFile,     // a device, a FIFO or a socket is at the output path
         kDocumentRefused,    // the document cannot be read
-        kXliffRefused,       // the XLIFF cannot be read (not XLIFF, not well-formed, ...)
+        kXliffRefused,       // the XLIFF cannot be read (not XLIFF, not well-formed, ...) or its
+                             // target language cannot be written
         kOtherDocument,      // the XLIFF holds another document as well
         kLanguageMismatch,   // the XLIFF's target language is not the document's
         kCancelled,          // MergeOptions::cancel turned true; nothing was written
@@ -88,7 +89,8 @@ struct MergeOptions {
 // its source says what the document's source says (its text and inline
 // elements, white space as InlineCompare reads it) and it has a target;
 // the segment's target line becomes the target's QVR markup, and its status
-// line the target's state when that differs. The new file replaces an old
+// line the target's state when that differs (a unit whose state is not one
+// line of text, see IsLineText, is left out). The new file replaces an old
 // one only once complete and on disk, and never the document, the XLIFF or
 // anything but a regular file; a new one is never readable by more users
 // than the document (see StagedFile::Create), and when `original` named the

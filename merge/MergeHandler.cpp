@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "conversion/OutputRules.h"
+#include "merge/MergeReport.h"
 #include "reader/Cores.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
@@ -42,6 +43,11 @@ bool MergeHandler::OnFile(const XliffFileInfo& file) {
         return Refuse(Outcome::kOtherDocument, u"line " + DecimalText(static_cast<std::int64_t>(file.line)) +
                                                    u": the XLIFF holds another document as well, " +
                                                    QuotedPath(file.original));
+    }
+    // Refused whether or not the document needs it: a value that is not a
+    // line of text is no language tag either.
+    if (!IsLineText(file.targetLanguage)) {
+        return Refuse(Outcome::kXliffRefused, UnwritableTargetLanguageMessage(file.targetLanguage));
     }
     if (!file.targetLanguage.empty() && !header_.TargetLanguage.empty() &&
         !SameLanguage(file.targetLanguage, header_.TargetLanguage)) {

@@ -22,7 +22,8 @@ public:
     MergeHandler(QvrDocumentReader& reader, const DocumentHeader& header, MergeResult& result);
 
     // Refuses (returns false, `refused` set) a second <file> that names
-    // another document, and a target language that is not the document's.
+    // another document, a target language that is not one line of text
+    // (IsLineText), and one that is not the document's.
     bool OnFile(const XliffFileInfo& file) override;
     // Takes the unit for the segment its id names; a unit that names none, or
     // one of a segment already taken, is left out with its reason.

@@ -88,6 +88,24 @@ std::u16string MergeRefusedLine(std::u16string_view program, std::u16string_view
     return CommandErrorLine(program, xliff, Escaped(result.message));
 }
 
+std::u16string UnwritableStateReason(std::u16string_view state) {
+    return u"cannot be written in QVR: its state " + QuotedText(state) + u" holds a line break or a control character";
+}
+
+std::u16string UnwritableTargetReason() {
+    return u"cannot be written in QVR: its target holds a character a QVR line cannot hold";
+}
+
+std::u16string UnwritableTargetLanguageMessage(std::u16string_view language) {
+    return u"the XLIFF's target language " + QuotedText(language) +
+           u" cannot be written in QVR: it holds a line break or a control character";
+}
+
+std::u16string AttributeDefaultMessage(std::u16string_view element, std::u16string_view attribute) {
+    return u"the document declares a default for the attribute " + Escaped(attribute) + u" of <" + Escaped(element) +
+           u">; documents that declare attribute defaults are not read";
+}
+
 std::u16string_view NotMergedOutcome() { return u"was not merged; any earlier merged document is as it was."; }
 
 }  // namespace morbanek

@@ -45,6 +45,23 @@ namespace morbanek {
 // output of a merge that failed.
 [[nodiscard]] std::u16string_view NotMergedOutcome();
 
+// Why a unit is left out whose state cannot be a status line, as in
+// `cannot be written in QVR: its state "x\x0asource: y" holds a line break or a control character`.
+[[nodiscard]] std::u16string UnwritableStateReason(std::u16string_view state);
+
+// Why a unit is left out whose target's QVR markup would still hold a
+// character a line cannot hold (see IsLineText).
+[[nodiscard]] std::u16string UnwritableTargetReason();
+
+// The refusal of an XLIFF file whose target language cannot be a header
+// line, as in `the XLIFF's target language "de\x0atitle: x" cannot be
+// written in QVR: it holds a line break or a control character`.
+[[nodiscard]] std::u16string UnwritableTargetLanguageMessage(std::u16string_view language);
+
+// The reader's refusal, after its "line L, column C: ", of a document type
+// that gives the attribute `attribute` of `element` a default value.
+[[nodiscard]] std::u16string AttributeDefaultMessage(std::u16string_view element, std::u16string_view attribute);
+
 // The command's line on standard error for a refused merge, a
 // CommandErrorLine as in `xliff2qvr: b.xlf: not an XLIFF file (its root element is <html>)`.
 [[nodiscard]] std::u16string MergeRefusedLine(std::u16string_view program, std::u16string_view xliff,

@@ -4,6 +4,7 @@
 
 #include "merge/ConvertedContent.h"
 #include "merge/InlineCompare.h"
+#include "merge/MergeReport.h"
 #include "merge/QvrEdits.h"
 #include "merge/TargetMarkup.h"
 
@@ -38,6 +39,12 @@ SegmentDecision DecideSegment(std::int32_t index, const XliffUnit& unit, const S
         decision.leftOut = u"no translation";
         return decision;
     }
+    // A state is written as it stands; one that is not a line of text would
+    // add lines, segments or line ends of its own.
+    if (unit.state && *unit.state != record.Status && !IsLineText(*unit.state)) {
+        decision.leftOut = UnwritableStateReason(*unit.state);
+        return decision;
+    }
     // A target that says what the document's says keeps its bytes, even
     // where the conversion mended them; white space next to an element is a
     // change like any other.
@@ -45,6 +52,12 @@ SegmentDecision DecideSegment(std::int32_t index, const XliffUnit& unit, const S
         const TargetMarkup markup = MarkupForTarget(target, record.SourceText, record.TargetText);
         if (!markup.ok) {
             decision.leftOut = u"cannot be written in QVR: " + markup.problem;
+            return decision;
+        }
+        // The markup has references for what a line cannot hold; this is the
+        // last word before the text becomes a line.
+        if (!IsLineText(markup.markup, true)) {
+            decision.leftOut = UnwritableTargetReason();
             return decision;
         }
         decision.targetLine = EncodedAs(encoding, u"target: " + markup.markup);

@@ -26,9 +26,11 @@ struct SegmentDecision {
 // when the unit's source says what the segment's source says (white space
 // as InlineCompare reads it: exactly, once the layout of a unit the file
 // lays out is set aside, else with white space next to inline elements
-// ignored) and it has a target; left out, with the reason, otherwise. A
-// target the same as the segment's by XML's white-space rule, or a status
-// the same as its, is not changed. Throws only std::bad_alloc.
+// ignored) and it has a target; left out, with the reason, otherwise, and so
+// is a unit whose state or target QVR markup is not one line of text
+// (IsLineText). A target the same as the segment's by XML's white-space
+// rule, or a status the same as its, is not changed. Throws only
+// std::bad_alloc.
 // Safe to call from several threads at once.
 [[nodiscard]] SegmentDecision DecideSegment(std::int32_t index, const XliffUnit& unit, const SegmentRecord& record,
                                             QvrEncoding encoding);

@@ -10,6 +10,7 @@
 #include "merge/ConvertedContent.h"
 #include "merge/ContentBuilder.h"
 #include "merge/InlineCompare.h"
+#include "merge/QvrEdits.h"
 #include "text/MessageText.h"
 
 namespace morbanek {
@@ -36,15 +37,25 @@ void CollectEndTags(std::u16string_view markup, EndTags& ends) {
     }
 }
 
+// A line holds no line end, and no character that an editor or a terminal
+// may take for one or obey (see IsLineText): those stand as references,
+// which the conversion reads back as the characters. TAB is text.
+bool StandsAsReference(char16_t c) {
+    return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
 void AppendText(std::u16string_view text, bool escapeMarkup, std::u16string& out) {
     for (const char16_t c : text) {
         switch (c) {
-            case u'\n': out += u"&#10;"; break;
-            case u'\r': out += u"&#13;"; break;
             case u'&': escapeMarkup ? out += u"&amp;" : out += c; break;
             case u'<': escapeMarkup ? out += u"&lt;" : out += c; break;
             case u'>': escapeMarkup ? out += u"&gt;" : out += c; break;
-            default: out += c;
+            default:
+                if (StandsAsReference(c)) {
+                    out += u"&#" + DecimalText(c) + u";";
+                } else {
+                    out += c;
+                }
         }
     }
 }
@@ -74,10 +85,11 @@ private:
     }
 
     // An id that stands between < and > by itself: no '>' (it would end the
-    // tag) and no line break (a value holds none).
+    // tag), and nothing a line cannot hold (a tag takes no references).
     bool Writable(const InlineNode& node) {
-        if (Has(node.id, u'>') || Has(node.id, u'\n') || Has(node.id, u'\r')) {
-            return Fail(u"the id of an inline element holds '>' or a line break, which QVR tags cannot hold");
+        if (Has(node.id, u'>') || !IsLineText(node.id, true)) {
+            return Fail(u"the id of an inline element holds '>', a line break or a control character, which QVR "
+                        u"tags cannot hold");
         }
         return true;
     }

@@ -8,6 +8,7 @@
 
 #include "merge/ContentBuilder.h"
 #include "merge/ExpatSupport.h"
+#include "merge/MergeReport.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
@@ -41,6 +42,7 @@ public:
         XML_SetCharacterDataHandler(parser(), &OnCharacters);
         XML_SetEntityDeclHandler(parser(), &OnEntityDecl);
         XML_SetSkippedEntityHandler(parser(), &OnSkippedEntity);
+        XML_SetAttlistDeclHandler(parser(), &OnAttlistDecl);
         // Never the external DTD, which tools name by a URL.
         XML_SetParamEntityParsing(parser(), XML_PARAM_ENTITY_PARSING_NEVER);
     }
@@ -85,6 +87,17 @@ private:
             self.Stop(self.FailureHere(Code::kDeclaresEntities,
                                        u"the document declares an entity (" + Utf16(parameter != 0 ? "%" : "") +
                                            Utf16(name) + u"); documents that declare entities are not read"));
+        });
+    }
+    static void XMLCALL OnAttlistDecl(void* data, const XML_Char* element, const XML_Char* attribute,
+                                      const XML_Char*, const XML_Char* value, int) {
+        // A default would stand in every element that leaves the attribute
+        // out, unseen by a tool that reads no DTD: a state or a namespace
+        // the file does not show. Refused before the first element.
+        if (value == nullptr) return;
+        Guarded(data, [&](Reader& self) {
+            self.Stop(self.FailureHere(Code::kDeclaresDefaults,
+                                       AttributeDefaultMessage(Utf16(element), Utf16(attribute))));
         });
     }
     static void XMLCALL OnSkippedEntity(void* data, const XML_Char* name, int parameter) {

@@ -77,6 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MessageCase{"LineEndsAndTab", u"a\nb\rc\td", "\"a\\x0ab\\x0dc\\x09d\""},
                     MessageCase{"NulAndDelete", std::u16string(u"a\0b\x7F", 4), "\"a\\x00b\\x7f\""},
                     MessageCase{"C1Control", u"a\u009Bb", "\"a\\u009bb\""},
+                    MessageCase{"LineAndParagraphSeparators", u"a\u2028b\u2029", "\"a\\u2028b\\u2029\""},
                     MessageCase{"ByteOfANameThatIsNotUtf8", u"caf\xDCE9.qvr", "\"caf\\xe9.qvr\""},
                     MessageCase{"OtherLoneSurrogate", std::u16string{u'a', char16_t(0xD800)}, "\"a\\ud800\""},
                     // Each would reorder what follows it on the terminal.

@@ -31,7 +31,7 @@ std::u16string Escaped(std::u16string_view text) {
             out.push_back(text[++i]);
         } else if (c < 0x20 || c == 0x7F) {
             AppendHex(out, u"\\x", c, 2);
-        } else if ((c >= 0x80 && c <= 0x9F) || IsBidiControl(c)) {
+        } else if ((c >= 0x80 && c <= 0x9F) || c == 0x2028 || c == 0x2029 || IsBidiControl(c)) {
             AppendHex(out, u"\\u", c, 4);
         } else if (c >= 0xDC80 && c <= 0xDCFF) {
             AppendHex(out, u"\\x", c - 0xDC00u, 2);

@@ -12,10 +12,11 @@
 namespace morbanek {
 
 // `text` with every character that is not printable shown as an escape:
-// C0 controls and DEL as \x1b; C1 controls and the bidirectional
+// C0 controls and DEL as \x1b; C1 controls, the line and paragraph
+// separators (a window breaks its line at them) and the bidirectional
 // embeddings, overrides and isolates (U+202A..U+202E, U+2066..U+2069) as
-// \u0085 and \u202e; a byte of a file name that is not UTF-8 (held as
-// U+DC80..U+DCFF) as the byte, \xe9; and any other lone surrogate as
+// \u0085, \u2028 and \u202e; a byte of a file name that is not UTF-8 (held
+// as U+DC80..U+DCFF) as the byte, \xe9; and any other lone surrogate as
 // \ud800. A backslash stays a backslash.
 [[nodiscard]] std::u16string Escaped(std::u16string_view text);
 

@@ -79,6 +79,7 @@ const char* CodeName(XliffResult::Code code) {
         case Code::kNotXliff: return "not XLIFF";
         case Code::kUnsupportedVersion: return "unsupported version";
         case Code::kDeclaresEntities: return "declares entities";
+        case Code::kDeclaresDefaults: return "declares defaults";
         case Code::kUndefinedEntity: return "undefined entity";
         case Code::kUnexpectedElement: return "unexpected element";
         case Code::kStopped: return "stopped";

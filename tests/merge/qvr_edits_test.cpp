@@ -114,5 +114,43 @@ INSTANTIATE_TEST_SUITE_P(Documents, Edits,
                                           testing::Values(Form::kUtf8, Form::kUtf8Bom, Form::kUtf16LE, Form::kUtf16BE)),
                          EditName);
 
+// What may stand as a line's text: the merge writes a value from the XLIFF
+// only when it is one.
+struct LineTextCase {
+    const char* name;
+    std::u16string text;
+    bool line;     // IsLineText(text)
+    bool withTab;  // IsLineText(text, true)
+    friend void PrintTo(const LineTextCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LineTexts : public testing::TestWithParam<LineTextCase> {};
+
+TEST_P(LineTexts, AreOneLineWithoutControlCharacters) {
+    EXPECT_EQ(IsLineText(GetParam().text), GetParam().line);
+    EXPECT_EQ(IsLineText(GetParam().text, true), GetParam().withTab);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Merge, LineTexts,
+    testing::Values(LineTextCase{"Empty", u"", true, true},
+                    LineTextCase{"Text", u"needs-review-translation", true, true},
+                    LineTextCase{"BlanksAndNonAscii", u" de-DE \u00e9\U0001F600 ", true, true},
+                    LineTextCase{"Tab", u"a\tb", false, true},
+                    LineTextCase{"LineFeed", u"a\nb", false, false},
+                    LineTextCase{"CarriageReturnAtTheEnd", u"a\r", false, false},
+                    LineTextCase{"Nul", std::u16string(u"a\0b", 3), false, false},
+                    LineTextCase{"Escape", u"\x1b[2J", false, false},
+                    LineTextCase{"Delete", u"a\x7f", false, false},
+                    LineTextCase{"NextLine", u"a\u0085b", false, false},
+                    LineTextCase{"C1Control", u"a\u009b", false, false},
+                    LineTextCase{"LineSeparator", u"a\u2028b", false, false},
+                    LineTextCase{"ParagraphSeparator", u"a\u2029", false, false},
+                    LineTextCase{"NoBreakSpaceStays", u"a\u00a0b", true, true},
+                    LineTextCase{"LoneHighSurrogateAtTheEnd", std::u16string{u'a', char16_t(0xD800)}, false, false},
+                    LineTextCase{"LoneHighSurrogate", std::u16string{char16_t(0xD800), u'a'}, false, false},
+                    LineTextCase{"LoneLowSurrogate", std::u16string{char16_t(0xDC00), u'a'}, false, false}),
+    test::CaseName());
+
 }  // namespace
 }  // namespace morbanek

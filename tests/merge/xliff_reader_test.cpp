@@ -318,6 +318,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"EntityAfterTheDtdUrl", kDoctype.substr(0, kDoctype.size() - 2) + " [<!ENTITY e \"x\">]>\n" + kHead + kTail,
                 "declares entities: line 1, column 127: the document declares an entity (e); documents that "
                 "declare entities are not read\n"},
+        // A default would stand unseen in every element that leaves the
+        // attribute out; refused at its declaration, before any element.
+        BadCase{"AttributeDefault",
+                "<!DOCTYPE xliff [<!ATTLIST target state CDATA \"a&#10;b\">]>\n" + kHead + kUnit + kTail,
+                "declares defaults: line 1, column 47: the document declares a default for the attribute state of "
+                "<target>; documents that declare attribute defaults are not read\n"},
+        BadCase{"FixedAttribute",
+                "<!DOCTYPE xliff [<!ATTLIST trans-unit id CDATA #IMPLIED xml:space (default|preserve) #FIXED "
+                "\"preserve\">]>\n" + kHead + kUnit + kTail,
+                "declares defaults: line 1, column 93: the document declares a default for the attribute xml:space of "
+                "<trans-unit>; documents that declare attribute defaults are not read\n"},
         BadCase{"UndefinedEntity", kHead + "<trans-unit id=\"1\"><source>a&nbsp;b</source></trans-unit>" + kTail,
                 kFileLine + "undefined entity: line 2, column 29: undefined entity &nbsp;" + kEntityAdvice + "\n"},
         // Where a DTD the reader does not load might declare it.
@@ -352,7 +363,8 @@ TEST(ReadXliffBytes, RefusesEntityDeclarationsAtOnce) {
 
 TEST(ReadXliffBytes, AcceptsADoctypeWithoutEntities) {
     const std::string internal = "<!DOCTYPE xliff [<!ELEMENT xliff ANY><!-- a comment -->]>\n";
-    for (const std::string& doctype : {kDoctype, internal}) {
+    const std::string attributes = "<!DOCTYPE xliff [<!ATTLIST target state CDATA #IMPLIED id ID #REQUIRED>]>\n";
+    for (const std::string& doctype : {kDoctype, internal, attributes}) {
         EXPECT_EQ(test::Diff("file original=\"a\" source-language=\"en\" target-language=\"\" datatype=\"x\" line 2\n"
                              "unit \"1\" line 3\n  source: \"One\"\n  target: \"Eins\"\nok\n",
                              ReadAndShow(doctype + kHead + kUnit + kTail)),
