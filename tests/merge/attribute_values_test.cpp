@@ -98,27 +98,27 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"StateWithLineBreaksIsLeftOut", "state-line-breaks.xlf", Encoding::kUtf8, Outcome::kMerged,
                   "QVR 1\nsource-language: en\ntitle: Values\n\nsource: One\ntarget: Eins\nstatus: draft\n\n"
                   "source: Two\ntarget: Zwei\nstatus: translated\n\nsource: Three\n\nsource: Four\n",
-                  {std::string("1 cannot be written in QVR: its state \"x\\x0a\\x0asource: injected\\x0atarget: "
+                  {std::string("segment 1: cannot be written in QVR: its state \"x\\x0a\\x0asource: injected\\x0atarget: "
                                "evil\"") + kLineEnd,
-                   "3 not in the XLIFF", "4 not in the XLIFF"}},
+                   "segment 3: not in the XLIFF", "segment 4: not in the XLIFF"}},
         ValueCase{"StateWithLineBreaksInUtf16", "state-line-breaks.xlf", Encoding::kUtf16LE, Outcome::kMerged,
                   "QVR 1\nsource-language: en\ntitle: Values\n\nsource: One\ntarget: Eins\nstatus: draft\n\n"
                   "source: Two\ntarget: Zwei\nstatus: translated\n\nsource: Three\n\nsource: Four\n",
-                  {std::string("1 cannot be written in QVR: its state \"x\\x0a\\x0asource: injected\\x0atarget: "
+                  {std::string("segment 1: cannot be written in QVR: its state \"x\\x0a\\x0asource: injected\\x0atarget: "
                                "evil\"") + kLineEnd,
-                   "3 not in the XLIFF", "4 not in the XLIFF"}},
+                   "segment 3: not in the XLIFF", "segment 4: not in the XLIFF"}},
         // A CR at the end would have become part of the line's end.
         ValueCase{"StateWithALineEndIsLeftOut", "state-line-ends.xlf", Encoding::kUtf8, Outcome::kMerged, kDocument,
-                  {std::string("1 cannot be written in QVR: its state \"translated\\x0d\"") + kLineEnd,
-                   std::string("2 cannot be written in QVR: its state \"\\x0d\\x0a\"") + kLineEnd,
-                   std::string("3 cannot be written in QVR: its state \"final\\x0a\"") + kLineEnd,
-                   "4 not in the XLIFF"}},
+                  {std::string("segment 1: cannot be written in QVR: its state \"translated\\x0d\"") + kLineEnd,
+                   std::string("segment 2: cannot be written in QVR: its state \"\\x0d\\x0a\"") + kLineEnd,
+                   std::string("segment 3: cannot be written in QVR: its state \"final\\x0a\"") + kLineEnd,
+                   "segment 4: not in the XLIFF"}},
         ValueCase{"StateWithControlsOrSeparatorsIsLeftOut", "state-controls.xlf", Encoding::kUtf16BE, Outcome::kMerged,
                   kDocument,
-                  {std::string("1 cannot be written in QVR: its state \"needs\\x09review\"") + kLineEnd,
-                   std::string("2 cannot be written in QVR: its state \"a\\u0085b\"") + kLineEnd,
-                   std::string("3 cannot be written in QVR: its state \"a\\u2028b\\u2029\"") + kLineEnd,
-                   std::string("4 cannot be written in QVR: its state \"a\\x7f\\u009b31m\"") + kLineEnd}},
+                  {std::string("segment 1: cannot be written in QVR: its state \"needs\\x09review\"") + kLineEnd,
+                   std::string("segment 2: cannot be written in QVR: its state \"a\\u0085b\"") + kLineEnd,
+                   std::string("segment 3: cannot be written in QVR: its state \"a\\u2028b\\u2029\"") + kLineEnd,
+                   std::string("segment 4: cannot be written in QVR: its state \"a\\x7f\\u009b31m\"") + kLineEnd}},
         ValueCase{"TargetLanguageWithALineBreakIsRefused", "language-line-break.xlf", Encoding::kUtf8,
                   Outcome::kXliffRefused,
                   std::string("the XLIFF's target language \"de\\x0atitle: pwned\" cannot be written in QVR: it") +
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Outcome::kMerged,
                   "QVR 1\nsource-language: en\ntitle: Values\n\nsource: One\ntarget: Eins\nstatus: draft\n\n"
                   "source: Two\ntarget: Zwei\nstatus: translated\n\nsource: Three\n\nsource: Four\n",
-                  {"1 not in the XLIFF", "3 not in the XLIFF", "4 not in the XLIFF"}},
+                  {"segment 1: not in the XLIFF", "segment 3: not in the XLIFF", "segment 4: not in the XLIFF"}},
         // Text and native code keep TAB and write every other control
         // character, and the line and paragraph separators, as references;
         // an id, which stands in a tag as it is, cannot hold them.
@@ -154,15 +154,15 @@ INSTANTIATE_TEST_SUITE_P(
                   "QVR 1\nsource-language: en\ntitle: Values\ntarget-language: de-DE\n\nsource: One\ntarget: Eins\n"
                   "status: draft\n\nsource: Two\ntarget: a&#133;b&#8232;c&#8233;d&#127;e&#159;f\tg\th&#13;i&#10;j\n\n"
                   "source: Three\ntarget: x&#133;&#8232;\n\nsource: Four\n",
-                  {"1 not in the XLIFF",
-                   "4 cannot be written in QVR: the id of an inline element holds '>', a line break or a control "
+                  {"segment 1: not in the XLIFF",
+                   "segment 4: cannot be written in QVR: the id of an inline element holds '>', a line break or a control "
                    "character, which QVR tags cannot hold"}},
         ValueCase{"TargetCharactersInUtf16", "target-characters.xlf", Encoding::kUtf16BE, Outcome::kMerged,
                   "QVR 1\nsource-language: en\ntitle: Values\ntarget-language: de-DE\n\nsource: One\ntarget: Eins\n"
                   "status: draft\n\nsource: Two\ntarget: a&#133;b&#8232;c&#8233;d&#127;e&#159;f\tg\th&#13;i&#10;j\n\n"
                   "source: Three\ntarget: x&#133;&#8232;\n\nsource: Four\n",
-                  {"1 not in the XLIFF",
-                   "4 cannot be written in QVR: the id of an inline element holds '>', a line break or a control "
+                  {"segment 1: not in the XLIFF",
+                   "segment 4: cannot be written in QVR: the id of an inline element holds '>', a line break or a control "
                    "character, which QVR tags cannot hold"}}),
     test::CaseName());
 
