@@ -31,17 +31,29 @@ std::u16string FolderOf(std::u16string_view path) {
     return slash == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, slash + 1));
 }
 
-// Reads only as far as the first <file>, for its `original`.
+bool IsSet(const std::atomic<bool>* flag) { return flag != nullptr && flag->load(std::memory_order_relaxed); }
+
+// Reads only as far as the first <file>, for its `original`, which may
+// stand after a header of many MiB; stops once the merge is cancelled.
 class FirstFile final : public XliffHandler {
 public:
+    explicit FirstFile(const std::atomic<bool>* cancel) : cancel_(cancel) {}
     bool OnFile(const XliffFileInfo& file) override {
         info = file;
         found = true;
         return false;
     }
     bool OnUnit(XliffUnit&&) override { return false; }
+    bool KeepReading() override {
+        if (IsSet(cancel_)) cancelled = true;
+        return !cancelled;
+    }
     XliffFileInfo info;
     bool found = false;
+    bool cancelled = false;
+
+private:
+    const std::atomic<bool>* cancel_;
 };
 
 // Stands between the reader and the merge's handler: stops the reading once
@@ -52,6 +64,7 @@ public:
         : inner_(inner), options_(options), steps_(steps) {}
 
     bool OnFile(const XliffFileInfo& file) override { return !Cancelled() && inner_.OnFile(file); }
+    bool KeepReading() override { return !Cancelled(); }
 
     bool OnUnit(XliffUnit&& unit) override {
         if (Cancelled()) return false;
@@ -60,7 +73,7 @@ public:
     }
 
     bool Cancelled() {
-        if (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed)) cancelled = true;
+        if (IsSet(options_.cancel)) cancelled = true;
         return cancelled;
     }
 
@@ -90,6 +103,7 @@ std::u16string MergedPathFor(std::u16string_view document) {
 MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const MergeOptions& options) {
     MergeResult result;
     const std::string xliffName = SystemPath(request.xliff);
+    const auto cancelled = [&] { return Refused(std::move(result), Outcome::kCancelled, u"the merge was cancelled"); };
 
     // The document: named, beside the XLIFF, or where the XLIFF says.
     std::u16string document = request.document;
@@ -98,8 +112,9 @@ MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const M
         if (IsRegularFile(beside)) document = std::move(beside);
     }
     if (document.empty()) {
-        FirstFile first;
+        FirstFile first(options.cancel);
         const XliffResult peek = ReadXliffFile(xliffName, first);
+        if (first.cancelled) return cancelled();
         if (!first.found && !peek.Ok() && peek.code != XliffResult::Code::kStopped) {
             return Refused(std::move(result), Outcome::kXliffRefused, peek.message);
         }
@@ -138,7 +153,6 @@ MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const M
     const std::int64_t steps = std::max<std::int64_t>(header.SegmentCount, 1);
     WatchedHandler watched(handler, options, steps);
     const XliffResult read = ReadXliffFile(xliffName, watched);
-    const auto cancelled = [&] { return Refused(std::move(result), Outcome::kCancelled, u"the merge was cancelled"); };
     if (watched.cancelled) return cancelled();
     if (handler.refused) return result;
     if (!read.Ok()) return Refused(std::move(result), Outcome::kXliffRefused, read.message);

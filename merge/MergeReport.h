@@ -15,6 +15,9 @@ namespace morbanek {
 // `unit "x7" not a segment number`, for the first kLeftOutShown of them,
 // then `and N more` when there are more.
 [[nodiscard]] std::vector<std::u16string> MergeLeftOutEntries(const std::vector<MergeLeftOut>& leftOut);
+// The same for the list of a result, which holds the first of `total`.
+[[nodiscard]] std::vector<std::u16string> MergeLeftOutEntries(const std::vector<MergeLeftOut>& leftOut,
+                                                              std::size_t total);
 
 // The command's line for a merged file, as in
 // `manual.xlf -> /home/ann/manual.translated.qvr: 118 of 120 segments translated (2 left out: 17 source text differs, 42 not in the XLIFF)`.
