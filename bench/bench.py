@@ -121,6 +121,48 @@ def measure_merge(tools, qvr, runs):
             "merge_rss_budget_bytes": budget}
 
 
+MERGE_HEADER = ('<?xml version="1.0" encoding="UTF-8"?>\n<xliff version="1.1"><file original="d.qvr" '
+                'source-language="en" datatype="QVR"><body>\n')
+MERGE_FOOTER = "</body></file></xliff>\n"
+
+
+def measure_merge_limits(tools, data_dir):
+    """The merge's peak memory on files built to make it big, each against
+    its budget of both files' sizes + 32 MiB: millions of units without ids,
+    an empty body against a document of ten million segments, a million
+    <g> in one target."""
+    folder = os.path.join(data_dir, "merge-limits")
+    os.makedirs(folder, exist_ok=True)
+    one_segment = "QVR 1\nsource-language: en\n\nsource: a\n"
+    cases = [
+        ("4,000,000 <trans-unit/>", one_segment, lambda f: f.write("<trans-unit/>" * 4_000_000)),
+        ("empty body, 10,000,000-segment document", None, lambda f: None),
+        ("1,000,000 <g> in one target", one_segment,
+         lambda f: f.write('<trans-unit id="1"><source>a</source><target>' + '<g id="b">x</g>' * 1_000_000 +
+                           "</target></trans-unit>")),
+    ]
+    rows = []
+    for name, document, body in cases:
+        qvr, xlf = os.path.join(folder, "doc.qvr"), os.path.join(folder, "doc.xlf")
+        with open(qvr, "w") as f:
+            if document is not None:
+                f.write(document)
+            else:
+                f.write("QVR 1\nsource-language: en\n")
+                chunk = "\nsource: s\n" * 100_000
+                for _ in range(100):
+                    f.write(chunk)
+        with open(xlf, "w") as f:
+            f.write(MERGE_HEADER)
+            body(f)
+            f.write(MERGE_FOOTER)
+        seconds, peak = run_measured([tools["xliff2qvr"], xlf])
+        rows.append({"name": name, "s": seconds, "rss_bytes": peak,
+                     "budget_bytes": os.path.getsize(qvr) + os.path.getsize(xlf) + 32 * MIB})
+    shutil.rmtree(folder)
+    return rows
+
+
 def measure_batch(tools, data_dir, runs):
     """BATCH_DOCUMENTS documents in one call of qvr2xliff, against xargs
     starting one qvr2xliff per ten documents on every core; interleaved."""
@@ -225,6 +267,7 @@ def main():
     # bench/run asks first, so that --help and a wrong argument are answered
     # before it builds for minutes.
     parser.add_argument("--check-arguments", action="store_true", help=argparse.SUPPRESS)
+    parser.add_argument("--no-merge-limits", action="store_true", help="leave out the merge's memory on big inputs")
     args = parser.parse_args()
     if args.check_arguments:
         return 0
@@ -259,6 +302,10 @@ def main():
         for path in (qvr, po, qvr[:-3] + "xlf"):
             if os.path.exists(path):
                 os.remove(path)
+    merge_limits = None
+    if not args.no_merge_limits:
+        print("bench: the merge on big inputs ...", file=sys.stderr, flush=True)
+        merge_limits = measure_merge_limits(tools, data_dir)
     batch = None
     if not args.no_batch:
         print(f"bench: a batch of {BATCH_DOCUMENTS:,} documents ...", file=sys.stderr, flush=True)
@@ -370,6 +417,15 @@ def main():
                        merge["merge_ratio"] <= 1.5))
         checks.append(("merge peak RSS <= both files + 32 MiB (MiB)", merge["merge_rss_bytes"] / MIB,
                        merge["merge_rss_bytes"] <= merge["merge_rss_budget_bytes"]))
+    if merge_limits:
+        print("| merge on | s | peak RSS MiB (budget: both files + 32 MiB) |")
+        print("|---|---:|---:|")
+        for m in merge_limits:
+            print(f"| {m['name']} | {m['s']:.2f} | {m['rss_bytes'] / MIB:.1f} ({m['budget_bytes'] / MIB:.0f}) |")
+        print()
+        for m in merge_limits:
+            checks.append((f"merge peak RSS on {m['name']} <= both files + 32 MiB (MiB)", m["rss_bytes"] / MIB,
+                           m["rss_bytes"] <= m["budget_bytes"]))
     if batch:
         checks.append(("batch in one call <= 1.0 x xargs", batch["batch_ratio"], batch["batch_ratio"] <= 1.0))
     for name, value, ok in checks:

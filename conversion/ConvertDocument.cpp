@@ -73,6 +73,16 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
         return Refused(std::move(result), Outcome::kHeaderFailed, reader->Message());
     }
 
+    const auto cancelled = [&] {
+        if (options.cancel == nullptr || !options.cancel->load(std::memory_order_relaxed)) return false;
+        result.outcome = Outcome::kCancelled;
+        result.message = u"the conversion was cancelled";
+        return true;
+    };
+    // Reading a large document's index takes a while: a cancel meanwhile
+    // is seen before anything is staged.
+    if (cancelled()) return result;
+
     XliffWriter writer(view);
     writer.OutputFile.Create(outputName, AccessAllowedBy(inputName));
     static constexpr std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
@@ -98,11 +108,7 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
         // 64 bits, so that a count of INT32_MAX cannot overflow the loop.
         const std::int64_t count = header.SegmentCount;
         for (std::int64_t next = 1; next <= count; ++next) {
-            if (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed)) {
-                result.outcome = Outcome::kCancelled;
-                result.message = u"the conversion was cancelled";
-                return result;  // the staged file goes, and the old output stays
-            }
+            if (cancelled()) return result;  // the staged file goes, and the old output stays
             const auto index = static_cast<std::int32_t>(next);
             const ResultCode got = utf8 ? reader->GetSegmentUtf8(index, segment) : reader->GetSegment(index, record);
             if (got != kSuccess) {
@@ -118,6 +124,8 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
             }
         }
         units.Finish();
+        // The last batches take a while too; until the rename the old output stays.
+        if (cancelled()) return result;
         result.unitsWritten = units.UnitsWritten();
         if (options.progress) options.progress(count, count);
     }

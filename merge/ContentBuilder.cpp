@@ -28,6 +28,7 @@ void ContentBuilder::Begin() {
     containers_.assign(1, &top_);
     code_ = nullptr;
     text_.clear();
+    elements_ = 0;
     lineBreakEnd_ = std::string::npos;
     lists_.assign(1, ListLayout{});
     anyBoundary_ = false;
@@ -44,6 +45,7 @@ ContentBuilder::Started ContentBuilder::Start(bool xliff, std::string_view local
         return Started::kTaken;
     }
     Kind kind = Kind::kG;
+    if (elements_ == kMaxElements) return Started::kTooMany;
     if (local == "g") {
         if (containers_.size() > kMaxGDepth) return Started::kTooDeep;
     } else {
@@ -56,6 +58,7 @@ ContentBuilder::Started ContentBuilder::Start(bool xliff, std::string_view local
     ++list.elements;
     if (BoundaryLaidOut()) ++list.laidOut;
     FlushText();
+    ++elements_;
     InlineNode& node = containers_.back()->emplace_back();
     node.kind = kind;
     if (const XML_Char* id = FindAttribute(attributes, "id")) AppendUtf16(id, node.id);
@@ -80,6 +83,10 @@ ContentBuilder::Started ContentBuilder::Start(bool xliff, std::string_view local
 std::u16string ContentBuilder::Refusal(Started started, std::string_view local, std::u16string_view where) {
     if (started == Started::kTooDeep) {
         return u"<g> nested more than " + DecimalText(static_cast<std::int64_t>(kMaxGDepth)) + u" levels deep";
+    }
+    if (started == Started::kTooMany) {
+        return u"more than " + GroupedDecimalText(static_cast<std::int64_t>(kMaxElements)) + u" inline elements in " +
+               std::u16string(where);
     }
     return u"<" + Utf16(local) + u"> is not allowed in " + std::u16string(where);
 }

@@ -29,11 +29,16 @@ public:
     // do, and a file must not be able to exhaust the stack of whatever walks
     // or destroys them. Real files nest a handful of levels.
     static constexpr std::size_t kMaxGDepth = 1000;
-    enum class Started : std::uint8_t { kTaken, kNotInline, kTooDeep };
+    // More inline elements in one content are refused: each takes about a
+    // hundred bytes in the model and more in the merge's copies, against a
+    // dozen in the file, so that without a bound a file of a few MiB could
+    // take gigabytes. Real segments hold a few dozen.
+    static constexpr std::size_t kMaxElements = 10000;
+    enum class Started : std::uint8_t { kTaken, kNotInline, kTooDeep, kTooMany };
     // An element starts inside the content; `xliff`: it is in the document's
     // XLIFF namespace. Changes nothing unless it returns kTaken: kNotInline
     // for an XLIFF element that inline content does not allow, kTooDeep for a
-    // <g> beyond kMaxGDepth.
+    // <g> beyond kMaxGDepth, kTooMany for an inline element past kMaxElements.
     [[nodiscard]] Started Start(bool xliff, std::string_view local, const XML_Char** attributes);
     // The message for a Start that was not kTaken.
     [[nodiscard]] static std::u16string Refusal(Started started, std::string_view local, std::u16string_view where);
@@ -68,6 +73,7 @@ private:
     InlineContent top_;                       // the content's top level, kept for its capacity
     std::vector<InlineContent*> containers_;  // top_, then each open <g>'s children
     InlineNode* code_ = nullptr;              // the open element whose character data is its text
+    std::size_t elements_ = 0;                // inline elements in the content so far
     std::string text_;                        // UTF-8 character data not yet in a node
     std::size_t lineBreakEnd_ = std::string::npos;  // in text_, just after its last raw line break
     std::vector<ListLayout> lists_;           // parallel to containers_

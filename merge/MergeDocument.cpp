@@ -35,17 +35,29 @@ std::u16string FolderOf(std::u16string_view path) {
     return slash == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, slash + 1));
 }
 
-// Reads only as far as the first <file>, for its `original`.
+bool IsSet(const std::atomic<bool>* flag) { return flag != nullptr && flag->load(std::memory_order_relaxed); }
+
+// Reads only as far as the first <file>, for its `original`, which may
+// stand after a header of many MiB; stops once the merge is cancelled.
 class FirstFile final : public XliffHandler {
 public:
+    explicit FirstFile(const std::atomic<bool>* cancel) : cancel_(cancel) {}
     bool OnFile(const XliffFileInfo& file) override {
         info = file;
         found = true;
         return false;
     }
     bool OnUnit(XliffUnit&&) override { return false; }
+    bool KeepReading() override {
+        if (IsSet(cancel_)) cancelled = true;
+        return !cancelled;
+    }
     XliffFileInfo info;
     bool found = false;
+    bool cancelled = false;
+
+private:
+    const std::atomic<bool>* cancel_;
 };
 
 // Stands between the reader and the merge's handler: stops the reading once
@@ -56,6 +68,7 @@ public:
         : inner_(inner), options_(options), steps_(steps) {}
 
     bool OnFile(const XliffFileInfo& file) override { return !Cancelled() && inner_.OnFile(file); }
+    bool KeepReading() override { return !Cancelled(); }
 
     bool OnUnit(XliffUnit&& unit) override {
         if (Cancelled()) return false;
@@ -64,7 +77,7 @@ public:
     }
 
     bool Cancelled() {
-        if (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed)) cancelled = true;
+        if (IsSet(options_.cancel)) cancelled = true;
         return cancelled;
     }
 
@@ -86,9 +99,13 @@ MergeResult Refused(MergeResult result, Outcome outcome, std::u16string message)
 // The document the XLIFF's `original` names, relative to the XLIFF's folder,
 // as the path that really leads to it (no "..", no links): it is what the
 // merge reads and reports. Refuses in `result` when there is none.
-bool FindNamedDocument(const MergeRequest& request, MergeResult& result) {
-    FirstFile first;
+bool FindNamedDocument(const MergeRequest& request, const MergeOptions& options, MergeResult& result) {
+    FirstFile first(options.cancel);
     const XliffResult peek = ReadXliffFile(SystemPath(request.xliff), first);
+    if (first.cancelled) {
+        result = Refused(std::move(result), Outcome::kCancelled, u"the merge was cancelled");
+        return false;
+    }
     if (!first.found && !peek.Ok() && peek.code != XliffResult::Code::kStopped) {
         result = Refused(std::move(result), Outcome::kXliffRefused, peek.message);
         return false;
@@ -127,6 +144,7 @@ MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const M
     if (const XliffResult look = LookAtXliffFile(xliffName); !look.Ok()) {
         return Refused(std::move(result), Outcome::kXliffRefused, look.message);
     }
+    const auto cancelled = [&] { return Refused(std::move(result), Outcome::kCancelled, u"the merge was cancelled"); };
 
     // The document: named, beside the XLIFF, or where the XLIFF says.
     result.documentPath = request.document;
@@ -134,7 +152,7 @@ MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const M
         std::u16string beside = request.xliff.substr(0, request.xliff.size() - 3) + u"qvr";
         if (IsRegularFile(beside)) result.documentPath = std::move(beside);
     }
-    if (result.documentPath.empty() && !FindNamedDocument(request, result)) return result;
+    if (result.documentPath.empty() && !FindNamedDocument(request, options, result)) return result;
     const std::u16string& document = result.documentPath;
     // A document the XLIFF chose does not choose the output too: that goes
     // beside the XLIFF, so that a returned file cannot pick which of the
@@ -171,7 +189,6 @@ MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const M
     const std::int64_t steps = std::max<std::int64_t>(header.SegmentCount, 1);
     WatchedHandler watched(handler, options, steps);
     const XliffResult read = ReadXliffFile(xliffName, watched);
-    const auto cancelled = [&] { return Refused(std::move(result), Outcome::kCancelled, u"the merge was cancelled"); };
     if (watched.cancelled) return cancelled();
     if (handler.refused) return result;
     if (!read.Ok()) return Refused(std::move(result), Outcome::kXliffRefused, read.message);

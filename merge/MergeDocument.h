@@ -58,15 +58,22 @@ struct [[nodiscard]] MergeResult {
     std::int32_t segments = 0;         // the document's segments
     std::int32_t translated = 0;       // segments whose target came from the XLIFF (changed or not)
     std::int32_t changed = 0;          // segments whose target or status lines changed
-    std::vector<MergeLeftOut> leftOut; // in the order of the document, then units that name no segment
+    // The first kLeftOutShown (conversion/ConvertReport.h) segments and
+    // units left out, which the reports name, in the order of the document,
+    // then units that name no segment; only they are kept, so that a file of
+    // millions of them takes no memory for their reasons.
+    std::vector<MergeLeftOut> leftOut;
+    std::int64_t leftOutCount = 0;     // every segment and unit left out, those in leftOut too
 
     [[nodiscard]] bool Merged() const { return outcome == Outcome::kMerged; }
 };
 
 // How a merge runs; the defaults suit the command.
 struct MergeOptions {
-    // When it turns true, the merge stops at the next unit it reads or the
-    // next piece it writes, writes nothing and leaves no file behind
+    // When it turns true, the merge stops at the next unit it reads, the
+    // next piece of kXliffPiece bytes it parses (also inside one token of
+    // many MiB, and while it looks for the document `original` names) or
+    // the next piece it writes, writes nothing and leaves no file behind
     // (outcome kCancelled).
     const std::atomic<bool>* cancel = nullptr;
     // Called now and then, from the thread that runs the merge, with how far

@@ -1,8 +1,11 @@
 #include "merge/MergeHandler.h"
 
+#include <algorithm>
 #include <optional>
 
+#include "conversion/ConvertReport.h"
 #include "conversion/OutputRules.h"
+#include "merge/ContentBuilder.h"
 #include "merge/MergeReport.h"
 #include "reader/Cores.h"
 #include "text/MessageText.h"
@@ -33,7 +36,8 @@ bool SameLanguage(std::u16string_view a, std::u16string_view b) {
 
 MergeHandler::MergeHandler(QvrDocumentReader& reader, const DocumentHeader& header, MergeResult& result)
     : reader_(reader), header_(header), result_(result),
-      decisionOf_(static_cast<std::size_t>(header.SegmentCount) + 1, kNone),
+      named_(static_cast<std::size_t>(header.SegmentCount) + 1, false),
+      repeated_(static_cast<std::size_t>(header.SegmentCount) + 1, false),
       decisions_(UsableCores() - 1, reader.FileEncoding()) {}
 
 bool MergeHandler::OnFile(const XliffFileInfo& file) {
@@ -60,48 +64,74 @@ bool MergeHandler::OnFile(const XliffFileInfo& file) {
 bool MergeHandler::OnUnit(XliffUnit&& unit) {
     const std::optional<std::int64_t> number = unit.hasId ? SegmentNumber(unit.id) : std::nullopt;
     if (!number) {
-        unitsLeftOut_.push_back({0, unit.id, unit.hasId ? u"not a segment number" : u"has no id"});
+        UnitLeftOut(unit, unit.hasId ? u"not a segment number" : u"has no id");
         return true;
     }
     if (*number < 1 || *number > header_.SegmentCount) {
-        unitsLeftOut_.push_back({0, unit.id, u"no such segment (the document has " +
-                                                 DecimalText(header_.SegmentCount) + u")"});
+        // Worded only for the units the report names.
+        UnitLeftOut(unit, unitsLeftOut_.size() < kLeftOutShown
+                              ? u"no such segment (the document has " + DecimalText(header_.SegmentCount) + u")"
+                              : std::u16string());
         return true;
     }
     const auto index = static_cast<std::int32_t>(*number);
-    std::uint32_t& slot = decisionOf_[static_cast<std::size_t>(index)];
-    if (slot != kNone) {
+    const auto at = static_cast<std::size_t>(index);
+    if (named_[at]) {
         // Marked now, and looked at only once every unit is read.
-        slot = kRepeated;
+        repeated_[at] = true;
         return true;
     }
+    named_[at] = true;
     SegmentRecord record;
-    if (reader_.GetSegment(index, record) != kSuccess) {
+    std::size_t slot = 0;
+    if (unit.tooManyElements) {
+        SegmentDecision tooMany;
+        tooMany.segment = index;
+        tooMany.leftOut = u"holds more than " +
+                          GroupedDecimalText(static_cast<std::int64_t>(merge_detail::ContentBuilder::kMaxElements)) +
+                          u" inline elements";
+        slot = decisions_.AddDecided(std::move(tooMany));
+    } else if (reader_.GetSegment(index, record) != kSuccess) {
         SegmentDecision unreadable;
         unreadable.segment = index;
         unreadable.leftOut = u"cannot be read in the document (" + Escaped(reader_.Message()) + u")";
-        slot = static_cast<std::uint32_t>(decisions_.AddDecided(std::move(unreadable)));
+        slot = decisions_.AddDecided(std::move(unreadable));
     } else {
-        slot = static_cast<std::uint32_t>(decisions_.Add(index, std::move(unit), std::move(record)));
+        slot = decisions_.Add(index, std::move(unit), std::move(record));
     }
+    slots_.emplace_back(index, static_cast<std::uint32_t>(slot));
     return true;
+}
+
+void MergeHandler::UnitLeftOut(const XliffUnit& unit, std::u16string_view reason) {
+    ++unitsLeftOutCount_;
+    if (unitsLeftOut_.size() < kLeftOutShown) unitsLeftOut_.push_back({0, unit.id, std::u16string(reason)});
+}
+
+void MergeHandler::SegmentLeftOut(std::int32_t segment, std::u16string_view reason) {
+    ++result_.leftOutCount;
+    if (result_.leftOut.size() < kLeftOutShown) result_.leftOut.push_back({segment, {}, std::u16string(reason)});
 }
 
 void MergeHandler::Finish(QvrEdits& edits) {
     decisions_.Finish();
+    // Units mostly come in the document's order, which makes this quick.
+    std::sort(slots_.begin(), slots_.end());
+    auto next = slots_.begin();
     for (std::int32_t index = 1; index <= header_.SegmentCount; ++index) {
-        const std::uint32_t slot = decisionOf_[static_cast<std::size_t>(index)];
-        if (slot == kNone) {
-            result_.leftOut.push_back({index, {}, u"not in the XLIFF"});
+        const auto at = static_cast<std::size_t>(index);
+        if (!named_[at]) {
+            SegmentLeftOut(index, u"not in the XLIFF");
             continue;
         }
-        if (slot == kRepeated) {
-            result_.leftOut.push_back({index, {}, u"in the XLIFF more than once"});
+        const std::uint32_t slot = (next++)->second;  // every segment named has its one slot
+        if (repeated_[at]) {
+            SegmentLeftOut(index, u"in the XLIFF more than once");
             continue;
         }
         SegmentDecision& decision = decisions_[slot];
         if (!decision.leftOut.empty()) {
-            result_.leftOut.push_back({index, {}, std::move(decision.leftOut)});
+            SegmentLeftOut(index, decision.leftOut);
             continue;
         }
         ++result_.translated;
@@ -110,7 +140,11 @@ void MergeHandler::Finish(QvrEdits& edits) {
             Apply(decision, edits);
         }
     }
-    for (MergeLeftOut& unit : unitsLeftOut_) result_.leftOut.push_back(std::move(unit));
+    for (MergeLeftOut& unit : unitsLeftOut_) {
+        if (result_.leftOut.size() == kLeftOutShown) break;
+        result_.leftOut.push_back(std::move(unit));
+    }
+    result_.leftOutCount += unitsLeftOutCount_;
     SetTargetLanguage(edits);
 }
 

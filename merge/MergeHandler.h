@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "merge/DecisionBatches.h"
@@ -39,15 +41,23 @@ private:
     bool Refuse(MergeResult::Outcome outcome, std::u16string message);
     void Apply(SegmentDecision& decision, QvrEdits& edits) const;
     void SetTargetLanguage(QvrEdits& edits) const;
+    void UnitLeftOut(const XliffUnit& unit, std::u16string_view reason);
+    void SegmentLeftOut(std::int32_t segment, std::u16string_view reason);
 
     QvrDocumentReader& reader_;
     const DocumentHeader& header_;
     MergeResult& result_;
-    // Per segment: its decision's slot, kNone or kRepeated.
-    static constexpr std::uint32_t kNone = ~0u, kRepeated = ~0u - 1;
-    std::vector<std::uint32_t> decisionOf_;
+    // Per segment, two bits: a unit named it, and more than one did; and
+    // the decision's slot of each segment named, in the order of the units,
+    // so that a document of millions of segments the XLIFF leaves out costs
+    // next to nothing.
+    std::vector<bool> named_;
+    std::vector<bool> repeated_;
+    std::vector<std::pair<std::int32_t, std::uint32_t>> slots_;
     DecisionBatches decisions_;
+    // The first kLeftOutShown units that name no segment, and their count.
     std::vector<MergeLeftOut> unitsLeftOut_;
+    std::int64_t unitsLeftOutCount_ = 0;
     XliffFileInfo first_;
     int files_ = 0;
 };

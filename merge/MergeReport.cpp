@@ -1,11 +1,18 @@
 #include "merge/MergeReport.h"
 
+#include <algorithm>
+
 #include "conversion/ConvertReport.h"
 #include "text/MessageText.h"
 
 namespace morbanek {
 
 namespace {
+
+// Every one left out; a result made by hand may give only the list.
+std::size_t LeftOutTotal(const MergeResult& result) {
+    return std::max(static_cast<std::size_t>(std::max<std::int64_t>(result.leftOutCount, 0)), result.leftOut.size());
+}
 
 std::u16string Counts(const MergeResult& result) {
     return DecimalText(result.translated) + u" of " + DecimalText(result.segments) +
@@ -15,6 +22,10 @@ std::u16string Counts(const MergeResult& result) {
 }  // namespace
 
 std::vector<std::u16string> MergeLeftOutEntries(const std::vector<MergeLeftOut>& leftOut) {
+    return MergeLeftOutEntries(leftOut, leftOut.size());
+}
+
+std::vector<std::u16string> MergeLeftOutEntries(const std::vector<MergeLeftOut>& leftOut, std::size_t total) {
     std::vector<std::u16string> entries;
     for (std::size_t i = 0; i < leftOut.size() && i < kLeftOutShown; ++i) {
         const MergeLeftOut& entry = leftOut[i];
@@ -24,8 +35,8 @@ std::vector<std::u16string> MergeLeftOutEntries(const std::vector<MergeLeftOut>&
             entry.segment > 0 ? u"segment " + DecimalText(entry.segment) : u"unit " + QuotedText(entry.unitId);
         entries.push_back(which + u": " + Escaped(entry.reason));
     }
-    if (leftOut.size() > kLeftOutShown) {
-        entries.push_back(u"and " + DecimalText(static_cast<std::int64_t>(leftOut.size() - kLeftOutShown)) + u" more");
+    if (total > kLeftOutShown) {
+        entries.push_back(u"and " + DecimalText(static_cast<std::int64_t>(total - kLeftOutShown)) + u" more");
     }
     return entries;
 }
@@ -44,11 +55,11 @@ std::u16string NamedDocumentNote(const MergeResult& result) {
 
 std::u16string MergedLine(std::u16string_view xliff, const MergeResult& result) {
     std::u16string line = Escaped(xliff) + u" -> " + Escaped(result.outputPath) + u": " + Counts(result);
-    if (!result.leftOut.empty()) {
-        line += u" (" + DecimalText(static_cast<std::int64_t>(result.leftOut.size())) + u" left out: ";
-        const std::vector<std::u16string> entries = MergeLeftOutEntries(result.leftOut);
+    if (const std::size_t total = LeftOutTotal(result); total > 0) {
+        line += u" (" + DecimalText(static_cast<std::int64_t>(total)) + u" left out: ";
+        const std::vector<std::u16string> entries = MergeLeftOutEntries(result.leftOut, total);
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            if (i > 0) line += i + 1 == entries.size() && result.leftOut.size() > kLeftOutShown ? u" " : u", ";
+            if (i > 0) line += i + 1 == entries.size() && total > kLeftOutShown ? u" " : u", ";
             line += entries[i];
         }
         line += u")";
@@ -62,7 +73,8 @@ std::u16string MergedSentence(std::u16string_view xliffName, const MergeResult& 
                           Counts(result);
     if (result.documentNamedByXliff) text += u"; " + NamedDocumentNote(result);
     text += u".";
-    if (result.leftOut.empty()) return text;
+    const std::size_t total = LeftOutTotal(result);
+    if (total == 0) return text;
 // A known GCC 12 false positive in release builds: a literal joined to a
 // std::u16string, inlined, is taken for a memcpy of overlapping ranges of
 // an impossible size (-Wrestrict). Clang has no such warning.
@@ -70,13 +82,12 @@ std::u16string MergedSentence(std::u16string_view xliffName, const MergeResult& 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
 #endif
-    text += result.leftOut.size() == 1 ? u"\n1 was left out:"
-                                       : u"\n" + DecimalText(static_cast<std::int64_t>(result.leftOut.size())) +
-                                             u" were left out:";
+    text += total == 1 ? u"\n1 was left out:"
+                       : u"\n" + DecimalText(static_cast<std::int64_t>(total)) + u" were left out:";
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-    for (const std::u16string& entry : MergeLeftOutEntries(result.leftOut)) text += u"\n" + entry;
+    for (const std::u16string& entry : MergeLeftOutEntries(result.leftOut, total)) text += u"\n" + entry;
     return text;
 }
 

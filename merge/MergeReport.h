@@ -16,6 +16,9 @@ namespace morbanek {
 // differs` or `unit "x7": not a segment number`, for the first kLeftOutShown of them,
 // then `and N more` when there are more.
 [[nodiscard]] std::vector<std::u16string> MergeLeftOutEntries(const std::vector<MergeLeftOut>& leftOut);
+// The same for the list of a result, which holds the first of `total`.
+[[nodiscard]] std::vector<std::u16string> MergeLeftOutEntries(const std::vector<MergeLeftOut>& leftOut,
+                                                              std::size_t total);
 
 // Why no document was found for an XLIFF file, given the path its
 // `original` names (relative ones made whole; empty when it names none) and

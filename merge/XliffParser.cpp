@@ -74,7 +74,7 @@ private:
     }
     static void XMLCALL OnCharacters(void* data, const XML_Char* text, int length) {
         Guarded(data, [&](Reader& self) {
-            if (self.inContent_) {
+            if (self.inContent_ && !self.unit_.tooManyElements) {
                 self.content_.Characters(text, length, merge_detail::IsRawLineBreak(self.parser(), text, length));
             }
         });
@@ -181,9 +181,19 @@ private:
             ++skipped_;
             return;
         }
+        if (cut_ > 0) {
+            ++cut_;
+            return;
+        }
         const ExpandedName name = SplitName(rawName);
         if (inContent_) {
             const auto started = content_.Start(Xliff(name.space), name.local, attributes);
+            if (started == ContentBuilder::Started::kTooMany) {
+                // The unit is left out; the rest of the content is passed over.
+                unit_.tooManyElements = true;
+                cut_ = 1;
+                return;
+            }
             if (started != ContentBuilder::Started::kTaken) {
                 Stop(FailureHere(Code::kUnexpectedElement,
                                  ContentBuilder::Refusal(started, name.local,
@@ -252,6 +262,10 @@ private:
             --skipped_;
             return;
         }
+        if (cut_ > 0) {
+            --cut_;
+            return;
+        }
         if (inContent_) {
             if (content_.InsideElement()) {
                 content_.End();
@@ -273,6 +287,7 @@ private:
     std::string space_;          // the namespace of the document's XLIFF elements
     std::vector<Frame> frames_;  // the open elements that matter, from the root
     std::size_t skipped_ = 0;    // open elements of a subtree that is passed over
+    std::size_t cut_ = 0;        // open elements of a content past ContentBuilder::kMaxElements
     bool inContent_ = false;     // inside a unit's <source> or <target>
     ContentBuilder content_;
     XliffUnit unit_;
@@ -291,6 +306,8 @@ void* XliffParser::Buffer(int size) {
 bool XliffParser::FeedBuffer(std::size_t size, bool final) { return reader_->FeedBuffer(size, final); }
 
 bool XliffParser::Feed(std::string_view bytes, bool final) { return reader_->Feed(bytes.data(), bytes.size(), final); }
+
+void XliffParser::Stop() { reader_->Stop(Placeless(Code::kStopped, u"stopped by the caller")); }
 
 XliffResult XliffParser::Outcome(std::uint64_t lineOneShift) { return reader_->Outcome(lineOneShift); }
 

@@ -27,6 +27,8 @@ public:
     bool FeedBuffer(std::size_t size, bool final);
     // Parses `bytes`; false once the parse has ended.
     bool Feed(std::string_view bytes, bool final);
+    // Ends the parse as a handler's false would (kStopped).
+    void Stop();
     // How the parse ended (see ExpatRun::Outcome); throws the exception of a
     // handler call.
     [[nodiscard]] XliffResult Outcome(std::uint64_t lineOneShift);

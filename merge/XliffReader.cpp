@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -24,9 +25,6 @@ using merge_detail::Placeless;
 using merge_detail::Utf16;
 using merge_detail::XliffParser;
 using Code = XliffResult::Code;
-
-// About 128 KiB of the file at a time, read straight into expat's buffer.
-constexpr int kReadPiece = 128 * 1024;
 
 // Expat counts a byte order mark as a character of the first line; people
 // do not, since editors do not show it.
@@ -86,10 +84,16 @@ XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler) 
     XliffParser reader(handler);
     std::uint64_t shift = 0;
     for (bool first = true;; first = false) {
-        void* buffer = reader.Buffer(kReadPiece);
+        // Asked before the read, so that a stop leaves nothing read in vain.
+        if (!handler.KeepReading()) {
+            reader.Stop();
+            break;
+        }
+        // Read straight into expat's buffer.
+        void* buffer = reader.Buffer(kXliffPiece);
         ssize_t got;
         do {
-            got = ::read(fd.get(), buffer, kReadPiece);
+            got = ::read(fd.get(), buffer, kXliffPiece);
         } while (got < 0 && errno == EINTR);
         if (got < 0) return CannotRead("cannot read", systemPath, errno);
         if (first) shift = BomShift({static_cast<const char*>(buffer), static_cast<std::size_t>(got)});
@@ -99,9 +103,19 @@ XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler) 
 }
 
 XliffResult ReadXliffBytes(std::string_view bytes, XliffHandler& handler) {
+    const std::string_view start = bytes;
     XliffParser reader(handler);
-    (void)reader.Feed(bytes, true);
-    return reader.Outcome(BomShift(bytes));
+    do {
+        if (!handler.KeepReading()) {
+            reader.Stop();
+            break;
+        }
+        const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(kXliffPiece));
+        const bool last = n == bytes.size();
+        if (!reader.Feed(bytes.substr(0, n), last) || last) break;
+        bytes.remove_prefix(n);
+    } while (true);
+    return reader.Outcome(BomShift(start));
 }
 
 }  // namespace morbanek

@@ -41,6 +41,9 @@ struct XliffUnit {
     // element is missing.
     ContentLayout sourceLayout = ContentLayout::kNoBoundaries;
     ContentLayout targetLayout = ContentLayout::kNoBoundaries;
+    // The <source> or the <target> holds more inline elements than the
+    // reader keeps (ContentBuilder::kMaxElements): its content stops short.
+    bool tooManyElements = false;
 };
 
 // What the merge implements to receive a file as it is read.
@@ -53,10 +56,18 @@ public:
     // Called for each complete trans-unit, in document order; false stops
     // reading with kStopped.
     virtual bool OnUnit(XliffUnit&& unit) = 0;
+    // Called before each piece of at most kXliffPiece bytes is parsed, also
+    // inside a token of many MiB (a comment, a long text) where no other call
+    // comes; false stops reading with kStopped.
+    virtual bool KeepReading() { return true; }
 };
 
+// The most the reader hands the XML parser at once: enough that the calls
+// cost nothing, few enough that KeepReading is asked every millisecond or so.
+inline constexpr int kXliffPiece = 128 * 1024;
+
 // Reads the regular file at `systemPath` (the bytes handed to open(2)) in
-// pieces of 128 KiB and calls `handler` as it goes; returns the first
+// pieces of kXliffPiece bytes and calls `handler` as it goes; returns the first
 // problem (see XliffResult::Code), after which the handler is not called
 // again. Units before a problem have been handed out. Exceptions of the
 // handler and std::bad_alloc propagate.

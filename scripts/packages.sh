@@ -2,7 +2,11 @@
 # these lists); each list goes to scripts/ensure-packages, which is run.
 # Building and the tests: CMake's find modules for libxml2 and expat look
 # for pkg-config only as a hint, and the tests use GoogleTest without gmock.
-BUILD_PACKAGES=(cmake make g++ libgtest-dev libxml2-dev libexpat1-dev)
+# Expat before 2.5.0-1+deb12u2 takes quadratic time over a large token (a
+# comment of many MiB takes many seconds) and accepts UTF-16 with a broken
+# surrogate; the package depends on the same version (CMakeLists.txt).
+EXPAT_MINIMUM=2.5.0-1+deb12u2
+BUILD_PACKAGES=(cmake make g++ libgtest-dev libxml2-dev "libexpat1>=$EXPAT_MINIMUM" "libexpat1-dev>=$EXPAT_MINIMUM")
 # The window: Qt's package wants OpenGL; the window tests draw text off
 # screen with these fonts (Liberation Mono stands in for Courier New).
 UI_PACKAGES=(qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation)

@@ -22,7 +22,10 @@ QProgressDialog* MakeRunProgress(QWidget& window, const QString& label) {
     auto* dialog = new QProgressDialog(label, QStringLiteral("Cancel"), 0, kBarSteps, &window);
     dialog->setObjectName(QStringLiteral("dlgProgress"));
     dialog->setWindowTitle(window.windowTitle());
-    dialog->setWindowModality(Qt::WindowModal);
+    // Not modal: the window system's request to close a window that a modal
+    // dialog blocks never reaches it, and closing the window must stop the
+    // run. The window takes no input meanwhile by itself (frmMorbanek).
+    dialog->setWindowModality(Qt::NonModal);
     dialog->setAutoClose(false);
     dialog->setAutoReset(false);
     // The dialog's clock starts at its minimum value; before that it would

@@ -14,7 +14,7 @@ namespace morbanek {
 // never shows one.
 inline constexpr int kProgressDelayMs = 500;
 
-// A QProgressDialog over `window`, window-modal, with `label`, a Cancel
+// A QProgressDialog over `window`, not modal, with `label`, a Cancel
 // button and an empty bar; named "dlgProgress". It appears by itself once
 // kProgressDelayMs have passed, unless it is deleted or cancelled first,
 // and never closes or resets itself when its bar is full. The caller owns

@@ -100,6 +100,28 @@ QString TakeFileDrop(QDropEvent& event) {
     return path;
 }
 
+// The events by which a user acts on a widget.
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::InputMethod: return true;
+        default: return false;
+    }
+}
+
 }  // namespace
 
 frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
@@ -305,6 +327,9 @@ void frmMorbanek::StartRun(ConversionRun::Work work, std::function<QString(std::
     waitCursor_ = true;
 
     dlgProgress = MakeRunProgress(*this, progressLabel_(0, 0));
+    // The dialog is not modal, so that closing the window reaches it; its
+    // input is held back here instead (see eventFilter).
+    qApp->installEventFilter(this);
     // Over the dialog, the busy cursor would make its Cancel button look dead.
     dlgProgress->installEventFilter(this);
     // Its Cancel button and its close box say canceled(); Escape only
@@ -326,9 +351,17 @@ void frmMorbanek::ShowProgress(qint64 done, qint64 total) {
 }
 
 bool frmMorbanek::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show && waitCursor_ && watched == dlgProgress) {
-        QApplication::restoreOverrideCursor();
+    if (event->type() == QEvent::Show && watched == dlgProgress) {
+        if (waitCursor_) QApplication::restoreOverrideCursor();
         waitCursor_ = false;
+        // As a modal dialog would be, so that Escape reaches it at once.
+        dlgProgress->activateWindow();
+    }
+    // During a run the window and its controls take no input; the dialog,
+    // a window of its own, does.
+    if (busy_ && IsUserInput(event->type()) && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -354,6 +387,7 @@ void frmMorbanek::AbandonRun() {
 }
 
 void frmMorbanek::Unlock() {
+    qApp->removeEventFilter(this);
     DeleteProgress();
     if (waitCursor_) QApplication::restoreOverrideCursor();
     waitCursor_ = false;

@@ -64,8 +64,9 @@ public:
     // True from a click on Convert that starts a conversion or a merge until
     // it has ended and its messages have been given; the window takes no
     // input meanwhile (and SetDocument changes nothing). A run that lasts
-    // longer than kProgressDelayMs shows a window-modal progress dialog with
-    // a Cancel button. Tests wait for it to turn false (see runFinished).
+    // longer than kProgressDelayMs shows a progress dialog with a Cancel
+    // button; the dialog is not modal, so that closing the window reaches
+    // it, and the window holds back its own input instead. Tests wait for it to turn false (see runFinished).
     [[nodiscard]] bool Busy() const { return busy_; }
 
     // For tests: `observer` is called on the run's thread with each of its
@@ -81,7 +82,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    // Closing the window during a run cancels it and waits for its thread.
+    // Closing the window during a run, the dialog shown or not, cancels it
+    // and waits for its thread, which stops within a piece of its input.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

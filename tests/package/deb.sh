@@ -23,7 +23,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Description | wc -l)" -ge 3 ] || fail "Description without a long part: $(field Description)"
 # Computed from the binaries: the libraries they link, with versions.
 depends="$(field Depends)"
-for needed in 'fonts-liberation' 'libc6 (>= ' 'libqt6widgets6 (>= ' 'libstdc++6 (>= '; do
+for needed in 'fonts-liberation' 'libexpat1 (>= 2.5.0-1+deb12u2)' 'libc6 (>= ' 'libqt6widgets6 (>= ' 'libstdc++6 (>= '; do
   [[ ", $depends," == *", $needed"* ]] || fail "Depends lacks $needed: $depends"
 done
 [ "$failures" -eq 0 ] && pass "control: morbanek $version $arch, section text, Depends: $depends"

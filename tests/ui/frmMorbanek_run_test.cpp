@@ -31,6 +31,18 @@
 #include "reader/QvrDocumentReader.h"
 #include "ui/frmMorbanek.h"
 
+// The window system's request to close a window, as the platform plugin
+// makes it when the user clicks the close box: Qt's own entry point (its
+// private interface, exported from Qt Gui), declared here as Qt declares it,
+// since QWidget::close() would bypass the check that a modal window blocks
+// the window.
+class QWindowSystemInterface {
+public:
+    struct SynchronousDelivery {};
+    template <typename Delivery>
+    static bool handleCloseEvent(QWindow* window);
+};
+
 using morbanek::frmMorbanek;
 using morbanek::test::CompareText;
 using morbanek::test::Entries;
@@ -243,8 +255,9 @@ private slots:
         QVERIFY(window.form.Busy());
         QVERIFY(window.WaitForDialog());
         QProgressDialog* dialog = window.Dialog();
-        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
-        QCOMPARE(QApplication::activeModalWidget(), dialog);
+        // Not modal, so that the window system's close reaches the window.
+        QCOMPARE(dialog->windowModality(), Qt::NonModal);
+        QVERIFY(QGuiApplication::modalWindow() == nullptr);
         QVERIFY(QTest::qWaitFor([&] { return window.ViewHasText(); }, 10000));
         QVERIFY(gate.Reached());
         if (escape) {
@@ -362,6 +375,64 @@ private slots:
         window.reset();
         QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("doc.xlf"))), QByteArray("earlier output"));
         QCOMPARE(Entries(dir), QStringList{QStringLiteral("doc.xlf")});
+    }
+
+    // A merge whose XLIFF holds a comment of 48 MiB after its first units,
+    // stopped while the parser is inside the comment: by Escape on the
+    // dialog, by the window system closing the window while the dialog
+    // shows, or by closing the window before the dialog shows. After the
+    // comment comes what would refuse the file, which the merge never reads:
+    // nothing is said, the old output stays byte for byte, nothing is left,
+    // and a closed window is closed with its run's thread joined.
+    void stopInsideABigToken_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << QStringLiteral("escape");
+        QTest::newRow("window system's close, dialog shown") << QStringLiteral("close");
+        QTest::newRow("close before the dialog shows") << QStringLiteral("early close");
+    }
+    void stopInsideABigToken() {
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        const Documents documents(256);
+        QByteArray xliff = documents.xliff;
+        xliff.insert(xliff.indexOf("  </body>"), "<!--" + QByteArray(48 << 20, 'c') + "-->\r\n<<");
+        QVERIFY(WriteBytes(dir.filePath(QStringLiteral("doc.qvr")), documents.qvr));
+        QVERIFY(WriteBytes(dir.filePath(QStringLiteral("doc.xlf")), xliff));
+        const QByteArray old = "the merged document of last week\n";
+        QVERIFY(WriteBytes(dir.filePath(QStringLiteral("doc.translated.qvr")), old));
+        const QStringList before = Entries(dir);
+        Gate gate;
+        auto window = std::make_unique<Window>();
+        // The first report comes with the 256th unit, right before the comment.
+        window->form.SetProgressObserver([&gate](std::int64_t, std::int64_t) { gate.Wait(); });
+        const auto release = qScopeGuard([&] { gate.Open(); });
+        window->Start(dir.filePath(QStringLiteral("doc.xlf")));
+        QVERIFY(QTest::qWaitFor([&] { return gate.Reached(); }, 10000));
+        if (how == QStringLiteral("early close")) {
+            QVERIFY(!window->Dialog()->isVisible());
+            gate.Open();
+            QVERIFY(window->form.close());
+        } else {
+            QVERIFY(window->WaitForDialog());
+            if (how == QStringLiteral("escape")) {
+                QTest::keyClick(window->Dialog(), Qt::Key_Escape);
+                gate.Open();
+            } else {
+                // Let go first: the close waits for the run's thread.
+                gate.Open();
+                QVERIFY(QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                    window->form.windowHandle()));
+            }
+            QVERIFY(WaitForIdle(window->form));
+        }
+        QVERIFY(!window->form.Busy());
+        QCOMPARE(window->form.isVisible(), how == QStringLiteral("escape"));
+        QCOMPARE(window->messages.size(), 0);
+        QVERIFY(window->Dialog() == nullptr);
+        QCOMPARE(window->txtXLIFF->toPlainText(), QString());
+        window.reset();
+        QCOMPARE(ReadBytes(dir.filePath(QStringLiteral("doc.translated.qvr"))), old);
+        QCOMPARE(Entries(dir), before);
     }
 };
 
