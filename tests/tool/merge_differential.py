@@ -578,6 +578,11 @@ def report(check, seed):
         for key in ("source", "tool_source", "tool", "expected", "merge", "converted"):
             if key in smallest:
                 print("    %-11s %r" % (key + ":", smallest[key]))
+        if smallest["segment"] > 0:
+            with open(case["edited"], encoding="utf-8-sig", errors="replace") as f:
+                unit = re.search(r'<trans-unit id="%d".*?</trans-unit>' % smallest["segment"], f.read(), re.S)
+            if unit:
+                print("    as the tool wrote it: %r" % unit.group(0))
     if check.failures:
         smallest = min(check.failures, key=lambda f: len(f["case"]["data"]))
         case = smallest["case"]
