@@ -12,7 +12,11 @@ BUILD_PACKAGES=(cmake make g++ libgtest-dev libxml2-dev "libexpat1>=$EXPAT_MINIM
 UI_PACKAGES=(qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 BENCH_PACKAGES=(python3 gnuplot-nox translate-toolkit)
-TOOL_PACKAGES=(python3 translate-toolkit)
+TOOL_PACKAGES=(python3 translate-toolkit nodejs)
+# npm, for the npm packages of the tool checks (tests/tool/npm/): NodeSource's
+# nodejs holds it and conflicts with Debian's npm, so ./test installs this
+# only where there is no npm command.
+TOOL_NPM_PACKAGES=(npm)
 ICON_PACKAGES=(librsvg2-bin)
 # The Debian package: CPack's DEB generator needs dpkg-shlibdeps and file.
 PACKAGE_BUILD_PACKAGES=(dpkg-dev file)
