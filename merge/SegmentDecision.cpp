@@ -24,11 +24,12 @@ SegmentDecision DecideSegment(std::int32_t index, const XliffUnit& unit, const S
     decision.segment = index;
     const InlineContent source = Converted(record.SourceText);
     // A tool that lays inline content out does so in the whole unit, and
-    // the unit's file shows it; once that layout is set aside, the source
-    // must say exactly what the document's says.
+    // the unit's file shows it; that layout is set aside. White space next
+    // to an inline element still does not decide whether a source is the
+    // document's: the npm package drops a text of white space alone between
+    // two elements, and a line break that ends a text before one.
     const bool laidOut = unit.source && LaidOut(unit, source);
-    if (!unit.source || !(laidOut ? SameTaken(WithoutLayout(*unit.source), source, unit.sourcePreserve)
-                                  : SameContent(*unit.source, source, unit.sourcePreserve))) {
+    if (!unit.source || !SameContent(laidOut ? WithoutLayout(*unit.source) : *unit.source, source, unit.sourcePreserve)) {
         decision.leftOut = u"source text differs";
         return decision;
     }

@@ -24,9 +24,9 @@ struct SegmentDecision {
 
 // Decides segment `index`, read as `record`, against its `unit`: merged
 // when the unit's source says what the segment's source says (white space
-// as InlineCompare reads it: exactly, once the layout of a unit the file
-// lays out is set aside, else with white space next to inline elements
-// ignored) and it has a target; left out, with the reason, otherwise, and so
+// as InlineCompare reads it, with white space next to inline elements
+// ignored, once the layout of a unit the file lays out is set aside) and it
+// has a target; left out, with the reason, otherwise, and so
 // is a unit whose state or target QVR markup is not one line of text
 // (IsLineText). A target the same as the segment's by XML's white-space
 // rule, or a status the same as its, is not changed. Throws only

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ToolMerge{"NpmXliff", "tools.npm-xliff.xlf", "tools.npm-xliff.merged.qvr",
                               {"segment 11: no translation", "segment 14: source text differs"}},
                     ToolMerge{"NpmXliffLayout", "layout.npm-xliff.xlf", "layout.npm-xliff.merged.qvr",
-                              {"segment 4: source text differs"}, "layout.qvr"}),
+                              {}, "layout.qvr"}),
     test::CaseName());
 
 }  // namespace

@@ -316,19 +316,23 @@ def npm_jobs(jobs, folder, modules):
 
 # ---- the checks ----
 
-REPORT = re.compile(r"^.* -> .*: \d+ of \d+ segments? translated(?: \((\d+) left out: (.*)\))?$")
+REPORT = re.compile(r"^.* -> .*: \d+ of \d+ segments? translated(?: \((\d+) left out: (.*)\))?(?:; the document it names, .*, was read)?$")
 
 
 def left_out(line):
-    """segment or 'unit "id"' -> reason, from xliff2qvr's report line."""
+    """segment or 'unit "id"' -> reason, from xliff2qvr's report line, whose
+    entries read `segment 3: reason` and `unit "x": reason`."""
     m = REPORT.match(line)
     if not m:
         raise ValueError("not a report line: %r" % line)
     entries = {}
     if m.group(1):
-        for entry in re.split(r", (?=\d+ |unit \")", m.group(2)):
-            key, _, reason = entry.partition(" ") if not entry.startswith("unit ") else \
-                (entry[:entry.index('"', 6) + 1], " ", entry[entry.index('"', 6) + 2:])
+        for entry in re.split(r", (?=segment \d+: |unit \")", m.group(2)):
+            if entry.startswith("segment "):
+                key, _, reason = entry[len("segment "):].partition(": ")
+            else:
+                close = entry.index('": ', 6)
+                key, reason = entry[:close + 1], entry[close + 3:]
             entries[key] = reason
         if len(entries) != int(m.group(1)):
             raise ValueError("%s left out, %d listed: %r" % (m.group(1), len(entries), line))
@@ -485,10 +489,17 @@ class Check:
                       merge=new_status, source=source_markup)
 
 
+def holds_cr(content):
+    """Whether a text of `content`, at any depth, holds a CR."""
+    return any("\r" in n if isinstance(n, str) else n[0] == "g" and holds_cr(n[2]) for n in content)
+
+
 def unfaithful(ours, edits, read):
     """The units whose target the npm package reads back other than it was
     told to write it (see npm_readable; the document's own targets are not
-    made so): no reference for them."""
+    made so), or than XML reads it (the package writes a CR as it stands,
+    which XML reads as a line feed, and reads it back as a CR itself): no
+    reference for them."""
     out = set()
     for uid, (source, target, _) in ours.items():
         change = edits.get(uid, {})
@@ -496,7 +507,7 @@ def unfaithful(ours, edits, read):
             continue
         want_target = [change["plain"]] if "plain" in change else change["target"] if "target" in change else target
         got = read.get(uid, [None])[0]
-        if got is None or (got[1] or []) != tidy(want_target or []):
+        if got is None or (got[1] or []) != tidy(want_target or []) or holds_cr(got[1] or []):
             out.add(uid)
     return out
 
