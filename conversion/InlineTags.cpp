@@ -2,8 +2,8 @@
 
 #include "conversion/ContentRules.h"
 #include "conversion/Escaping.h"
+#include "conversion/WhitespaceRule.h"
 #include "conversion/modMorbanek.h"
-#include "text/XmlCharacters.h"
 
 namespace morbanek {
 
@@ -36,26 +36,6 @@ void AppendElement(std::string_view open, std::basic_string_view<CharT> id, std:
     AppendAscii(out, open);
     AppendAttributeValue(id, out);
     AppendAscii(out, close);
-}
-
-// The character a reference in our own output stands for: the five
-// entities and numeric references, all well-formed by construction.
-template <class CharT>
-char32_t ReferenceValue(std::basic_string_view<CharT> reference) {
-    static constexpr std::pair<std::string_view, char32_t> kEntities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-    for (const auto& [entity, value] : kEntities) {
-        if (reference.size() == entity.size() && HoldsAsciiAt(reference, 0, entity)) return value;
-    }
-    const bool hex = reference.size() > 3 && UnitValue(reference[2]) == 'x';
-    char32_t value = 0;
-    for (std::size_t k = hex ? 3 : 2; k + 1 < reference.size(); ++k) {
-        const char32_t c = UnitValue(reference[k]);
-        const int digit = hex ? HexValue(c) : static_cast<int>(c - '0');
-        value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
-        if (value > 0x10FFFF) return 0x10FFFF;  // not white space; stays small
-    }
-    return value;
 }
 
 }  // namespace
@@ -115,51 +95,9 @@ void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<Char
 
 template <class CharT>
 bool WhitespaceMattersIn(std::basic_string_view<CharT> content) {
-    using View = std::basic_string_view<CharT>;
-    bool anyCharacter = false;    // a character of text seen yet
-    bool lastWasSpace = false;    // the latest character of text was white space
-    bool runHasText = false;      // the text since the latest tag holds a character
-    bool runIsSpace = true;       // ... and every one of them is white space
-    const auto endRun = [&] {
-        const bool onlySpace = runHasText && runIsSpace;
-        runHasText = false;
-        runIsSpace = true;
-        return onlySpace;
-    };
-    const auto plain = [](char32_t c) { return c > ' ' && c != '<' && c != '&'; };
-    for (std::size_t i = 0; i < content.size();) {
-        char32_t c = UnitValue(content[i]);
-        if (plain(c)) {
-            // Most of a text: characters that are neither white space nor
-            // markup, settled as one run.
-            while (i < content.size() && plain(UnitValue(content[i]))) ++i;
-            anyCharacter = true;
-            lastWasSpace = false;
-            runHasText = true;
-            runIsSpace = false;
-            continue;
-        }
-        if (c == '<') {
-            if (endRun()) return true;
-            const std::size_t close = FindUnit(content, '>', i);
-            i = close == View::npos ? content.size() : close + 1;
-            continue;
-        }
-        std::size_t length = 1;
-        if (c == '&') {
-            const std::size_t semicolon = FindUnit(content, ';', i);
-            length = semicolon == View::npos ? 1 : semicolon - i + 1;
-            c = length == 1 ? c : ReferenceValue(content.substr(i, length));
-        }
-        i += length;
-        const bool space = IsXmlSpace(c);
-        if (space && (c != ' ' || !anyCharacter || lastWasSpace)) return true;
-        anyCharacter = true;
-        lastWasSpace = space;
-        runHasText = true;
-        runIsSpace = runIsSpace && space;
-    }
-    return lastWasSpace || endRun();
+    WhitespaceCheck<CharT> check;
+    check.Feed(content);
+    return check.Matters();
 }
 
 template void FindInlineTags(std::u16string_view, std::vector<InlineTag>&, std::vector<std::size_t>&);

@@ -519,6 +519,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SpaceCase{"LeadingBlankOfTheTarget", u"a", u" a", true},
                     SpaceCase{"TabInTheSource", u"a\tb", u"a", true},
                     SpaceCase{"OnlyWhitespaceBetweenTags", u"<b>x</b> <i>y</i>", u"<b>x</b><i>y</i>", true},
+                    SpaceCase{"TrailingBlankInsideATagOfTheTarget", u"Press <b>OK</b> now", u"Dr\u00FCcken <b>OK </b>jetzt", true},
+                    SpaceCase{"TrailingNoBreakSpaceOfTheSource", u"a\u00A0", u"a", true},
                     SpaceCase{"EmptyTexts", u"", u"", false}),
     test::CaseName());
 
