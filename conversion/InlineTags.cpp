@@ -9,14 +9,41 @@ namespace morbanek {
 
 namespace {
 
+// Hands `out` to `drain` once it is full; called between whole pieces.
+template <class CharT>
+void DrainIfFull(std::basic_string<CharT>& out, const ContentDrain<CharT>* drain) {
+    if (drain != nullptr && out.size() >= kDrainAt) (*drain)(out);
+}
+
 // Text between tags: passes unchanged except what would not be well-formed
 // or would read back differently.
 template <class CharT>
-void AppendContent(std::basic_string_view<CharT> text, std::size_t begin, std::size_t end, std::basic_string<CharT>& out) {
+void AppendContent(std::basic_string_view<CharT> text, std::size_t begin, std::size_t end, std::basic_string<CharT>& out,
+                   const ContentDrain<CharT>* drain) {
     struct Writer {
         std::basic_string<CharT>& out;
-        void Plain(std::basic_string_view<CharT> run) { out.append(run); }
-        void Reference(std::basic_string_view<CharT> reference) { out.append(reference); }
+        const ContentDrain<CharT>* drain;
+        void Plain(std::basic_string_view<CharT> run) {
+            // A run of a huge text goes in pieces that end between
+            // characters.
+            while (drain != nullptr && run.size() > kDrainAt) {
+                std::size_t cut = kDrainAt;
+                if constexpr (sizeof(CharT) == 1) {
+                    while ((UnitValue(run[cut]) & 0xC0) == 0x80) --cut;
+                } else {
+                    if (IsLowSurrogate(run[cut])) --cut;
+                }
+                out.append(run.substr(0, cut));
+                (*drain)(out);
+                run.remove_prefix(cut);
+            }
+            out.append(run);
+            DrainIfFull(out, drain);
+        }
+        void Reference(std::basic_string_view<CharT> reference) {
+            out.append(reference);
+            DrainIfFull(out, drain);
+        }
         void Markup(char32_t c, bool endsCdataMarker) {
             switch (c) {
                 case '&': AppendAscii(out, "&amp;"); break;
@@ -24,10 +51,62 @@ void AppendContent(std::basic_string_view<CharT> text, std::size_t begin, std::s
                 case '>': AppendAscii(out, endsCdataMarker ? "&gt;" : ">"); break;
                 default: AppendAscii(out, "&#13;"); break;  // a reader would turn a raw CR into LF
             }
+            DrainIfFull(out, drain);
         }
-        std::size_t Character(std::basic_string_view<CharT> chunk, std::size_t i) { return AppendCharacter(chunk, i, out); }
+        std::size_t Character(std::basic_string_view<CharT> chunk, std::size_t i) {
+            const std::size_t length = AppendCharacter(chunk, i, out);
+            DrainIfFull(out, drain);
+            return length;
+        }
     };
-    ForEachContentPiece(text, begin, end, Writer{out});
+    ForEachContentPiece(text, begin, end, Writer{out, drain});
+}
+
+// What a tag from text[open] to text[close] ('<' to '>') is by its shape:
+// empty ("/>"), an end tag ("</"), or else a start tag.
+template <class CharT>
+InlineTag::Kind ShapeOf(std::basic_string_view<CharT> text, std::size_t open, std::size_t close) {
+    if (close - open >= 2 && UnitValue(text[close - 1]) == '/') return InlineTag::Kind::kEmpty;
+    return UnitValue(text[open + 1]) == '/' ? InlineTag::Kind::kEnd : InlineTag::Kind::kStart;
+}
+
+// Fills `kinds` with the kind of each tag of `text`, paired by nesting as
+// FindInlineTags pairs them, one byte a tag: an end tag is paired when a
+// start tag is open before it, and a start tag when, going backwards, a
+// paired end tag after it is still unmatched, which pairs the same tags as
+// a stack would without one.
+template <class CharT>
+void FindTagKinds(std::basic_string_view<CharT> text, std::vector<std::uint8_t>& kinds) {
+    using Kind = InlineTag::Kind;
+    using View = std::basic_string_view<CharT>;
+    kinds.clear();
+    std::size_t open = 0;
+    for (std::size_t p = FindUnit(text, '<', 0); p != View::npos; p = FindUnit(text, '<', p)) {
+        const std::size_t q = FindUnit(text, '>', p + 1);
+        if (q == View::npos) break;
+        Kind kind = ShapeOf(text, p, q);
+        if (kind == Kind::kStart) ++open;
+        if (kind == Kind::kEnd) {
+            if (open == 0) {
+                kind = Kind::kUnpairedEnd;
+            } else {
+                --open;
+            }
+        }
+        kinds.push_back(static_cast<std::uint8_t>(kind));
+        p = q + 1;
+    }
+    std::size_t unmatchedEnds = 0;
+    for (auto k = kinds.rbegin(); k != kinds.rend(); ++k) {
+        if (*k == static_cast<std::uint8_t>(Kind::kEnd)) ++unmatchedEnds;
+        if (*k == static_cast<std::uint8_t>(Kind::kStart)) {
+            if (unmatchedEnds == 0) {
+                *k = static_cast<std::uint8_t>(Kind::kUnpairedStart);
+            } else {
+                --unmatchedEnds;
+            }
+        }
+    }
 }
 
 template <class CharT>
@@ -49,11 +128,8 @@ void FindInlineTags(std::basic_string_view<CharT> text, std::vector<InlineTag>& 
     for (std::size_t p = FindUnit(text, '<', 0); p != View::npos; p = FindUnit(text, '<', p)) {
         const std::size_t q = FindUnit(text, '>', p + 1);
         if (q == View::npos) break;
-        InlineTag tag{p, q, Kind::kStart, InlineTag::kNoPartner};
-        if (q - p >= 2 && UnitValue(text[q - 1]) == '/') {
-            tag.kind = Kind::kEmpty;
-        } else if (UnitValue(text[p + 1]) == '/') {
-            tag.kind = Kind::kEnd;
+        InlineTag tag{p, q, ShapeOf(text, p, q), InlineTag::kNoPartner};
+        if (tag.kind == Kind::kEnd) {
             if (open.empty()) {
                 tag.kind = Kind::kUnpairedEnd;
             } else {
@@ -61,7 +137,7 @@ void FindInlineTags(std::basic_string_view<CharT> text, std::vector<InlineTag>& 
                 tags[open.back()].partner = tags.size();
                 open.pop_back();
             }
-        } else {
+        } else if (tag.kind == Kind::kStart) {
             open.push_back(tags.size());
         }
         tags.push_back(tag);
@@ -71,26 +147,32 @@ void FindInlineTags(std::basic_string_view<CharT> text, std::vector<InlineTag>& 
 }
 
 template <class CharT>
-void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<CharT>& out, std::vector<InlineTag>& tags,
-                      std::vector<std::size_t>& open) {
+void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<CharT>& out, TagScratch& scratch,
+                      const ContentDrain<CharT>* drain) {
     using Kind = InlineTag::Kind;
-    FindInlineTags(text, tags, open);
-    // Then the content between the tags and the elements in their place.
+    using View = std::basic_string_view<CharT>;
+    FindTagKinds(text, scratch.kinds);
+    // Then the content between the tags and the elements in their place,
+    // finding the tags again as FindTagKinds found them.
     std::size_t at = 0;
-    for (const InlineTag& tag : tags) {
-        AppendContent(text, at, tag.open, out);
-        const std::size_t innerLength = tag.close - tag.open - 1;
-        const std::basic_string_view<CharT> inner = text.substr(tag.open + 1, innerLength);
-        switch (tag.kind) {
+    std::size_t p = FindUnit(text, '<', 0);
+    for (const std::uint8_t kind : scratch.kinds) {
+        const std::size_t q = FindUnit(text, '>', p + 1);
+        AppendContent(text, at, p, out, drain);
+        const std::size_t innerLength = q - p - 1;
+        const View inner = text.substr(p + 1, innerLength);
+        switch (static_cast<Kind>(kind)) {
             case Kind::kEmpty: AppendElement("<x id=\"", inner.substr(0, innerLength - 1), "\"/>", out); break;
             case Kind::kEnd: AppendAscii(out, "</g>"); break;
             case Kind::kStart: AppendElement("<g id=\"", inner, "\">", out); break;
             case Kind::kUnpairedStart: AppendElement("<bx id=\"", inner, "\"/>", out); break;
             case Kind::kUnpairedEnd: AppendElement("<ex id=\"", inner, "\"/>", out); break;
         }
-        at = tag.close + 1;
+        DrainIfFull(out, drain);
+        at = q + 1;
+        p = FindUnit(text, '<', at);
     }
-    AppendContent(text, at, text.size(), out);
+    AppendContent(text, at, text.size(), out, drain);
 }
 
 template <class CharT>
@@ -102,17 +184,16 @@ bool WhitespaceMattersIn(std::basic_string_view<CharT> content) {
 
 template void FindInlineTags(std::u16string_view, std::vector<InlineTag>&, std::vector<std::size_t>&);
 template void FindInlineTags(std::string_view, std::vector<InlineTag>&, std::vector<std::size_t>&);
-template void AppendInlineTags(std::u16string_view, std::u16string&, std::vector<InlineTag>&, std::vector<std::size_t>&);
-template void AppendInlineTags(std::string_view, std::string&, std::vector<InlineTag>&, std::vector<std::size_t>&);
+template void AppendInlineTags(std::u16string_view, std::u16string&, TagScratch&, const ContentDrain<char16_t>*);
+template void AppendInlineTags(std::string_view, std::string&, TagScratch&, const ContentDrain<char>*);
 template bool WhitespaceMattersIn(std::u16string_view);
 template bool WhitespaceMattersIn(std::string_view);
 
 std::u16string ConvertInlineTags(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    std::vector<InlineTag> tags;
-    std::vector<std::size_t> open;
-    AppendInlineTags(text, out, tags, open);
+    TagScratch scratch;
+    AppendInlineTags(text, out, scratch);
     return out;
 }
 
