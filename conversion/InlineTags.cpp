@@ -74,12 +74,16 @@ InlineTag::Kind ShapeOf(std::basic_string_view<CharT> text, std::size_t open, st
 // FindInlineTags pairs them, one byte a tag: an end tag is paired when a
 // start tag is open before it, and a start tag when, going backwards, a
 // paired end tag after it is still unmatched, which pairs the same tags as
-// a stack would without one.
+// a stack would without one. A text below kPlacesBelow units also has
+// where each tag lies kept in `places`, which spares a second search.
 template <class CharT>
-void FindTagKinds(std::basic_string_view<CharT> text, std::vector<std::uint8_t>& kinds) {
+void FindTagKinds(std::basic_string_view<CharT> text, TagScratch& scratch) {
     using Kind = InlineTag::Kind;
     using View = std::basic_string_view<CharT>;
+    std::vector<std::uint8_t>& kinds = scratch.kinds;
     kinds.clear();
+    scratch.places.clear();
+    const bool keepPlaces = text.size() < TagScratch::kPlacesBelow;
     std::size_t open = 0;
     for (std::size_t p = FindUnit(text, '<', 0); p != View::npos; p = FindUnit(text, '<', p)) {
         const std::size_t q = FindUnit(text, '>', p + 1);
@@ -94,6 +98,7 @@ void FindTagKinds(std::basic_string_view<CharT> text, std::vector<std::uint8_t>&
             }
         }
         kinds.push_back(static_cast<std::uint8_t>(kind));
+        if (keepPlaces) scratch.places.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(q)});
         p = q + 1;
     }
     std::size_t unmatchedEnds = 0;
@@ -151,13 +156,15 @@ void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<Char
                       const ContentDrain<CharT>* drain) {
     using Kind = InlineTag::Kind;
     using View = std::basic_string_view<CharT>;
-    FindTagKinds(text, scratch.kinds);
+    FindTagKinds(text, scratch);
     // Then the content between the tags and the elements in their place,
-    // finding the tags again as FindTagKinds found them.
+    // where FindTagKinds found the tags (finding them again in a huge text).
+    const bool placed = !scratch.kinds.empty() && !scratch.places.empty();
     std::size_t at = 0;
-    std::size_t p = FindUnit(text, '<', 0);
-    for (const std::uint8_t kind : scratch.kinds) {
-        const std::size_t q = FindUnit(text, '>', p + 1);
+    for (std::size_t k = 0; k < scratch.kinds.size(); ++k) {
+        const std::uint8_t kind = scratch.kinds[k];
+        const std::size_t p = placed ? scratch.places[k].first : FindUnit(text, '<', at);
+        const std::size_t q = placed ? scratch.places[k].second : FindUnit(text, '>', p + 1);
         AppendContent(text, at, p, out, drain);
         const std::size_t innerLength = q - p - 1;
         const View inner = text.substr(p + 1, innerLength);
@@ -170,7 +177,6 @@ void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<Char
         }
         DrainIfFull(out, drain);
         at = q + 1;
-        p = FindUnit(text, '<', at);
     }
     AppendContent(text, at, text.size(), out, drain);
 }

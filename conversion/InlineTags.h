@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morbanek {
@@ -31,9 +32,12 @@ template <class CharT>
 void FindInlineTags(std::basic_string_view<CharT> text, std::vector<InlineTag>& tags, std::vector<std::size_t>& open);
 
 // What AppendInlineTags keeps between calls, so that a run of texts
-// allocates little: one byte for each tag of the text, whatever its size.
+// allocates little: one byte for each tag of the text, and for a text below
+// kPlacesBelow units where each tag lies.
 struct TagScratch {
+    static constexpr std::size_t kPlacesBelow = std::size_t{1} << 20;
     std::vector<std::uint8_t> kinds;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> places;
 };
 
 // Takes the content converted so far from `out` (and leaves `out` empty),

@@ -62,18 +62,24 @@ char32_t LastCharacter(std::basic_string_view<CharT> text, std::size_t begin, st
 template <class CharT>
 void WhitespaceCheck<CharT>::Feed(std::basic_string_view<CharT> content) {
     using View = std::basic_string_view<CharT>;
+    // A copy the compiler can keep in registers: the members might alias
+    // the bytes of a UTF-8 text.
+    State s = state_;
     const auto endRun = [&] {
-        const bool onlySpace = runHasText_ && runIsSpace_;
-        runHasText_ = false;
-        runIsSpace_ = true;
+        const bool onlySpace = s.runHasText && s.runIsSpace;
+        s.runHasText = false;
+        s.runIsSpace = true;
         return onlySpace;
     };
     // White space a reader may strip: at either end of the whole text (tags
     // left out) or of a g's text, where Translate Toolkit strips every
     // character str.isspace() takes.
-    const auto atAnEnd = [&] { return !anyCharacter_ || atGroupStart_; };
+    const auto atAnEnd = [&] { return !s.anyCharacter || s.atGroupStart; };
     const auto plain = [](char32_t c) { return c > ' ' && c != '<' && c != '&'; };
-    for (std::size_t i = 0; i < content.size() && !matters_;) {
+    if (s.matters) return;
+    // Once it matters nothing else does: it says so and stops.
+    const auto found = [this] { state_.matters = true; };
+    for (std::size_t i = 0; i < content.size();) {
         char32_t c = UnitValue(content[i]);
         if (plain(c)) {
             // Most of a text: characters that are neither markup nor XML
@@ -81,22 +87,31 @@ void WhitespaceCheck<CharT>::Feed(std::basic_string_view<CharT> content) {
             // character can stand at an end.
             const std::size_t start = i;
             while (i < content.size() && plain(UnitValue(content[i]))) ++i;
-            if (atAnEnd() && IsUnicodeSpace(CharacterAt(content, start))) matters_ = true;
-            lastWasWide_ = IsUnicodeSpace(LastCharacter(content, start, i));
-            anyCharacter_ = true;
-            lastWasSpace_ = false;
-            atGroupStart_ = false;
-            runHasText_ = true;
-            runIsSpace_ = false;
+            // Every such white space lies above U+007F.
+            if (c >= 0x80 && atAnEnd() && IsUnicodeSpace(CharacterAt(content, start))) return found();
+            s.lastWasWide = UnitValue(content[i - 1]) >= 0x80 && IsUnicodeSpace(LastCharacter(content, start, i));
+            s.anyCharacter = true;
+            s.lastWasSpace = false;
+            s.atGroupStart = false;
+            s.runHasText = true;
+            s.runIsSpace = false;
             continue;
         }
         if (c == '<') {
             const bool endTag = i + 1 < content.size() && UnitValue(content[i + 1]) == '/';
-            if (endTag && runHasText_ && lastWasWide_) matters_ = true;
-            if (endRun()) matters_ = true;
+            if (endTag && s.runHasText && s.lastWasWide) return found();
+            if (endRun()) return found();
             const std::size_t close = FindUnit(content, '>', i);
-            atGroupStart_ = !endTag && close != View::npos && UnitValue(content[close - 1]) != '/';
+            s.atGroupStart = !endTag && close != View::npos && UnitValue(content[close - 1]) != '/';
             i = close == View::npos ? content.size() : close + 1;
+            continue;
+        }
+        if (c == ' ') {
+            // The commonest of the rest: a blank between words.
+            if (s.lastWasSpace || atAnEnd()) return found();
+            s.anyCharacter = s.lastWasSpace = s.lastWasWide = s.runHasText = true;
+            s.atGroupStart = false;
+            ++i;
             continue;
         }
         std::size_t length = 1;
@@ -108,15 +123,16 @@ void WhitespaceCheck<CharT>::Feed(std::basic_string_view<CharT> content) {
         i += length;
         const bool space = IsXmlSpace(c);
         const bool wide = IsUnicodeSpace(c);
-        if (space && (c != ' ' || lastWasSpace_)) matters_ = true;
-        if (wide && atAnEnd()) matters_ = true;
-        anyCharacter_ = true;
-        lastWasSpace_ = space;
-        lastWasWide_ = wide;
-        atGroupStart_ = false;
-        runHasText_ = true;
-        runIsSpace_ = runIsSpace_ && space;
+        if (space && (c != ' ' || s.lastWasSpace)) return found();
+        if (wide && atAnEnd()) return found();
+        s.anyCharacter = true;
+        s.lastWasSpace = space;
+        s.lastWasWide = wide;
+        s.atGroupStart = false;
+        s.runHasText = true;
+        s.runIsSpace = s.runIsSpace && space;
     }
+    state_ = s;
 }
 
 template class WhitespaceCheck<char16_t>;

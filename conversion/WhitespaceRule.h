@@ -18,16 +18,21 @@ public:
     void Feed(std::basic_string_view<CharT> piece);
     // True when the content fed so far, taken as the whole, holds white
     // space a reader may change.
-    [[nodiscard]] bool Matters() const { return matters_ || lastWasWide_ || (runHasText_ && runIsSpace_); }
+    [[nodiscard]] bool Matters() const {
+        return state_.matters || state_.lastWasWide || (state_.runHasText && state_.runIsSpace);
+    }
 
 private:
-    bool matters_ = false;
-    bool anyCharacter_ = false;  // a character of text seen yet
-    bool lastWasSpace_ = false;  // the latest character of text was XML white space
-    bool lastWasWide_ = false;   // ... was any character IsUnicodeSpace takes
-    bool atGroupStart_ = false;  // right after a g's start tag
-    bool runHasText_ = false;    // the text since the latest tag holds a character
-    bool runIsSpace_ = true;     // ... and every one of them is XML white space
+    struct State {
+        bool matters = false;
+        bool anyCharacter = false;  // a character of text seen yet
+        bool lastWasSpace = false;  // the latest character of text was XML white space
+        bool lastWasWide = false;   // ... was any character IsUnicodeSpace takes
+        bool atGroupStart = false;  // right after a g's start tag
+        bool runHasText = false;    // the text since the latest tag holds a character
+        bool runIsSpace = true;     // ... and every one of them is XML white space
+    };
+    State state_;
 };
 
 }  // namespace morbanek
