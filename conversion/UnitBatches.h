@@ -2,7 +2,9 @@
 // threads and written in the order of the segments, by whichever thread
 // finishes the batch that is due, or, for a view that shows lines, by the
 // calling thread alone: the file and the view get one batch at a time, in
-// order. What comes out is the same whatever the number of threads.
+// order. A huge segment goes alone, written in pieces by the calling thread
+// after the batches before it. What comes out is the same whatever the
+// number of threads.
 #pragma once
 
 #include <condition_variable>
