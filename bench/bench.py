@@ -190,6 +190,70 @@ def measure_batch(tools, data_dir, runs):
             "xargs_s": median(theirs), "cores": cores}
 
 
+HUGE_SEGMENTS = [  # (what, the markup repeated, bytes of it) in one segment, its target "x"
+    ("11 MB of `<b>` in one segment", "<b>", 11_000_000),
+    ("200 MB of text, tags and entities in one segment", "<b>OK</b> <br/>&amp; <i>x ", 200_000_000),
+]
+HUGE_NORMAL_AT = 100_000  # and the document of that many normal segments
+
+
+def largest_segment(qvr):
+    """Bytes of the largest segment block of `qvr`: its lines up to the
+    blank line after them."""
+    largest = block = 0
+    with open(qvr, "rb") as f:
+        f.readline()
+        in_header = True
+        for line in f:
+            if line.strip(b"\r\n") == b"":
+                largest, block, in_header = max(largest, block), 0, False
+            elif not in_header:
+                block += len(line)
+    return max(largest, block)
+
+
+def measure_huge_segments(tools, data_dir, runs):
+    """qvr2xliff's peak memory on documents whose one segment is huge, and
+    on one of many normal segments, against 4 x the largest segment +
+    64 MiB."""
+    rows = []
+    documents = [(what, os.path.join(data_dir, f"huge-{i}.qvr"), markup, size)
+                 for i, (what, markup, size) in enumerate(HUGE_SEGMENTS)]
+    normal = os.path.join(data_dir, f"huge-normal-{HUGE_NORMAL_AT}.qvr")
+    subprocess.run([tools["bench_generate"], str(HUGE_NORMAL_AT), str(SEED), normal, os.devnull], check=True)
+    documents.append((f"{HUGE_NORMAL_AT:,} normal segments", normal, None, None))
+    for what, qvr, markup, size in documents:
+        if markup is not None:
+            with open(qvr, "w", encoding="utf-8") as f:
+                f.write("QVR 1\nsource-language: en-US\ntarget-language: de-DE\n\nsource: ")
+                f.write(markup * (size // len(markup)))
+                f.write("\ntarget: x\n")
+        run_measured([tools["qvr2xliff"], qvr])  # warm-up
+        measured = [run_measured([tools["qvr2xliff"], qvr]) for _ in range(runs)]
+        segment = largest_segment(qvr)
+        rows.append({"what": what, "input_bytes": os.path.getsize(qvr), "segment_bytes": segment,
+                     "seconds": median([m[0] for m in measured]), "rss_bytes": max(m[1] for m in measured),
+                     "budget_bytes": 4 * segment + 64 * MIB})
+        for path in (qvr, qvr[:-3] + "xlf"):
+            os.remove(path)
+    return rows
+
+
+def print_huge_segments(rows):
+    print("| qvr2xliff on | input MiB | largest segment MiB | s | peak RSS MiB (budget: 4 × segment + 64 MiB) |")
+    print("|---|---:|---:|---:|---:|")
+    for r in rows:
+        segment = r["segment_bytes"] / MIB
+        print(f"| {r['what']} | {r['input_bytes'] / MIB:.1f} | {segment:.{1 if segment >= 0.1 else 4}f} | {r['seconds']:.3f} "
+              f"| {r['rss_bytes'] / MIB:.1f} ({r['budget_bytes'] / MIB:.0f}) |")
+    print()
+
+
+def huge_segment_checks(rows):
+    return [(f"peak RSS on {r['what']} <= 4 x the largest segment + 64 MiB (MiB)", r["rss_bytes"] / MIB,
+             r["rss_bytes"] <= r["budget_bytes"]) for r in rows]
+
+
 def measure_peer(po, size, allow_1m):
     if size >= 1_000_000 and not allow_1m:
         return None
@@ -268,6 +332,7 @@ def main():
     # before it builds for minutes.
     parser.add_argument("--check-arguments", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--no-merge-limits", action="store_true", help="leave out the merge's memory on big inputs")
+    parser.add_argument("--no-huge", action="store_true", help="leave out the documents of one huge segment")
     args = parser.parse_args()
     if args.check_arguments:
         return 0
@@ -311,6 +376,11 @@ def main():
         print(f"bench: a batch of {BATCH_DOCUMENTS:,} documents ...", file=sys.stderr, flush=True)
         batch = measure_batch(tools, data_dir, args.runs)
 
+    huge = None
+    if not args.no_huge:
+        print("bench: documents of one huge segment ...", file=sys.stderr, flush=True)
+        huge = measure_huge_segments(tools, data_dir, 3)
+
     for r in rows:
         r["us_per_segment"] = r["command_s"] / r["segments"] * 1e6
     base = next((r for r in rows if r["segments"] == 10_000), None)
@@ -345,6 +415,11 @@ def main():
             writer.writerow([])
             writer.writerow(list(batch))
             writer.writerow([f"{v:.6g}" if isinstance(v, float) else v for v in batch.values()])
+        if huge:
+            writer.writerow([])
+            writer.writerow(list(huge[0]))
+            for r in huge:
+                writer.writerow([f"{v:.6g}" if isinstance(v, float) else v for v in r.values()])
 
     stamp = datetime.date.today().isoformat()
     cores = os.cpu_count()
@@ -387,6 +462,9 @@ def main():
                   f"| {batch['xargs_s']:.4f} | {batch['batch_ratio']:.2f} | - |")
         print()
 
+    if huge:
+        print_huge_segments(huge)
+
     at = {r["segments"]: r for r in rows}
     checks = []
     if 100_000 in at:
@@ -428,6 +506,8 @@ def main():
                            m["rss_bytes"] <= m["budget_bytes"]))
     if batch:
         checks.append(("batch in one call <= 1.0 x xargs", batch["batch_ratio"], batch["batch_ratio"] <= 1.0))
+    if huge:
+        checks += huge_segment_checks(huge)
     for name, value, ok in checks:
         print(f"{'holds ' if ok else 'MISSES'}  {name}: {value:.2f}")
     if 1_000_000 in at and at[1_000_000]["peer_s"] is None:

@@ -2,21 +2,48 @@
 
 #include "conversion/ContentRules.h"
 #include "conversion/Escaping.h"
+#include "conversion/WhitespaceRule.h"
 #include "conversion/modMorbanek.h"
-#include "text/XmlCharacters.h"
 
 namespace morbanek {
 
 namespace {
 
+// Hands `out` to `drain` once it is full; called between whole pieces.
+template <class CharT>
+void DrainIfFull(std::basic_string<CharT>& out, const ContentDrain<CharT>* drain) {
+    if (drain != nullptr && out.size() >= kDrainAt) (*drain)(out);
+}
+
 // Text between tags: passes unchanged except what would not be well-formed
 // or would read back differently.
 template <class CharT>
-void AppendContent(std::basic_string_view<CharT> text, std::size_t begin, std::size_t end, std::basic_string<CharT>& out) {
+void AppendContent(std::basic_string_view<CharT> text, std::size_t begin, std::size_t end, std::basic_string<CharT>& out,
+                   const ContentDrain<CharT>* drain) {
     struct Writer {
         std::basic_string<CharT>& out;
-        void Plain(std::basic_string_view<CharT> run) { out.append(run); }
-        void Reference(std::basic_string_view<CharT> reference) { out.append(reference); }
+        const ContentDrain<CharT>* drain;
+        void Plain(std::basic_string_view<CharT> run) {
+            // A run of a huge text goes in pieces that end between
+            // characters.
+            while (drain != nullptr && run.size() > kDrainAt) {
+                std::size_t cut = kDrainAt;
+                if constexpr (sizeof(CharT) == 1) {
+                    while ((UnitValue(run[cut]) & 0xC0) == 0x80) --cut;
+                } else {
+                    if (IsLowSurrogate(run[cut])) --cut;
+                }
+                out.append(run.substr(0, cut));
+                (*drain)(out);
+                run.remove_prefix(cut);
+            }
+            out.append(run);
+            DrainIfFull(out, drain);
+        }
+        void Reference(std::basic_string_view<CharT> reference) {
+            out.append(reference);
+            DrainIfFull(out, drain);
+        }
         void Markup(char32_t c, bool endsCdataMarker) {
             switch (c) {
                 case '&': AppendAscii(out, "&amp;"); break;
@@ -24,10 +51,67 @@ void AppendContent(std::basic_string_view<CharT> text, std::size_t begin, std::s
                 case '>': AppendAscii(out, endsCdataMarker ? "&gt;" : ">"); break;
                 default: AppendAscii(out, "&#13;"); break;  // a reader would turn a raw CR into LF
             }
+            DrainIfFull(out, drain);
         }
-        std::size_t Character(std::basic_string_view<CharT> chunk, std::size_t i) { return AppendCharacter(chunk, i, out); }
+        std::size_t Character(std::basic_string_view<CharT> chunk, std::size_t i) {
+            const std::size_t length = AppendCharacter(chunk, i, out);
+            DrainIfFull(out, drain);
+            return length;
+        }
     };
-    ForEachContentPiece(text, begin, end, Writer{out});
+    ForEachContentPiece(text, begin, end, Writer{out, drain});
+}
+
+// What a tag from text[open] to text[close] ('<' to '>') is by its shape:
+// empty ("/>"), an end tag ("</"), or else a start tag.
+template <class CharT>
+InlineTag::Kind ShapeOf(std::basic_string_view<CharT> text, std::size_t open, std::size_t close) {
+    if (close - open >= 2 && UnitValue(text[close - 1]) == '/') return InlineTag::Kind::kEmpty;
+    return UnitValue(text[open + 1]) == '/' ? InlineTag::Kind::kEnd : InlineTag::Kind::kStart;
+}
+
+// Fills `kinds` with the kind of each tag of `text`, paired by nesting as
+// FindInlineTags pairs them, one byte a tag: an end tag is paired when a
+// start tag is open before it, and a start tag when, going backwards, a
+// paired end tag after it is still unmatched, which pairs the same tags as
+// a stack would without one. A text below kPlacesBelow units also has
+// where each tag lies kept in `places`, which spares a second search.
+template <class CharT>
+void FindTagKinds(std::basic_string_view<CharT> text, TagScratch& scratch) {
+    using Kind = InlineTag::Kind;
+    using View = std::basic_string_view<CharT>;
+    std::vector<std::uint8_t>& kinds = scratch.kinds;
+    kinds.clear();
+    scratch.places.clear();
+    const bool keepPlaces = text.size() < TagScratch::kPlacesBelow;
+    std::size_t open = 0;
+    for (std::size_t p = FindUnit(text, '<', 0); p != View::npos; p = FindUnit(text, '<', p)) {
+        const std::size_t q = FindUnit(text, '>', p + 1);
+        if (q == View::npos) break;
+        Kind kind = ShapeOf(text, p, q);
+        if (kind == Kind::kStart) ++open;
+        if (kind == Kind::kEnd) {
+            if (open == 0) {
+                kind = Kind::kUnpairedEnd;
+            } else {
+                --open;
+            }
+        }
+        kinds.push_back(static_cast<std::uint8_t>(kind));
+        if (keepPlaces) scratch.places.push_back({static_cast<std::uint32_t>(p), static_cast<std::uint32_t>(q)});
+        p = q + 1;
+    }
+    std::size_t unmatchedEnds = 0;
+    for (auto k = kinds.rbegin(); k != kinds.rend(); ++k) {
+        if (*k == static_cast<std::uint8_t>(Kind::kEnd)) ++unmatchedEnds;
+        if (*k == static_cast<std::uint8_t>(Kind::kStart)) {
+            if (unmatchedEnds == 0) {
+                *k = static_cast<std::uint8_t>(Kind::kUnpairedStart);
+            } else {
+                --unmatchedEnds;
+            }
+        }
+    }
 }
 
 template <class CharT>
@@ -36,26 +120,6 @@ void AppendElement(std::string_view open, std::basic_string_view<CharT> id, std:
     AppendAscii(out, open);
     AppendAttributeValue(id, out);
     AppendAscii(out, close);
-}
-
-// The character a reference in our own output stands for: the five
-// entities and numeric references, all well-formed by construction.
-template <class CharT>
-char32_t ReferenceValue(std::basic_string_view<CharT> reference) {
-    static constexpr std::pair<std::string_view, char32_t> kEntities[] = {
-        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-    for (const auto& [entity, value] : kEntities) {
-        if (reference.size() == entity.size() && HoldsAsciiAt(reference, 0, entity)) return value;
-    }
-    const bool hex = reference.size() > 3 && UnitValue(reference[2]) == 'x';
-    char32_t value = 0;
-    for (std::size_t k = hex ? 3 : 2; k + 1 < reference.size(); ++k) {
-        const char32_t c = UnitValue(reference[k]);
-        const int digit = hex ? HexValue(c) : static_cast<int>(c - '0');
-        value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
-        if (value > 0x10FFFF) return 0x10FFFF;  // not white space; stays small
-    }
-    return value;
 }
 
 }  // namespace
@@ -69,11 +133,8 @@ void FindInlineTags(std::basic_string_view<CharT> text, std::vector<InlineTag>& 
     for (std::size_t p = FindUnit(text, '<', 0); p != View::npos; p = FindUnit(text, '<', p)) {
         const std::size_t q = FindUnit(text, '>', p + 1);
         if (q == View::npos) break;
-        InlineTag tag{p, q, Kind::kStart, InlineTag::kNoPartner};
-        if (q - p >= 2 && UnitValue(text[q - 1]) == '/') {
-            tag.kind = Kind::kEmpty;
-        } else if (UnitValue(text[p + 1]) == '/') {
-            tag.kind = Kind::kEnd;
+        InlineTag tag{p, q, ShapeOf(text, p, q), InlineTag::kNoPartner};
+        if (tag.kind == Kind::kEnd) {
             if (open.empty()) {
                 tag.kind = Kind::kUnpairedEnd;
             } else {
@@ -81,7 +142,7 @@ void FindInlineTags(std::basic_string_view<CharT> text, std::vector<InlineTag>& 
                 tags[open.back()].partner = tags.size();
                 open.pop_back();
             }
-        } else {
+        } else if (tag.kind == Kind::kStart) {
             open.push_back(tags.size());
         }
         tags.push_back(tag);
@@ -91,90 +152,54 @@ void FindInlineTags(std::basic_string_view<CharT> text, std::vector<InlineTag>& 
 }
 
 template <class CharT>
-void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<CharT>& out, std::vector<InlineTag>& tags,
-                      std::vector<std::size_t>& open) {
+void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<CharT>& out, TagScratch& scratch,
+                      const ContentDrain<CharT>* drain) {
     using Kind = InlineTag::Kind;
-    FindInlineTags(text, tags, open);
-    // Then the content between the tags and the elements in their place.
+    using View = std::basic_string_view<CharT>;
+    FindTagKinds(text, scratch);
+    // Then the content between the tags and the elements in their place,
+    // where FindTagKinds found the tags (finding them again in a huge text).
+    const bool placed = !scratch.kinds.empty() && !scratch.places.empty();
     std::size_t at = 0;
-    for (const InlineTag& tag : tags) {
-        AppendContent(text, at, tag.open, out);
-        const std::size_t innerLength = tag.close - tag.open - 1;
-        const std::basic_string_view<CharT> inner = text.substr(tag.open + 1, innerLength);
-        switch (tag.kind) {
+    for (std::size_t k = 0; k < scratch.kinds.size(); ++k) {
+        const std::uint8_t kind = scratch.kinds[k];
+        const std::size_t p = placed ? scratch.places[k].first : FindUnit(text, '<', at);
+        const std::size_t q = placed ? scratch.places[k].second : FindUnit(text, '>', p + 1);
+        AppendContent(text, at, p, out, drain);
+        const std::size_t innerLength = q - p - 1;
+        const View inner = text.substr(p + 1, innerLength);
+        switch (static_cast<Kind>(kind)) {
             case Kind::kEmpty: AppendElement("<x id=\"", inner.substr(0, innerLength - 1), "\"/>", out); break;
             case Kind::kEnd: AppendAscii(out, "</g>"); break;
             case Kind::kStart: AppendElement("<g id=\"", inner, "\">", out); break;
             case Kind::kUnpairedStart: AppendElement("<bx id=\"", inner, "\"/>", out); break;
             case Kind::kUnpairedEnd: AppendElement("<ex id=\"", inner, "\"/>", out); break;
         }
-        at = tag.close + 1;
+        DrainIfFull(out, drain);
+        at = q + 1;
     }
-    AppendContent(text, at, text.size(), out);
+    AppendContent(text, at, text.size(), out, drain);
 }
 
 template <class CharT>
 bool WhitespaceMattersIn(std::basic_string_view<CharT> content) {
-    using View = std::basic_string_view<CharT>;
-    bool anyCharacter = false;    // a character of text seen yet
-    bool lastWasSpace = false;    // the latest character of text was white space
-    bool runHasText = false;      // the text since the latest tag holds a character
-    bool runIsSpace = true;       // ... and every one of them is white space
-    const auto endRun = [&] {
-        const bool onlySpace = runHasText && runIsSpace;
-        runHasText = false;
-        runIsSpace = true;
-        return onlySpace;
-    };
-    const auto plain = [](char32_t c) { return c > ' ' && c != '<' && c != '&'; };
-    for (std::size_t i = 0; i < content.size();) {
-        char32_t c = UnitValue(content[i]);
-        if (plain(c)) {
-            // Most of a text: characters that are neither white space nor
-            // markup, settled as one run.
-            while (i < content.size() && plain(UnitValue(content[i]))) ++i;
-            anyCharacter = true;
-            lastWasSpace = false;
-            runHasText = true;
-            runIsSpace = false;
-            continue;
-        }
-        if (c == '<') {
-            if (endRun()) return true;
-            const std::size_t close = FindUnit(content, '>', i);
-            i = close == View::npos ? content.size() : close + 1;
-            continue;
-        }
-        std::size_t length = 1;
-        if (c == '&') {
-            const std::size_t semicolon = FindUnit(content, ';', i);
-            length = semicolon == View::npos ? 1 : semicolon - i + 1;
-            c = length == 1 ? c : ReferenceValue(content.substr(i, length));
-        }
-        i += length;
-        const bool space = IsXmlSpace(c);
-        if (space && (c != ' ' || !anyCharacter || lastWasSpace)) return true;
-        anyCharacter = true;
-        lastWasSpace = space;
-        runHasText = true;
-        runIsSpace = runIsSpace && space;
-    }
-    return lastWasSpace || endRun();
+    WhitespaceCheck<CharT> check;
+    check.Feed(content);
+    return check.Matters();
 }
 
 template void FindInlineTags(std::u16string_view, std::vector<InlineTag>&, std::vector<std::size_t>&);
 template void FindInlineTags(std::string_view, std::vector<InlineTag>&, std::vector<std::size_t>&);
-template void AppendInlineTags(std::u16string_view, std::u16string&, std::vector<InlineTag>&, std::vector<std::size_t>&);
-template void AppendInlineTags(std::string_view, std::string&, std::vector<InlineTag>&, std::vector<std::size_t>&);
+template void AppendInlineTags(std::u16string_view, std::u16string&, TagScratch&, const ContentDrain<char16_t>*);
+template void AppendInlineTags(std::string_view, std::string&, TagScratch&, const ContentDrain<char>*);
 template bool WhitespaceMattersIn(std::u16string_view);
 template bool WhitespaceMattersIn(std::string_view);
 
 std::u16string ConvertInlineTags(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    std::vector<InlineTag> tags;
-    std::vector<std::size_t> open;
-    AppendInlineTags(text, out, tags, open);
+    TagScratch scratch;
+    AppendInlineTags(text, out, scratch);
     return out;
 }
 

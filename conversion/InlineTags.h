@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morbanek {
@@ -29,13 +31,30 @@ struct InlineTag {
 template <class CharT>
 void FindInlineTags(std::basic_string_view<CharT> text, std::vector<InlineTag>& tags, std::vector<std::size_t>& open);
 
+// What AppendInlineTags keeps between calls, so that a run of texts
+// allocates little: one byte for each tag of the text, and for a text below
+// kPlacesBelow units where each tag lies.
+struct TagScratch {
+    static constexpr std::size_t kPlacesBelow = std::size_t{1} << 20;
+    std::vector<std::uint8_t> kinds;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> places;
+};
+
+// Takes the content converted so far from `out` (and leaves `out` empty),
+// for a text converted in pieces.
+template <class CharT>
+using ContentDrain = std::function<void(std::basic_string<CharT>& out)>;
+
 // Appends ConvertInlineTags(text) to `out`, in the code units of `text`:
 // for UTF-8 the bytes are the UTF-8 form of what the UTF-16 text gives.
-// `tags` and `open` are scratch space a caller converting many texts can
-// keep between calls.
+// With `drain`, `out` is handed to it whenever it holds kDrainAt units or
+// more, between whole tags, references and characters (WhitespaceCheck's
+// pieces), so that a huge text never has its whole result in memory; what
+// is left at the end stays in `out`. Throws what `drain` throws.
 template <class CharT>
-void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<CharT>& out, std::vector<InlineTag>& tags,
-                      std::vector<std::size_t>& open);
+void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<CharT>& out, TagScratch& scratch,
+                      const ContentDrain<CharT>* drain = nullptr);
+inline constexpr std::size_t kDrainAt = std::size_t{1} << 20;
 
 // WhitespaceMatters, for content in the code units of CharT.
 template <class CharT>

@@ -16,15 +16,8 @@ namespace {
 template <class CharT>
 struct Scratch {
     std::basic_string<CharT> source, target, line;
-    std::vector<InlineTag> tags;
-    std::vector<std::size_t> open;
+    TagScratch tags;
 };
-
-void CheckLength(std::size_t bytes) {
-    if (bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        throw std::length_error("a line is too long to encode");
-    }
-}
 
 // The four lines of one unit, appended to the batch: its start tag (with
 // xml:space="preserve" when a reader could change its white space), its
@@ -33,9 +26,9 @@ template <class CharT>
 void AppendUnit(std::int32_t index, std::basic_string_view<CharT> sourceText, std::basic_string_view<CharT> targetText,
                 Scratch<CharT>& s, UnitBatch& batch, bool showLines) {
     s.source.clear();
-    AppendInlineTags(sourceText, s.source, s.tags, s.open);
+    AppendInlineTags(sourceText, s.source, s.tags);
     s.target.clear();
-    AppendInlineTags(targetText, s.target, s.tags, s.open);
+    AppendInlineTags(targetText, s.target, s.tags);
     const bool preserve = WhitespaceMattersIn(std::basic_string_view<CharT>(s.source)) ||
                           WhitespaceMattersIn(std::basic_string_view<CharT>(s.target));
     const auto emit = [&](const std::basic_string<CharT>& line) {
@@ -48,7 +41,7 @@ void AppendUnit(std::int32_t index, std::basic_string_view<CharT> sourceText, st
             ForEachUtf8Byte(line, [&batch](std::uint8_t b) { batch.bytes.push_back(static_cast<char>(b)); });
             if (showLines) batch.viewText += line;
         }
-        CheckLength(batch.bytes.size() - start + 2);
+        CheckLineLength(batch.bytes.size() - start + 2);
         batch.bytes += "\r\n";
         if (showLines) batch.viewEnds.push_back(batch.viewText.size());
     };
@@ -74,6 +67,12 @@ void AppendUnit(std::int32_t index, std::basic_string_view<CharT> sourceText, st
 }
 
 }  // namespace
+
+void CheckLineLength(std::size_t bytes) {
+    if (bytes > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        throw std::length_error("a line is too long to encode");
+    }
+}
 
 void ConvertBatch(UnitBatch& batch, bool showLines) {
     try {

@@ -63,4 +63,8 @@ struct UnitBatch {
 // kept in `batch.error`, and the batch's lines are then incomplete.
 void ConvertBatch(UnitBatch& batch, bool showLines);
 
+// Throws std::length_error when a line of `bytes` bytes (its line end
+// included) is 2 GiB or more: too long for the view's text to hold.
+void CheckLineLength(std::size_t bytes);
+
 }  // namespace morbanek

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "conversion/UnitBatch.h"
+#include "conversion/UnitInPieces.h"
 
 namespace morbanek {
 
@@ -14,6 +15,9 @@ namespace {
 constexpr std::size_t kBatchSegments = 2048;
 constexpr std::size_t kBatchInput = std::size_t{1} << 20;
 constexpr std::size_t kMostInFlight = 16;
+// A segment with this much text or more is written alone, in pieces: held
+// whole in a batch, its lines would take several times its size.
+constexpr std::size_t kHugeSegment = kBatchInput;
 
 }  // namespace
 
@@ -47,15 +51,31 @@ UnitBatches::~UnitBatches() {
 }
 
 void UnitBatches::Add(std::int32_t index, std::string_view source, std::string_view target) {
+    if (source.size() + target.size() >= kHugeSegment) return AddAlone(index, source, target);
     current_->utf8.push_back({index, source, target});
     current_->input += source.size() + target.size();
     if (current_->size() >= batchSegments_ || current_->input >= kBatchInput) Submit(false);
 }
 
 void UnitBatches::Add(std::int32_t index, std::u16string_view source, std::u16string_view target) {
+    if (source.size() + target.size() >= kHugeSegment) return AddAlone(index, source, target);
     current_->utf16.push_back({index, std::u16string(source), std::u16string(target)});
     current_->input += source.size() + target.size();
     if (current_->size() >= batchSegments_ || current_->input >= kBatchInput) Submit(false);
+}
+
+template <class CharT>
+void UnitBatches::AddAlone(std::int32_t index, std::basic_string_view<CharT> source,
+                           std::basic_string_view<CharT> target) {
+    // What came before is written first; the workers wait meanwhile.
+    Submit(false);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        WaitFor(lock, [this] { return (inFlight_.empty() && !writing_) || writeError_; });
+        ThrowIfFailed();
+    }
+    WriteUnitInPieces(index, source, target, writer_.OutputFile, view_, showLines_);
+    ++unitsWritten_;
 }
 
 void UnitBatches::Submit(bool last) {

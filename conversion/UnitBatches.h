@@ -2,7 +2,9 @@
 // threads and written in the order of the segments, by whichever thread
 // finishes the batch that is due, or, for a view that shows lines, by the
 // calling thread alone: the file and the view get one batch at a time, in
-// order. What comes out is the same whatever the number of threads.
+// order. A huge segment goes alone, written in pieces by the calling thread
+// after the batches before it. What comes out is the same whatever the
+// number of threads.
 #pragma once
 
 #include <condition_variable>
@@ -42,6 +44,9 @@ public:
     void Add(std::int32_t index, std::string_view source, std::string_view target);
     // Adds the segment `index`, its texts UTF-16, copied.
     void Add(std::int32_t index, std::u16string_view source, std::u16string_view target);
+    // Either Add, for a segment of a megabyte of text or more, writes it
+    // before it returns, after everything added before, in pieces on the
+    // calling thread (WriteUnitInPieces), and throws as WriteDone.
 
     // Writes the batches that are done, in order. Throws what converting or
     // writing one threw (std::length_error for a line of 2 GiB or more,
@@ -53,6 +58,8 @@ public:
     [[nodiscard]] std::int32_t UnitsWritten() const { return unitsWritten_; }
 
 private:
+    template <class CharT>
+    void AddAlone(std::int32_t index, std::basic_string_view<CharT> source, std::basic_string_view<CharT> target);
     void NewBatch();
     void Submit(bool last);
     void Work();

@@ -60,10 +60,13 @@ public:
 
 // True when `content` (what ConvertInlineTags returns) holds white space that
 // an XLIFF reader may change under XML's default rule: a TAB, LF or CR (raw
-// or as a reference), white space at the start or the end of its text (tags
-// left out), two white-space characters in a row, or a text between or
-// inside inline elements that is only white space. Such a unit is written
-// with xml:space="preserve", so that its text reads back exactly.
+// or as a reference), two white-space characters in a row, a text between or
+// inside inline elements that is only white space, or white space at the
+// start or the end of its text (tags left out) or of an inline element's
+// text, where white space is every character Python's str.isspace() takes
+// (IsUnicodeSpace: U+00A0, U+2028, U+3000, ...), since Translate Toolkit
+// strips those there. Such a unit is written with xml:space="preserve", so
+// that its text reads back exactly.
 [[nodiscard]] bool WhitespaceMatters(std::u16string_view content);
 
 // The path of the XLIFF file for the document at `path`: `path` without its

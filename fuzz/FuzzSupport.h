@@ -211,32 +211,74 @@ inline std::string TextOf(xmlNode* node) {
     return text;
 }
 
+// True for what Python's str.isspace() takes, listed as Python 3.11 gives
+// it (every code point c with chr(c).isspace()).
+inline bool IsPythonSpace(char32_t c) {
+    static constexpr char32_t kSpaces[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x1C,   0x1D,   0x1E,
+                                           0x1F,   0x20,   0x85,   0xA0,   0x1680, 0x2000, 0x2001, 0x2002,
+                                           0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A,
+                                           0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+    for (const char32_t s : kSpaces) {
+        if (c == s) return true;
+    }
+    return false;
+}
+
+// The first and the last character of the UTF-8 text `t`, which is not
+// empty.
+inline char32_t FirstCharacterOf(const std::string& t) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
+    const std::size_t length = b(0) >= 0xF0 ? 4 : b(0) >= 0xE0 ? 3 : b(0) >= 0xC0 ? 2 : 1;
+    if (t.size() < length) return 0xFFFD;
+    char32_t value = length == 1 ? b(0) : b(0) & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k) value = (value << 6) | (b(k) & 0x3Fu);
+    return value;
+}
+inline char32_t LastCharacterOf(const std::string& t) {
+    std::size_t k = t.size() - 1;
+    while (k > 0 && (static_cast<unsigned char>(t[k]) & 0xC0) == 0x80) --k;
+    return FirstCharacterOf(t.substr(k));
+}
+
 // True when a reader that applies XML's default whitespace rule could
-// change the text of `element`, judged from the parsed tree alone: a TAB,
-// LF or CR, white space at either end or twice in a row, or a text node of
-// white space only.
+// change the text of `element`, or Translate Toolkit would strip it, judged
+// from the parsed tree alone: a TAB, LF or CR, XML white space twice in a
+// row, a text node of white space only, or at either end of the whole text
+// or of a g's text a character Python's str.isspace() takes.
 inline bool WhitespaceMattersIn(xmlNode* element) {
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     const std::string text = TextOf(element);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\t' || text[i] == '\n' || text[i] == '\r') return true;
-        if (space(text[i]) && (i == 0 || i + 1 == text.size() || space(text[i + 1]))) return true;
+        if (space(text[i]) && i + 1 < text.size() && space(text[i + 1])) return true;
     }
-    bool onlySpace = false;
+    if (!text.empty() && (IsPythonSpace(FirstCharacterOf(text)) || IsPythonSpace(LastCharacterOf(text)))) {
+        return true;
+    }
+    bool matters = false;
+    const auto textOf = [](xmlNode* node) {
+        return node != nullptr && node->type == XML_TEXT_NODE ? std::string(reinterpret_cast<const char*>(node->content))
+                                                                : std::string();
+    };
     const auto visit = [&](auto& self, xmlNode* node) -> void {
         for (xmlNode* c = node->children; c != nullptr; c = c->next) {
             if (c->type == XML_TEXT_NODE) {
-                const std::string t = reinterpret_cast<const char*>(c->content);
+                const std::string t = textOf(c);
                 bool all = !t.empty();
                 for (const char ch : t) all = all && space(ch);
-                onlySpace = onlySpace || all;
+                matters = matters || all;
             } else if (c->type == XML_ELEMENT_NODE) {
+                if (Name(c) == "g") {
+                    const std::string first = textOf(c->children), last = textOf(c->last);
+                    matters = matters || (!first.empty() && IsPythonSpace(FirstCharacterOf(first))) ||
+                              (!last.empty() && IsPythonSpace(LastCharacterOf(last)));
+                }
                 self(self, c);
             }
         }
     };
     visit(visit, element);
-    return onlySpace;
+    return matters;
 }
 
 inline void IgnoreLibxml2Error(void*, const char*, ...) {}

@@ -519,6 +519,8 @@ INSTANTIATE_TEST_SUITE_P(
                     SpaceCase{"LeadingBlankOfTheTarget", u"a", u" a", true},
                     SpaceCase{"TabInTheSource", u"a\tb", u"a", true},
                     SpaceCase{"OnlyWhitespaceBetweenTags", u"<b>x</b> <i>y</i>", u"<b>x</b><i>y</i>", true},
+                    SpaceCase{"TrailingBlankInsideATagOfTheTarget", u"Press <b>OK</b> now", u"Dr\u00FCcken <b>OK </b>jetzt", true},
+                    SpaceCase{"TrailingNoBreakSpaceOfTheSource", u"a\u00A0", u"a", true},
                     SpaceCase{"EmptyTexts", u"", u"", false}),
     test::CaseName());
 
@@ -640,6 +642,64 @@ TEST(ConvertDocument, ThreadsAndBatchesChangeNothingOfTheOutput) {
         }
     }
 }
+
+// A segment of a megabyte of text or more is written alone, in pieces, on
+// the calling thread: its lines must be those a small segment gets, in
+// either encoding, with the view's lines the file's, and xml:space decided
+// over the whole text, pieces and all.
+struct HugeCase {
+    const char* name;
+    std::string source, target;  // QVR markup, UTF-8
+    bool preserve;
+    friend void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::string Repeated(std::string_view text, std::size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+class HugeSegments : public testing::TestWithParam<HugeCase> {};
+
+TEST_P(HugeSegments, GiveTheLinesASmallSegmentGets) {
+    const HugeCase& c = GetParam();
+    const std::u16string source = U16(c.source), target = U16(c.target);
+    const std::u16string start = u"   <trans-unit id=\"2\"" + std::u16string(c.preserve ? u" xml:space=\"preserve\">" : u">");
+    ASSERT_EQ(WhitespaceMatters(ConvertInlineTags(source)) || WhitespaceMatters(ConvertInlineTags(target)), c.preserve);
+    const std::vector<std::u16string> expected = {start, u"    <source>" + ConvertInlineTags(source) + u"</source>",
+                                                  u"    <target>" + ConvertInlineTags(target) + u"</target>",
+                                                  u"   </trans-unit>"};
+    test::TempDir dir;
+    const std::string document = "QVR 1\nsource-language: en\n\nsource: before\n\nsource: " + c.source +
+                                 "\ntarget: " + c.target + "\n\nsource: after\n";
+    for (const test::Form form : {test::Form::kUtf8, test::Form::kUtf16LE}) {
+        test::WriteFile(dir.File("doc.qvr"), test::EncodeBytes(document, form));
+        ConvertOptions options;
+        options.workers = 4;
+        test::RecordingView view;
+        ASSERT_TRUE(ConvertDocument(U16(dir.File("doc.qvr")), QvrReaderFactory(), view, options).Converted());
+        ASSERT_EQ(view.lines.size(), 19u);
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_TRUE(view.lines[8 + i] == expected[i]) << "line " << i << (form == test::Form::kUtf8 ? " of UTF-8" : " of UTF-16");
+        }
+        EXPECT_EQ(U8(view.lines[12]), "   <trans-unit id=\"3\">");
+        EXPECT_TRUE(test::ReadFile(dir.File("doc.xlf")) == kBom + view.Text());
+        EXPECT_EQ(view.callsFromOtherThreads, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversion, HugeSegments,
+    testing::Values(HugeCase{"ManyUnpairedTags", Repeated("<b>", 400'000), "x", false},
+                    HugeCase{"TrailingBlankInATagAfterALongRun", "<b>" + Repeated("\u00E9", 1'200'000) + " </b>now",
+                             "ok", true},
+                    HugeCase{"TagsReferencesAndEmoji", Repeated("a <i>b</i> &amp; c &lt; \u65E5\u672C", 60'000),
+                             "x" + Repeated("\U0001F600", 600'000), false},
+                    HugeCase{"LeadingNoBreakSpace", "\u00A0" + Repeated("x", 1'200'000), "y", true},
+                    HugeCase{"MendedMarkupAndATrailingBlank", Repeated("a & b ]]> c <d ", 80'000), "z", true}),
+    test::CaseName());
 
 // The hook a batch uses to let the next document start while this one
 // waits for the disk: called once the whole output is made and the

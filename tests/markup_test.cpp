@@ -4,7 +4,10 @@
 #include <random>
 #include <string>
 
+#include "conversion/InlineTags.h"
+#include "conversion/WhitespaceRule.h"
 #include "conversion/modMorbanek.h"
+#include "text/Unicode.h"
 #include "support/ExpectedText.h"
 #include "support/TestSupport.h"
 
@@ -126,7 +129,22 @@ struct SpaceCase {
 class WhitespaceTable : public testing::TestWithParam<SpaceCase> {};
 
 TEST_P(WhitespaceTable, SaysWhenAReaderCouldChangeTheText) {
-    EXPECT_EQ(WhitespaceMatters(ConvertInlineTags(GetParam().markup)), GetParam().matters);
+    const std::u16string converted = ConvertInlineTags(GetParam().markup);
+    EXPECT_EQ(WhitespaceMatters(converted), GetParam().matters);
+    // The UTF-8 path decides by the same rule, and so does a check fed the
+    // content in pieces, one character or tag at a time.
+    const std::string bytes = U8(converted);
+    EXPECT_EQ(WhitespaceMattersIn(std::string_view(bytes)), GetParam().matters) << "in UTF-8";
+    WhitespaceCheck<char16_t> pieces;
+    for (std::size_t i = 0; i < converted.size();) {
+        std::size_t end = i + 1;
+        if (converted[i] == u'<') end = converted.find(u'>', i) + 1;
+        if (converted[i] == u'&') end = converted.find(u';', i) + 1;
+        if (IsHighSurrogate(converted[i])) end = i + 2;
+        pieces.Feed(std::u16string_view(converted).substr(i, end - i));
+        i = end;
+    }
+    EXPECT_EQ(pieces.Matters(), GetParam().matters) << "in pieces";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,7 +168,26 @@ INSTANTIATE_TEST_SUITE_P(
                     SpaceCase{"BlankReferenceAlone", u"a&#32;b", false},
                     SpaceCase{"OnlyBlankBetweenTags", u"<b>x</b> <i>y</i>", true},
                     SpaceCase{"OnlyBlankInsideATag", u"x<b> </b>y", true},
-                    SpaceCase{"NoBreakSpaceIsNotXmlWhitespace", u"a\u00A0\u00A0b\u00A0", false},
+                    SpaceCase{"NoBreakSpaceInsideIsNotXmlWhitespace", u"a\u00A0\u00A0b", false},
+                    // At an end Translate Toolkit strips what str.isspace()
+                    // takes; at the ends of an inline element's text too.
+                    SpaceCase{"TrailingNoBreakSpace", u"a\u00A0\u00A0b\u00A0", true},
+                    SpaceCase{"LeadingIdeographicSpace", u"\u3000a", true},
+                    SpaceCase{"TrailingLineSeparator", u"a\u2028", true},
+                    SpaceCase{"TrailingNextLineReference", u"a&#x85;", true},
+                    SpaceCase{"TrailingBlankInsideATag", u"Press <b>OK </b>now", true},
+                    SpaceCase{"LeadingBlankInsideATagAfterAWord", u"Press<b> OK</b> now", true},
+                    SpaceCase{"TrailingNoBreakSpaceInsideATag", u"Press <b>OK\u00A0</b>now", true},
+                    SpaceCase{"LeadingNarrowSpaceInsideANestedTag", u"a <b><i>\u202Fx</i></b> b", true},
+                    SpaceCase{"TrailingEmSpaceReferenceInsideATag", u"a <b>x&#x2003;</b>b", true},
+                    SpaceCase{"TrailingOghamSpaceInsideATag", u"a <b>x\u1680</b>b", true},
+                    SpaceCase{"BlankBeforeAnEmptyTagInsideATag", u"a <b>x <br/></b>b", false},
+                    SpaceCase{"BlankAfterAnEmptyTagInsideATag", u"a<b><br/> x</b>b", false},
+                    SpaceCase{"NoBreakSpaceNextToAnEmptyTag", u"a\u00A0<br/>\u00A0b", false},
+                    SpaceCase{"BlankAfterAnEndTag", u"<b>a</b> b<i>c</i>", false},
+                    SpaceCase{"BlankBeforeAnUnpairedStart", u"a <b>b", false},
+                    SpaceCase{"NoBreakSpaceInsideATag", u"a <b>x\u00A0y</b> b", false},
+                    SpaceCase{"EmojiAtTheEndOfATag", u"a <b>x\U0001F600</b>b", false},
                     SpaceCase{"OtherReferences", u"&amp; &lt;b&gt;", false},
                     SpaceCase{"IdsDoNotCount", u"<a  b/>x", false}),
     test::CaseName());

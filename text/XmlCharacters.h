@@ -24,4 +24,15 @@ namespace morbanek {
 // True for the four characters XML counts as white space.
 [[nodiscard]] constexpr bool IsXmlSpace(char32_t c) { return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D; }
 
+// True for the characters Python's str.isspace() accepts (bidirectional
+// type WS, B or S, or general category Zs): what Translate Toolkit strips
+// from the ends of a text it reads without xml:space="preserve", beyond
+// XML's four (U+00A0, U+2028, U+3000 and the like).
+[[nodiscard]] constexpr bool IsUnicodeSpace(char32_t c) {
+    if (c <= 0x20) return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+    if (c < 0x85) return false;
+    return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+           c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 }  // namespace morbanek
