@@ -133,6 +133,10 @@ std::u16string AmbiguousNameSentence(std::u16string_view path) {
            u"valid UTF-8; rename the one you mean.";
 }
 
+std::u16string FolderNotOpenedSentence(std::u16string_view folder) {
+    return u"The folder " + QuotedPath(folder) + u" could not be opened: the desktop has no program for folders.";
+}
+
 std::u16string StandardOutputFailureLine(std::u16string_view program, int error) {
     return std::u16string(program) + u": cannot write the report to standard output: " +
            Escaped(FromUtf8Lossy(std::strerror(error)));
