@@ -16,14 +16,13 @@ namespace {
 
 // The detailed list's columns after the name: size, type, date. Qt sizes
 // them for short samples ("mp3Folder"), which cuts "plain text document".
-constexpr int kFirstWidenedColumn = 1;
+constexpr int kFirstFittedColumn = 1;
 
-void WidenColumns(QTreeView& list) {
-    QHeaderView* header = list.header();
-    for (int column = kFirstWidenedColumn; column < header->count(); ++column) {
-        const int before = header->sectionSize(column);
+// Each folder's own needs: widths kept from a folder with longer types
+// would push the last column out of sight in the next one.
+void FitColumns(QTreeView& list) {
+    for (int column = kFirstFittedColumn; column < list.header()->count(); ++column) {
         list.resizeColumnToContents(column);
-        if (header->sectionSize(column) < before) header->resizeSection(column, before);
     }
 }
 
@@ -45,7 +44,7 @@ protected:
 private:
     // Once the event loop has put the folder's rows into the list.
     void Soon() {
-        QTimer::singleShot(0, this, [this] { WidenColumns(list_); });
+        QTimer::singleShot(0, this, [this] { FitColumns(list_); });
     }
 
     QTreeView& list_;

@@ -12,10 +12,10 @@ inline constexpr int kOpenDialogWidth = 880;
 inline constexpr int kOpenDialogHeight = 520;
 
 // Gives `dialog` a starting size of kOpenDialogWidth by kOpenDialogHeight
-// times `scale` (see LayoutScale), held within its screen, and widens its
-// list's size, type and date columns to what the folder shown needs,
-// each time a folder is read; it never narrows a column the user widened.
-// The user's own size is kept between uses. Does nothing to a native dialog.
+// times `scale` (see LayoutScale), held within its screen, and sizes its
+// list's size, type and date columns to what the folder shown needs, each
+// time a folder is read and each time the dialog shows. The user's own
+// size of the dialog is kept between uses. Does nothing to a native dialog.
 void FitOpenDialog(QFileDialog& dialog, double scale);
 
 }  // namespace morbanek
