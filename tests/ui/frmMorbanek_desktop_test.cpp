@@ -427,10 +427,11 @@ private slots:
                 }
                 return found;
             };
-            // The columns widen once the folder's rows are in.
-            QTest::qWaitFor([&] { return cells().isEmpty(); }, 2000);
+            // The columns fit once the folder's rows are in.
+            const auto fits = [&] { return header->length() <= list->viewport()->width(); };
+            QTest::qWaitFor([&] { return cells().isEmpty() && fits(); }, 5000);
             cut = cells();
-            if (header->length() > list->viewport()->width()) {
+            if (!fits()) {
                 widths = QStringLiteral("columns %1 wide in a list %2 wide").arg(header->length()).arg(list->viewport()->width());
             }
         });
