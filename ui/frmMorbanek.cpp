@@ -75,7 +75,7 @@ QFont OutputFont() {
 QIcon WindowIcon() {
     QIcon builtIn;
     for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        builtIn.addFile(QStringLiteral(":/icons/%1x%1/apps/org.morbanek.Morbanek.png").arg(size), QSize(size, size));
+        builtIn.addFile(QStringLiteral(":/morbanek/icons/%1x%1/apps/org.morbanek.Morbanek.png").arg(size), QSize(size, size));
     }
     return QIcon::fromTheme(QStringLiteral("org.morbanek.Morbanek"), builtIn);
 }

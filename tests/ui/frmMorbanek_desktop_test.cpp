@@ -8,10 +8,13 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -391,6 +394,33 @@ private slots:
         QVERIFY(icon.availableSizes().contains(QSize(256, 256)));
     }
 
+    // Where the desktop's icon theme has the package's icon, the window
+    // shows that one, as its launcher does.
+    void windowIconComesFromTheTheme() {
+        QTemporaryDir dir;
+        const QString apps = dir.filePath(QStringLiteral("hicolor/48x48/apps"));
+        QVERIFY(QDir().mkpath(apps));
+        QVERIFY(WriteBytes(dir.filePath(QStringLiteral("hicolor/index.theme")),
+                           "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps\n\n"
+                           "[48x48/apps]\nSize=48\nContext=Applications\nType=Threshold\n"));
+        QImage red(48, 48, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(apps + QStringLiteral("/org.morbanek.Morbanek.png")));
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString theme = QIcon::themeName();
+        QIcon::setThemeSearchPaths({dir.path()});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+                // Looked at before the theme goes back: a theme icon looks itself up
+        // again once the theme changes.
+        const QIcon icon = morbanek::frmMorbanek().windowIcon();
+        const QString name = icon.name();
+        const QColor colour = icon.pixmap(48, 48).toImage().pixelColor(24, 24);
+        QIcon::setThemeSearchPaths(paths);
+        QIcon::setThemeName(theme);
+        QCOMPARE(name, QStringLiteral("org.morbanek.Morbanek"));
+        QCOMPARE(colour, QColor(Qt::red));
+    }
+
     // The detailed list shows each file's size, type and date whole, and
     // all four columns fit the list without scrolling sideways.
     void fileDialogShowsWholeColumns_data() {
@@ -429,7 +459,7 @@ private slots:
             };
             // The columns fit once the folder's rows are in.
             const auto fits = [&] { return header->length() <= list->viewport()->width(); };
-            QTest::qWaitFor([&] { return cells().isEmpty() && fits(); }, 5000);
+            (void)QTest::qWaitFor([&] { return cells().isEmpty() && fits(); }, 5000);
             cut = cells();
             if (!fits()) {
                 widths = QStringLiteral("columns %1 wide in a list %2 wide").arg(header->length()).arg(list->viewport()->width());
