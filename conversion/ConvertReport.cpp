@@ -164,6 +164,10 @@ std::u16string IrreplaceableOutputReason(const std::string& path, std::u16string
            u", not a regular file; only a regular file is replaced";
 }
 
+std::u16string FolderNotOpenedSentence(std::u16string_view folder) {
+    return u"The folder " + QuotedPath(folder) + u" could not be opened: the desktop has no program for folders.";
+}
+
 std::u16string StandardOutputFailureLine(std::u16string_view program, int error) {
     return std::u16string(program) + u": cannot write the report to standard output: " +
            Escaped(FromUtf8Lossy(std::strerror(error)));

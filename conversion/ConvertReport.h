@@ -83,6 +83,11 @@ enum class Task { kConvert, kMerge };
 // replaced`.
 [[nodiscard]] std::u16string IrreplaceableOutputReason(const std::string& path, std::u16string_view kind);
 
+// The window's message when the desktop would not open the folder of the
+// last output, as in `The folder "/home/ann/jobs" could not be opened: the
+// desktop has no program for folders.`
+[[nodiscard]] std::u16string FolderNotOpenedSentence(std::u16string_view folder);
+
 // The command's line on standard error about one of its arguments, as in
 // `qvr2xliff: manual.qvr: unsupported QVR version "2"`: the program's name,
 // the argument as the user gave it, and `text` as the formatters here give

@@ -263,6 +263,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"AmbiguousNameSentence", [] { return AmbiguousNameSentence(u"/a/caf\uFFFD.qvr"); },
                    "caf\xEF\xBF\xBD.qvr was not converted: more than one file in its folder shows as this name, "
                    "since their names are not valid UTF-8; rename the one you mean."},
+        ReportCase{"FolderNotOpenedSentenceEscapesThePath",
+                   [] { return FolderNotOpenedSentence(u"/home/ann/jobs\x1b"); },
+                   "The folder \"/home/ann/jobs\\x1b\" could not be opened: the desktop has no program for folders."},
         ReportCase{"FileNameOfAPath", [] { return std::u16string(FileName(u"/home/ann/manual.qvr")); }, "manual.qvr"},
         ReportCase{"FileNameOfAName", [] { return std::u16string(FileName(u"manual.qvr")); }, "manual.qvr"},
         ReportCase{"FileNameOfAFolderPath", [] { return std::u16string(FileName(u"/home/ann/")); }, "/home/ann/"}),

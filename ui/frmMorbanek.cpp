@@ -16,6 +16,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -38,15 +39,20 @@
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 #include "reader/QvrDocumentReader.h"
+#include "ui/LastOutput.h"
+#include "ui/OpenDialog.h"
 #include "ui/QtText.h"
 #include "ui/RunProgress.h"
+#include "ui/WindowAccess.h"
+#include "ui/WindowKeys.h"
+#include "ui/WindowScale.h"
 
 namespace morbanek {
 
 namespace {
 
-constexpr QRect Twips(int left, int top, int width, int height) {
-    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel, height / kTwipsPerPixel};
+QRect Twips(int left, int top, int width, int height, double scale) {
+    return ScaledTwips(QRect(left, top, width, height), scale);
 }
 
 constexpr int kClientWidth = 6615;
@@ -62,6 +68,16 @@ QFont OutputFont() {
     font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(9);
     return font;
+}
+
+// The theme's icon where the desktop has the package's installed, so that
+// it matches the launcher's; otherwise the one built in.
+QIcon WindowIcon() {
+    QIcon builtIn;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        builtIn.addFile(QStringLiteral(":/morbanek/icons/%1x%1/apps/org.morbanek.Morbanek.png").arg(size), QSize(size, size));
+    }
+    return QIcon::fromTheme(QStringLiteral("org.morbanek.Morbanek"), builtIn);
 }
 
 // The path of the one local file in a drag, empty for anything else.
@@ -137,20 +153,23 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
 
     setObjectName(QStringLiteral("frmMorbanek"));
     setWindowTitle(QStringLiteral("QVR to XLIFF"));
-    setFixedSize(Twips(0, 0, kClientWidth, kClientHeight).size());
+    setWindowIcon(WindowIcon());
+    ReportWindowsAsFrames();
+    const double scale = LayoutScale(*this);
+    setFixedSize(ScaledTwips(QSize(kClientWidth, kClientHeight), scale));
     // Drops land on the window, whichever control is under the pointer.
     setAcceptDrops(true);
 
     txtQVR->setObjectName(QStringLiteral("txtQVR"));
-    txtQVR->setGeometry(Twips(60, 60, 6075, 315));
+    txtQVR->setGeometry(Twips(60, 60, 6075, 315, scale));
     txtQVR->setReadOnly(true);
     txtQVR->setAcceptDrops(false);
 
     cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
-    cmdBrowse->setGeometry(Twips(6240, 60, 315, 315));
+    cmdBrowse->setGeometry(Twips(6240, 60, 315, 315, scale));
 
     txtXLIFF->setObjectName(QStringLiteral("txtXLIFF"));
-    txtXLIFF->setGeometry(Twips(60, 480, 6495, 5295));
+    txtXLIFF->setGeometry(Twips(60, 480, 6495, 5295, scale));
     txtXLIFF->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtXLIFF->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtXLIFF->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -161,12 +180,27 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
     txtXLIFF->viewport()->setAcceptDrops(false);
 
     cmdConvert->setObjectName(QStringLiteral("cmdConvert"));
-    cmdConvert->setGeometry(Twips(5460, 5880, 1095, 375));
+    cmdConvert->setGeometry(Twips(5460, 5880, 1095, 375, scale));
 
     for (QPushButton* button : {cmdBrowse, cmdConvert}) {
         button->setAutoDefault(false);
         button->setDefault(false);
+        PressOnEnter(*button);
     }
+    PressOnShortcut(*cmdBrowse, {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    PressOnShortcut(*cmdConvert, {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    new OutputZoom(*txtXLIFF);
+
+    const QString documentTip = QStringLiteral("The QVR document to convert, or the translated XLIFF file to merge back");
+    Describe(*txtQVR, QStringLiteral("Document"), documentTip);
+    Describe(*cmdBrowse, QStringLiteral("Choose a document"),
+             QStringLiteral("Choose a QVR document or a translated XLIFF file (Ctrl+O)"));
+    Describe(*txtXLIFF, QStringLiteral("XLIFF output"),
+             QStringLiteral("The XLIFF written by the last conversion, or the document a merge wrote"));
+    Describe(*cmdConvert, QStringLiteral("Convert"),
+             QStringLiteral("Convert the document into XLIFF beside it, or merge the XLIFF file back (Ctrl+Return)"));
+    lastOutput_ = new LastOutput(*txtXLIFF, *txtQVR, documentTip,
+                                 [this](const QString& text) { Tell(QMessageBox::Warning, text); });
 
     dlgOpen->setObjectName(QStringLiteral("dlgOpen"));
     // Qt's own dialog: it keeps its state in this object between uses, and
@@ -178,6 +212,7 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
     dlgOpen->setNameFilters({QStringLiteral("KORV documents (*.qvr)"), QStringLiteral("XLIFF files (*.xlf)"),
                               QStringLiteral("All files (*)")});
     dlgOpen->setDefaultSuffix(QStringLiteral("qvr"));
+    FitOpenDialog(*dlgOpen, scale);
 
     setTabOrder(txtQVR, cmdBrowse);
     setTabOrder(cmdBrowse, txtXLIFF);
@@ -272,8 +307,9 @@ void frmMorbanek::cmdConvert_Click() {
                 // The user asked for it; the old output is as it was.
             } else if (!result->Converted()) {
                 Tell(QMessageBox::Warning, FromU16(RefusedSentence(name, *result)));
-            } else if (!result->leftOut.empty()) {
-                Tell(QMessageBox::Warning, FromU16(LeftOutSentence(name, *result)));
+            } else {
+                lastOutput_->Set(result->outputPath);
+                if (!result->leftOut.empty()) Tell(QMessageBox::Warning, FromU16(LeftOutSentence(name, *result)));
             }
         });
 }
@@ -305,6 +341,7 @@ void frmMorbanek::Merge(const std::u16string& xliff) {
             } else if (!result->Merged()) {
                 Tell(QMessageBox::Warning, FromU16(MergeRefusedSentence(name, *result)));
             } else {
+                lastOutput_->Set(result->outputPath);
                 Tell(result->leftOut.empty() ? QMessageBox::Information : QMessageBox::Warning,
                      FromU16(MergedSentence(name, *result)));
             }

@@ -28,9 +28,13 @@ class QPushButton;
 
 namespace morbanek {
 
-// The window's fixed layout is given in twips; Qt's high-DPI scaling turns
-// logical pixels into device pixels.
+// The window's fixed layout is given in twips, 15 to a pixel at 96 DPI with
+// the 8 pt system font it was drawn for; a larger logical DPI or system font
+// makes it larger (see LayoutScale). Qt's high-DPI scaling turns logical
+// pixels into device pixels.
 inline constexpr int kTwipsPerPixel = 15;
+
+class LastOutput;
 
 class frmMorbanek final : public QWidget {
     Q_OBJECT
@@ -41,7 +45,12 @@ public:
 
     // A window with empty fields. Conversions read documents through
     // readers from `makeReader`, which is called on the run's own thread;
-    // an empty factory means QvrDocumentReader.
+    // an empty factory means QvrDocumentReader. Its layout is scaled for
+    // the screen and the font it starts with (LayoutScale). Enter presses
+    // the focused button, Ctrl+O "...", Ctrl+Return Convert; the view zooms
+    // (OutputZoom), and its context menu opens the folder of the last
+    // output or copies its path (LastOutput). Every control has an
+    // accessible name, a description and a tooltip.
     explicit frmMorbanek(ReaderFactory makeReader = {}, QWidget* parent = nullptr);
     // Cancels a run still going and waits for its thread.
     ~frmMorbanek() override;
@@ -124,6 +133,8 @@ private:
     // One dialog for the window's life, so that it keeps its folder and its
     // last choice between uses.
     QFileDialog* dlgOpen;
+    // The file the last run wrote, offered in txtXLIFF's context menu.
+    LastOutput* lastOutput_;
 
     ReaderFactory makeReader_;
     std::u16string documentPath_;  // the last path SetDocument put in txtQVR, exactly

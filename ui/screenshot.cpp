@@ -1,25 +1,57 @@
-// morbanek_screenshot FILE PICTURE: opens the window, presses Convert on
-// FILE as a user would (path field, Convert button): a QVR document is
-// converted, an XLIFF file merged back. Then saves the window's client area
-// as PICTURE (PNG). A warning or an error the window would show goes to
+// morbanek_screenshot [--menu] FILE PICTURE: opens the window, presses
+// Convert on FILE as a user would (path field, Convert button): a QVR
+// document is converted, an XLIFF file merged back. Then saves the window's
+// client area as PICTURE (PNG); with --menu, with the output view's context
+// menu open over it, as a right click in the view opens it. A warning or an error the window would show goes to
 // stderr and fails the run, so a picture always shows a clean run; the
 // merge's report of its counts goes to stderr only. Meant for
 // QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <cstdio>
+
+namespace {
+
+// The window with its view's context menu open at `at` (in the view's
+// viewport), drawn over the window where it shows on the screen.
+QPixmap GrabWithMenu(QWidget& window, const QPoint& at) {
+    QPixmap picture;
+    auto* view = window.findChild<QPlainTextEdit*>(QStringLiteral("txtXLIFF"));
+    QWidget* viewport = view->viewport();
+    // The menu runs its own event loop; the picture is taken from inside it.
+    QTimer::singleShot(100, &window, [&] {
+        picture = window.grab();
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            QPainter painter(&picture);
+            painter.drawPixmap(window.mapFromGlobal(menu->pos()), menu->grab());
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &event);
+    return picture;
+}
+
+}  // namespace
 
 #include "ui/frmMorbanek.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const QStringList arguments = QApplication::arguments();
+    QStringList arguments = QApplication::arguments();
+    const bool menu = arguments.size() == 4 && arguments[1] == QStringLiteral("--menu");
+    if (menu) arguments.removeAt(1);
     if (arguments.size() != 3) {
-        std::fputs("usage: morbanek_screenshot FILE PICTURE\n", stderr);
+        std::fputs("usage: morbanek_screenshot [--menu] FILE PICTURE\n", stderr);
         return 2;
     }
     morbanek::frmMorbanek window;
@@ -38,7 +70,8 @@ int main(int argc, char** argv) {
     if (told) return 1;
     QApplication::processEvents();
 
-    if (!window.grab().save(arguments[2], "PNG")) {
+    const QPixmap picture = menu ? GrabWithMenu(window, QPoint(150, 40)) : window.grab();
+    if (picture.isNull() || !picture.save(arguments[2], "PNG")) {
         std::fprintf(stderr, "morbanek_screenshot: cannot write %s\n", qPrintable(arguments[2]));
         return 1;
     }

@@ -103,17 +103,21 @@ fi
 rm -f "$docs/manual.xlf"
 
 # morbanek FILE, as the shell passes it and as the desktop entry does.
-probe() { (cd "$docs" && probe_morbanek "$bin/morbanek" "$@") || echo "exit: $?"; }
+# No icon theme of the system's takes part: the unpacked package has none
+# installed, so the window shows the icon built into it.
+mkdir -p "$tmp/no-data"
+probe() { (cd "$docs" && XDG_DATA_DIRS="$tmp/no-data" probe_morbanek "$bin/morbanek" "$@") || echo "exit: $?"; }
+shown=$'font: Liberation Mono\nicon: built-in\nclass: morbanek'
 expect() {
   local what="$1" expected="$2" actual="$3"
   [ "$actual" = "$expected" ] && pass "morbanek $what" ||
     fail "morbanek $what shows:"$'\n'"$actual"$'\n'"instead of:"$'\n'"$expected"$'\n'"$(cat "$tmp/probe.stderr")"
 }
 expect "manual.qvr: the full path, ready for Convert" \
-  "txtQVR: $docs/manual.qvr"$'\n'"font: Liberation Mono" "$(probe manual.qvr)"
+  "txtQVR: $docs/manual.qvr"$'\n'"$shown" "$(probe manual.qvr)"
 [ ! -e "$docs/manual.xlf" ] || fail "morbanek FILE converted FILE by itself"
 expect "MISSING: Convert's message, over the shown window" \
-  "message: missing.qvr could not be read: cannot open \"$docs/missing.qvr\": No such file or directory."$'\n'"txtQVR: $docs/missing.qvr"$'\n'"font: Liberation Mono" \
+  "message: missing.qvr could not be read: cannot open \"$docs/missing.qvr\": No such file or directory."$'\n'"txtQVR: $docs/missing.qvr"$'\n'"$shown" \
   "$(probe "$docs/missing.qvr")"
-expect "without FILE: an empty path" "txtQVR: "$'\n'"font: Liberation Mono" "$(probe)"
+expect "without FILE: an empty path" "txtQVR: "$'\n'"$shown" "$(probe)"
 finish

@@ -53,26 +53,59 @@ gio mime text/x-qvr >"$tmp/gio-mime.txt" 2>&1
 grep -q "^Default application for .text/x-qvr.: $id.desktop\$" "$tmp/gio-mime.txt" &&
   pass "gio mime text/x-qvr: $id.desktop is the default" ||
   fail "gio mime text/x-qvr does not name $id.desktop as the default:"$'\n'"$(cat "$tmp/gio-mime.txt")"
+# Translated XLIFF files, which Convert merges back: shared-mime-info's type.
+cp "$source_dir/examples/returned.xlf" "$docs/returned.xlf"
+type="$(gio info -a standard::content-type "$docs/returned.xlf" | sed -n 's/^ *standard::content-type: //p')"
+[ "$type" = application/xliff+xml ] && pass "gio: returned.xlf is $type" ||
+  fail "gio: returned.xlf is '$type', not application/xliff+xml"
+gio mime application/xliff+xml >"$tmp/gio-mime-xliff.txt" 2>&1
+grep -q "^Registered applications:" -A20 "$tmp/gio-mime-xliff.txt" &&
+  sed -n '/^Registered applications:/,/^[^\t]/p' "$tmp/gio-mime-xliff.txt" | grep -qx $'\t'"$id.desktop" &&
+  pass "gio mime application/xliff+xml offers $id.desktop" ||
+  fail "gio mime application/xliff+xml does not offer $id.desktop:"$'\n'"$(cat "$tmp/gio-mime-xliff.txt")"
 grep -qx "text/x-qvr text/plain" "$usr/share/mime/subclasses" &&
   pass "text/x-qvr is a sub-class of text/plain" || fail "text/x-qvr is no sub-class of text/plain"
 
 # A double-click: the file manager asks GIO for the default application
 # and starts its Exec line with the document; gio open does the same.
+# Prints what the window showed (see the probe) into FILE.out.
+gio_open() {
+  local out="$tmp/$1.out"
+  QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$probe_plugins" QT_STYLE_OVERRIDE=morbanekprobe \
+    gio open "$docs/$1" >"$out" 2>"$tmp/open.err" || fail "gio open $1: $(cat "$tmp/open.err")"
+  for _ in $(seq 300); do
+    grep -q '^class: \|^probe: ' "$out" && break
+    sleep 0.1
+  done
+  # GIO started it apart from this script; should the probe not have ended
+  # it, it would stay.
+  end_processes_of "$usr/bin/morbanek"
+}
 rm -f "$docs/manual.xlf"
-out="$tmp/open.out"
-QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$probe_plugins" QT_STYLE_OVERRIDE=morbanekprobe \
-  gio open "$docs/manual.qvr" >"$out" 2>"$tmp/open.err" || fail "gio open: $(cat "$tmp/open.err")"
-for _ in $(seq 300); do
-  grep -q '^txtQVR: \|^probe: ' "$out" && break
-  sleep 0.1
-done
-# GIO started it apart from this script; should the probe not have ended
-# it, it would stay.
-end_processes_of "$usr/bin/morbanek"
+gio_open manual.qvr
+out="$tmp/manual.qvr.out"
 if grep -qx "txtQVR: $docs/manual.qvr" "$out" && ! grep -q '^message' "$out" && [ ! -e "$docs/manual.xlf" ]; then
   pass "gio open manual.qvr: the window holds it, ready for Convert"
 else
   fail "gio open manual.qvr: the window shows:"$'\n'"$(cat "$out" "$tmp/open.err")"
+fi
+# The dock matches the window to its launcher by the entry's
+# StartupWMClass, and shows the window's icon. Qt's offscreen platform has
+# no icon theme, so the icon is the built-in one here; on a desktop it is
+# the theme's (the window's tests check that).
+wm_class="$(sed -n 's/^StartupWMClass=//p' "$usr/share/applications/$id.desktop")"
+if [ -n "$wm_class" ] && grep -qx "class: $wm_class" "$out" && grep -qxE "icon: (theme $id|built-in)" "$out"; then
+  pass "the window's class is the entry's StartupWMClass ($wm_class); it has its icon"
+else
+  fail "StartupWMClass '$wm_class'; the window shows:"$'\n'"$(cat "$out")"
+fi
+gio_open returned.xlf
+out="$tmp/returned.xlf.out"
+if grep -qx "txtQVR: $docs/returned.xlf" "$out" && ! grep -q '^message' "$out" &&
+   [ ! -e "$docs/returned.translated.qvr" ] && [ ! -e "$docs/manual.translated.qvr" ]; then
+  pass "gio open returned.xlf: the window holds it, ready to merge"
+else
+  fail "gio open returned.xlf: the window shows:"$'\n'"$(cat "$out" "$tmp/open.err")"
 fi
 
 # Each installed page, as man finds it by name in this prefix.

@@ -1,5 +1,5 @@
-// The committed pictures of the window, docs/screenshot.png and
-// docs/screenshot-merge.png, against fresh ones drawn the way
+// The committed pictures of the window, docs/screenshot.png,
+// docs/screenshot-merge.png and docs/screenshot-menu.png, against fresh ones drawn the way
 // scripts/screenshot.sh draws them: a change to the window or to the
 // examples that changes what the window shows fails here until the pictures
 // are made again, so that the README and the metainfo never show an older
@@ -43,24 +43,31 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("picture");
         QTest::addColumn<QString>("remake");
+        QTest::addColumn<QString>("option");  // for the program, or none
         QTest::newRow("converted") << "manual.qvr"
                                    << "docs/screenshot.png"
-                                   << "scripts/screenshot.sh";
+                                   << "scripts/screenshot.sh" << QString();
         QTest::newRow("merged") << "returned.xlf"
                                 << "docs/screenshot-merge.png"
-                                << "scripts/screenshot.sh --merge";
+                                << "scripts/screenshot.sh --merge" << QString();
+        QTest::newRow("context menu") << "manual.qvr"
+                                      << "docs/screenshot-menu.png"
+                                      << "scripts/screenshot.sh --menu" << "--menu";
     }
     void committedPicturesAreCurrent() {
         QFETCH(QString, input);
         QFETCH(QString, picture);
         QFETCH(QString, remake);
+        QFETCH(QString, option);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString fresh = dir.filePath(QStringLiteral("fresh.png"));
         QProcess render;
         render.setProcessChannelMode(QProcess::MergedChannels);
-        render.start(QStringLiteral("bash"), {SourcePath(QStringLiteral("scripts/render-screenshot.sh")),
-                                              QStringLiteral(MORBANEK_SCREENSHOT_PROGRAM), input, fresh});
+        QStringList arguments = {SourcePath(QStringLiteral("scripts/render-screenshot.sh")),
+                                 QStringLiteral(MORBANEK_SCREENSHOT_PROGRAM), input, fresh};
+        if (!option.isEmpty()) arguments << option;
+        render.start(QStringLiteral("bash"), arguments);
         QVERIFY(render.waitForFinished(60000));
         const QByteArray said = render.readAll();
         // 3: this machine lets no user make a mount namespace, which the

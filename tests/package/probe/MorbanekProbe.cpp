@@ -6,11 +6,16 @@
 //                        "(before the window)" when the window was not shown
 //   txtQVR: TEXT         once the window is idle: shown, no message open
 //   font: FAMILY         the family the XLIFF view's font resolved to
+//   icon: SOURCE         the window's icon: "theme NAME" when the icon
+//                        theme had it, "built-in", or "none"
+//   class: NAME          the class of the window's WM_CLASS, which Qt's X
+//                        platform takes from the application's name
 // and then quits the program. After 20 s without an idle window it prints
 // "probe: timed out" and quits.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontInfo>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -69,6 +74,11 @@ private:
                 const auto* view = window->findChild<QPlainTextEdit*>(QStringLiteral("txtXLIFF"));
                 Print("txtQVR", path != nullptr ? path->text() : QStringLiteral("<none>"));
                 Print("font", view != nullptr ? QFontInfo(view->font()).family() : QStringLiteral("<none>"));
+                const QIcon icon = window->windowIcon();
+                Print("icon", icon.isNull()           ? QStringLiteral("none")
+                              : icon.name().isEmpty() ? QStringLiteral("built-in")
+                                                      : QStringLiteral("theme ") + icon.name());
+                Print("class", QApplication::applicationName());
             }
             QApplication::quit();
         });
