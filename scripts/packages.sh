@@ -10,6 +10,10 @@ BUILD_PACKAGES=(cmake make g++ libgtest-dev libxml2-dev "libexpat1>=$EXPAT_MINIM
 # The window: Qt's package wants OpenGL; the window tests draw text off
 # screen with these fonts (Liberation Mono stands in for Courier New).
 UI_PACKAGES=(qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation)
+# The window read through at-spi, as a screen reader reads it (ui.atspi):
+# an X server (Qt's at-spi bridge needs xcb), dbus-run-session, the
+# accessibility bus and pyatspi.
+ATSPI_TEST_PACKAGES=(xvfb dbus-daemon at-spi2-core python3-pyatspi)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 BENCH_PACKAGES=(python3 gnuplot-nox translate-toolkit)
 TOOL_PACKAGES=(python3 translate-toolkit nodejs)
