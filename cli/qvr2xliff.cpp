@@ -16,12 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/Cores.h"
+#include "base/ForkJoin.h"
+#include "base/StandardDescriptors.h"
 #include "cli/CommandSupport.h"
 #include "conversion/ConvertReport.h"
-#include "conversion/StandardDescriptors.h"
 #include "conversion/modMorbanek.h"
-#include "reader/Cores.h"
-#include "reader/ForkJoin.h"
 #include "reader/QvrDocumentReader.h"
 #include "text/Unicode.h"
 

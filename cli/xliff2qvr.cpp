@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/StandardDescriptors.h"
 #include "cli/CommandSupport.h"
 #include "conversion/ConvertReport.h"
-#include "conversion/StandardDescriptors.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeReport.h"
 #include "text/Unicode.h"

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "base/ForkJoin.h"
 #include "merge/SegmentDecision.h"
-#include "reader/ForkJoin.h"
 
 namespace morbanek {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "conversion/ConvertReport.h"
-#include "conversion/DisplayedPath.h"
-#include "conversion/OutputRules.h"
-#include "conversion/StagedFile.h"
+#include "base/DisplayedPath.h"
+#include "base/OutputRules.h"
+#include "base/ReportLines.h"
+#include "base/StagedFile.h"
 #include "merge/MergeHandler.h"
 #include "merge/MergeReport.h"
 #include "merge/QvrEdits.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/modMorbanek.h"
+#include "base/OutputView.h"
 
 namespace morbanek {
 
@@ -58,7 +58,7 @@ struct [[nodiscard]] MergeResult {
     std::int32_t segments = 0;         // the document's segments
     std::int32_t translated = 0;       // segments whose target came from the XLIFF (changed or not)
     std::int32_t changed = 0;          // segments whose target or status lines changed
-    // The first kLeftOutShown (conversion/ConvertReport.h) segments and
+    // The first kLeftOutShown (base/ReportLines.h) segments and
     // units left out, which the reports name, in the order of the document,
     // then units that name no segment; only they are kept, so that a file of
     // millions of them takes no memory for their reasons.

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "conversion/ConvertReport.h"
-#include "conversion/OutputRules.h"
+#include "base/Cores.h"
+#include "base/OutputRules.h"
+#include "base/ReportLines.h"
 #include "merge/ContentBuilder.h"
 #include "merge/MergeReport.h"
-#include "reader/Cores.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 

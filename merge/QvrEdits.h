@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/StagedFile.h"
-#include "conversion/modMorbanek.h"
+#include "base/OutputView.h"
+#include "base/StagedFile.h"
 #include "reader/QvrDocumentReader.h"
 
 namespace morbanek {

@@ -10,9 +10,9 @@
 #include <new>
 #include <utility>
 
+#include "base/FileDescriptor.h"
 #include "reader/BlockIndex.h"
 #include "reader/DocumentBytes.h"
-#include "reader/FileDescriptor.h"
 #include "reader/QvrReaderText.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"

@@ -5,10 +5,10 @@
 #include <limits>
 #include <vector>
 
+#include "base/Cores.h"
+#include "base/ForkJoin.h"
 #include "reader/BlockIndex.h"
-#include "reader/Cores.h"
 #include "reader/DocumentBytes.h"
-#include "reader/ForkJoin.h"
 #include "reader/QvrDocumentReader.h"
 #include "reader/QvrReaderText.h"
 #include "text/Unicode.h"

@@ -29,15 +29,15 @@
 #include <system_error>
 #include <utility>
 
+#include "base/DisplayedPath.h"
+#include "base/OutputRules.h"
 #include "conversion/ConvertReport.h"
-#include "conversion/DisplayedPath.h"
-#include "conversion/OutputRules.h"
 #include "conversion/modMorbanek.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeReport.h"
+#include "reader/QvrDocumentReader.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
-#include "reader/QvrDocumentReader.h"
 #include "ui/QtText.h"
 #include "ui/RunProgress.h"
 

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/SignalCleanup.h"
-#include "conversion/StagedFile.h"
+#include "base/SignalCleanup.h"
+#include "base/StagedFile.h"
 #include "reader/QvrDocumentReader.h"
 #include "reliability/FaultSupport.h"
 #include "support/TestSupport.h"
