@@ -22,7 +22,7 @@
 #include "cli/CommandSupport.h"
 #include "conversion/ConvertReport.h"
 #include "conversion/modMorbanek.h"
-#include "reader/QvrDocumentReader.h"
+#include "formats/Formats.h"
 #include "text/Unicode.h"
 
 namespace {
@@ -62,7 +62,7 @@ CommandReport ConvertOne(const std::string& argument, const ConvertOptions& opti
     try {
         path = PathFromSystem(std::filesystem::absolute(argument).native());
         NullOutputView view;
-        const ConvertResult result = ConvertDocument(path, QvrReaderFactory(), view, options);
+        const ConvertResult result = ConvertDocument(path, ReaderFor(path), view, options);
         for (const std::u16string& line : ConvertErrorLines(kProgram, shown, result)) {
             report.errors.push_back(ToUtf8(line));
         }

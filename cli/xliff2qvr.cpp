@@ -10,6 +10,7 @@
 #include "base/StandardDescriptors.h"
 #include "cli/CommandSupport.h"
 #include "conversion/ConvertReport.h"
+#include "formats/Formats.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeReport.h"
 #include "text/Unicode.h"

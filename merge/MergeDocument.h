@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/OutputView.h"
+#include "reader/DocumentEditor.h"
 
 namespace morbanek {
 
@@ -84,10 +85,6 @@ struct MergeOptions {
     std::function<void(std::int64_t done, std::int64_t total)> progress;
 };
 
-// The path "NAME.translated.qvr" beside `document`: its name without a final
-// ".qvr" (in any case), then ".translated.qvr".
-[[nodiscard]] std::u16string MergedPathFor(std::u16string_view document);
-
 // Merges the XLIFF file into its document and writes the merged document,
 // showing its lines in `view` as they are written. A refusal (see Outcome)
 // happens before anything is written and says why; an XLIFF file that is
@@ -109,6 +106,7 @@ struct MergeOptions {
 // then kept and no temporary file is left. A cancelled merge (see
 // MergeOptions) keeps the old output and leaves no temporary file either;
 // the view may then hold part of the merged document.
-MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const MergeOptions& options = {});
+MergeResult MergeDocument(const MergeRequest& request, const EditorFactory& makeEditor, OutputView& view,
+                          const MergeOptions& options = {});
 
 }  // namespace morbanek

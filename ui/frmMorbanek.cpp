@@ -33,9 +33,9 @@
 #include "base/OutputRules.h"
 #include "conversion/ConvertReport.h"
 #include "conversion/modMorbanek.h"
+#include "formats/Formats.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeReport.h"
-#include "reader/QvrDocumentReader.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 #include "ui/QtText.h"
@@ -133,7 +133,7 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
       cmdConvert(new QPushButton(QStringLiteral("Convert"), this)),
       dlgOpen(new QFileDialog(this)),
       makeReader_(std::move(makeReader)) {
-    if (!makeReader_) makeReader_ = QvrReaderFactory();
+    if (!makeReader_) makeReader_ = ReaderFor(u"");
 
     setObjectName(QStringLiteral("frmMorbanek"));
     setWindowTitle(QStringLiteral("QVR to XLIFF"));

@@ -21,7 +21,7 @@
 
 #include "base/SignalCleanup.h"
 #include "base/StagedFile.h"
-#include "reader/QvrDocumentReader.h"
+#include "qvr/QvrDocumentReader.h"
 #include "reliability/FaultSupport.h"
 #include "support/TestSupport.h"
 

@@ -7,10 +7,10 @@
 
 #include "base/Cores.h"
 #include "base/ForkJoin.h"
-#include "reader/BlockIndex.h"
-#include "reader/DocumentBytes.h"
-#include "reader/QvrDocumentReader.h"
-#include "reader/QvrReaderText.h"
+#include "qvr/BlockIndex.h"
+#include "qvr/DocumentBytes.h"
+#include "qvr/QvrDocumentReader.h"
+#include "qvr/QvrReaderText.h"
 #include "text/Unicode.h"
 
 namespace morbanek {

@@ -1,4 +1,4 @@
-#include "reader/QvrDocumentReader.h"
+#include "qvr/QvrDocumentReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "base/FileDescriptor.h"
-#include "reader/BlockIndex.h"
-#include "reader/DocumentBytes.h"
-#include "reader/QvrReaderText.h"
+#include "qvr/BlockIndex.h"
+#include "qvr/DocumentBytes.h"
+#include "qvr/QvrReaderText.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 

@@ -1,4 +1,4 @@
-#include "reader/DocumentBytes.h"
+#include "qvr/DocumentBytes.h"
 
 #include <sys/mman.h>
 #include <sys/types.h>
