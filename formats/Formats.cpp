@@ -1,9 +1,14 @@
 #include "formats/Formats.h"
 
+#include "base/OutputRules.h"
 #include "qvr/QvrDocumentEditor.h"
 #include "qvr/QvrDocumentReader.h"
 
 namespace morbanek {
+
+InputKind KindOfInput(std::u16string_view path) {
+    return EndsWithInAnyCase(path, u"xlf") ? InputKind::kTranslated : InputKind::kDocument;
+}
 
 ReaderFactory ReaderFor(std::u16string_view) { return QvrReaderFactory(); }
 

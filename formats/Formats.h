@@ -10,6 +10,14 @@
 
 namespace morbanek {
 
+// What a path given to the window or a command is: a document to convert,
+// or a translated XLIFF file to merge back into its document.
+enum class InputKind { kDocument, kTranslated };
+
+// By the path's name alone, reading nothing: a name that ends in "xlf" (in
+// any case) is a translated XLIFF file, every other a document.
+[[nodiscard]] InputKind KindOfInput(std::u16string_view path);
+
 // The reader for converting the document at `path`. Every document is taken
 // as QVR, whatever its name: the reader refuses what is not.
 [[nodiscard]] ReaderFactory ReaderFor(std::u16string_view path);

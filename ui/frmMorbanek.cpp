@@ -242,7 +242,7 @@ void frmMorbanek::cmdConvert_Click() {
         return;
     }
 
-    if (EndsWithInAnyCase(document.path, u"xlf")) {
+    if (KindOfInput(document.path) == InputKind::kTranslated) {
         Merge(document.path);
         return;
     }
@@ -423,7 +423,7 @@ void frmMorbanek::SetDocument(const std::u16string& path) {
     // Convert, so that nothing is read before the user asks.
     if (::access(absolute.c_str(), R_OK) == 0 && std::filesystem::is_regular_file(absolute, ignored)) return;
     const std::u16string_view name = FileName(documentPath_);
-    if (EndsWithInAnyCase(documentPath_, u"xlf")) {
+    if (KindOfInput(documentPath_) == InputKind::kTranslated) {
         MergeResult refused;
         NullOutputView nothing;
         // Cancelled before it starts, the merge still refuses what it cannot
