@@ -85,7 +85,10 @@ struct MergeOptions {
     std::function<void(std::int64_t done, std::int64_t total)> progress;
 };
 
-// Merges the XLIFF file into its document and writes the merged document,
+// Merges the XLIFF file into its document, read and edited through the
+// editor `makeEditor` makes (its names decide the document beside the XLIFF
+// and the default output; the words below are the QVR editor's), and writes
+// the merged document,
 // showing its lines in `view` as they are written. A refusal (see Outcome)
 // happens before anything is written and says why; an XLIFF file that is
 // missing or not a regular file is refused before any document is read. A
@@ -99,8 +102,9 @@ struct MergeOptions {
 // anything but a regular file; a new one is never readable by more users
 // than the document (see StagedFile::Create), and when `original` named the
 // document, a replaced one neither.
-// Throws std::system_error when the file system fails (EISDIR for a folder
-// at the output path), std::runtime_error when the output has become the
+// Throws std::logic_error when `makeEditor` returns no editor (and
+// std::bad_function_call for an empty one), std::system_error when the file
+// system fails (EISDIR for a folder at the output path), std::runtime_error when the output has become the
 // document, the XLIFF or something other than a regular file by the time of
 // the rename, std::bad_alloc, and whatever the view throws; the old output is
 // then kept and no temporary file is left. A cancelled merge (see
