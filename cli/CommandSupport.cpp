@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/SignalCleanup.h"
 #include "conversion/ConvertReport.h"
-#include "conversion/SignalCleanup.h"
 #include "text/Unicode.h"
 
 namespace morbanek {

@@ -16,13 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/Cores.h"
+#include "base/ForkJoin.h"
+#include "base/StandardDescriptors.h"
 #include "cli/CommandSupport.h"
 #include "conversion/ConvertReport.h"
-#include "conversion/StandardDescriptors.h"
 #include "conversion/modMorbanek.h"
-#include "reader/Cores.h"
-#include "reader/ForkJoin.h"
-#include "reader/QvrDocumentReader.h"
+#include "formats/Formats.h"
 #include "text/Unicode.h"
 
 namespace {
@@ -62,7 +62,7 @@ CommandReport ConvertOne(const std::string& argument, const ConvertOptions& opti
     try {
         path = PathFromSystem(std::filesystem::absolute(argument).native());
         NullOutputView view;
-        const ConvertResult result = ConvertDocument(path, QvrReaderFactory(), view, options);
+        const ConvertResult result = ConvertDocument(path, ReaderFor(path), view, options);
         for (const std::u16string& line : ConvertErrorLines(kProgram, shown, result)) {
             report.errors.push_back(ToUtf8(line));
         }

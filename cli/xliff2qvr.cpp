@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/StandardDescriptors.h"
 #include "cli/CommandSupport.h"
 #include "conversion/ConvertReport.h"
-#include "conversion/StandardDescriptors.h"
+#include "formats/Formats.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeReport.h"
 #include "text/Unicode.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/OutputRules.h"
 #include "conversion/ConvertReport.h"
 #include "conversion/InlineTags.h"
-#include "conversion/OutputRules.h"
 #include "conversion/UnitBatches.h"
 #include "conversion/XliffWriter.h"
 #include "text/MessageText.h"

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Cores.h"
+#include "base/ForkJoin.h"
 #include "conversion/XliffWriter.h"
 #include "conversion/modMorbanek.h"
-#include "reader/Cores.h"
-#include "reader/ForkJoin.h"
 
 namespace morbanek {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "conversion/StagedFile.h"
+#include "base/StagedFile.h"
 #include "conversion/modMorbanek.h"
 
 namespace morbanek {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/StagedFile.h"
+#include "base/StagedFile.h"
 #include "conversion/modMorbanek.h"
 
 namespace morbanek {

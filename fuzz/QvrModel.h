@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "reader/QvrDocumentReader.h"
+#include "qvr/QvrDocumentReader.h"
 
 namespace morbanek::fuzz {
 

@@ -20,10 +20,11 @@
 #include <vector>
 
 #include "conversion/modMorbanek.h"
+#include "formats/Formats.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/QvrModel.h"
+#include "qvr/QvrDocumentReader.h"
 #include "tests/support/ExpectedText.h"
-#include "reader/QvrDocumentReader.h"
 
 using namespace morbanek;
 using namespace morbanek::fuzz;

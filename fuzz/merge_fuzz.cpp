@@ -28,12 +28,13 @@
 #include <vector>
 
 #include "conversion/modMorbanek.h"
+#include "formats/Formats.h"
 #include "fuzz/FuzzSupport.h"
 #include "merge/InlineCompare.h"
 #include "merge/MergeDocument.h"
 #include "merge/TargetMarkup.h"
 #include "merge/XliffReader.h"
-#include "reader/QvrDocumentReader.h"
+#include "qvr/QvrDocumentReader.h"
 #include "text/Unicode.h"
 
 using namespace morbanek;

@@ -8,7 +8,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/QvrModel.h"
-#include "reader/QvrDocumentReader.h"
+#include "qvr/QvrDocumentReader.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 

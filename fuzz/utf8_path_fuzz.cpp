@@ -15,8 +15,9 @@
 #include <string>
 
 #include "conversion/modMorbanek.h"
+#include "formats/Formats.h"
 #include "fuzz/FuzzSupport.h"
-#include "reader/QvrDocumentReader.h"
+#include "qvr/QvrDocumentReader.h"
 #include "text/Unicode.h"
 
 using namespace morbanek;

@@ -4,8 +4,8 @@
 
 namespace morbanek {
 
-DecisionBatches::DecisionBatches(unsigned workers, QvrEncoding encoding)
-    : workerCount_(workers), encoding_(encoding) {}
+DecisionBatches::DecisionBatches(unsigned workers, const DocumentEditor& editor)
+    : workerCount_(workers), editor_(editor) {}
 
 DecisionBatches::~DecisionBatches() {
     {
@@ -40,7 +40,7 @@ std::size_t DecisionBatches::Slot(Item item, SegmentDecision decided) {
 void DecisionBatches::Decide(Batch& batch) const {
     for (std::size_t i = 0; i < batch.items.size(); ++i) {
         Item& item = batch.items[i];
-        if (!item.decided) batch.decisions[i] = DecideSegment(item.index, item.unit, item.record, encoding_);
+        if (!item.decided) batch.decisions[i] = DecideSegment(item.index, item.unit, item.record, editor_);
     }
 }
 

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <vector>
 
+#include "base/ForkJoin.h"
 #include "merge/SegmentDecision.h"
-#include "reader/ForkJoin.h"
 
 namespace morbanek {
 
@@ -22,7 +22,7 @@ public:
     // `workers` threads decide the batches; with 0 the calling thread does
     // as each batch fills, as it does when none of them can start (fewer
     // that start share the work). No thread starts before a batch is full.
-    DecisionBatches(unsigned workers, QvrEncoding encoding);
+    DecisionBatches(unsigned workers, const DocumentEditor& editor);
     DecisionBatches(const DecisionBatches&) = delete;
     DecisionBatches& operator=(const DecisionBatches&) = delete;
     // Stops the workers; what they had not decided is dropped.
@@ -65,7 +65,7 @@ private:
     void Work();
 
     const unsigned workerCount_;
-    const QvrEncoding encoding_;
+    const DocumentEditor& editor_;
     std::vector<std::unique_ptr<Batch>> batches_;  // every batch so far, the last one filling
     std::deque<Batch*> pending_;
     std::size_t reclaimed_ = 0;  // batches whose items are freed

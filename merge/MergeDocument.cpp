@@ -7,15 +7,13 @@
 #include <memory>
 #include <stdexcept>
 
-#include "conversion/ConvertReport.h"
-#include "conversion/DisplayedPath.h"
-#include "conversion/OutputRules.h"
-#include "conversion/StagedFile.h"
+#include "base/DisplayedPath.h"
+#include "base/OutputRules.h"
+#include "base/ReportLines.h"
+#include "base/StagedFile.h"
 #include "merge/MergeHandler.h"
 #include "merge/MergeReport.h"
-#include "merge/QvrEdits.h"
 #include "merge/XliffReader.h"
-#include "reader/QvrDocumentReader.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
@@ -131,13 +129,8 @@ bool FindNamedDocument(const MergeRequest& request, const MergeOptions& options,
 
 }  // namespace
 
-std::u16string MergedPathFor(std::u16string_view document) {
-    std::u16string_view stem = document;
-    if (EndsWithInAnyCase(stem, u".qvr") && NameLength(stem) > 4) stem.remove_suffix(4);
-    return std::u16string(stem) + u".translated.qvr";
-}
-
-MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const MergeOptions& options) {
+MergeResult MergeDocument(const MergeRequest& request, const EditorFactory& makeEditor, OutputView& view,
+                          const MergeOptions& options) {
     MergeResult result;
     const std::string xliffName = SystemPath(request.xliff);
     // A missing XLIFF, or a FIFO, is refused before any document is read.
@@ -148,9 +141,11 @@ MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const M
 
     // The document: named, beside the XLIFF, or where the XLIFF says.
     result.documentPath = request.document;
-    if (result.documentPath.empty() && NameLength(request.xliff) >= 3) {
-        std::u16string beside = request.xliff.substr(0, request.xliff.size() - 3) + u"qvr";
-        if (IsRegularFile(beside)) result.documentPath = std::move(beside);
+    std::unique_ptr<DocumentEditor> editor = makeEditor();
+    if (!editor) throw std::logic_error("the editor factory returned no editor");
+    if (result.documentPath.empty()) {
+        std::u16string beside = editor->DocumentNamedBy(request.xliff);
+        if (!beside.empty() && IsRegularFile(beside)) result.documentPath = std::move(beside);
     }
     if (result.documentPath.empty() && !FindNamedDocument(request, options, result)) return result;
     const std::u16string& document = result.documentPath;
@@ -160,9 +155,9 @@ MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const M
     if (!request.output.empty()) {
         result.outputPath = request.output;
     } else if (result.documentNamedByXliff) {
-        result.outputPath = FolderOf(request.xliff) + MergedPathFor(document.substr(FolderOf(document).size()));
+        result.outputPath = FolderOf(request.xliff) + editor->EditedPathFor(document.substr(FolderOf(document).size()));
     } else {
-        result.outputPath = MergedPathFor(document);
+        result.outputPath = editor->EditedPathFor(document);
     }
     const std::string documentName = SystemPath(document);
     const std::string outputName = SystemPath(result.outputPath);
@@ -177,7 +172,7 @@ MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const M
         return Refused(std::move(result), Outcome::kOutputNotAFile, IrreplaceableOutputReason(outputName, kind));
     }
 
-    QvrDocumentReader reader;
+    DocumentReader& reader = editor->Reader();
     DocumentHeader header;
     if (reader.Open(document) != kSuccess || reader.GetHeader(header) != kSuccess) {
         return Refused(std::move(result), Outcome::kDocumentRefused,
@@ -185,15 +180,14 @@ MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const M
     }
     result.segments = header.SegmentCount;
 
-    MergeHandler handler(reader, header, result);
+    MergeHandler handler(*editor, header, result);
     const std::int64_t steps = std::max<std::int64_t>(header.SegmentCount, 1);
     WatchedHandler watched(handler, options, steps);
     const XliffResult read = ReadXliffFile(xliffName, watched);
     if (watched.cancelled) return cancelled();
     if (handler.refused) return result;
     if (!read.Ok()) return Refused(std::move(result), Outcome::kXliffRefused, read.message);
-    QvrEdits edits(reader);
-    handler.Finish(edits);
+    handler.Finish();
     if (watched.Cancelled()) return cancelled();
 
     StagedFile output;
@@ -203,7 +197,7 @@ MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const M
     access.limitsReplaced = result.documentNamedByXliff;
     output.Create(outputName, access);
     view.Clear();
-    const bool complete = edits.WriteTo(output, view, [&](std::size_t written, std::size_t total) {
+    const bool complete = editor->WriteTo(output, view, [&](std::size_t written, std::size_t total) {
         if (options.progress) {
             const double share = total > 0 ? static_cast<double>(written) / static_cast<double>(total) : 1.0;
             options.progress(steps + static_cast<std::int64_t>(static_cast<double>(steps) * share), 2 * steps);

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "conversion/modMorbanek.h"
+#include "base/OutputView.h"
+#include "reader/DocumentEditor.h"
 
 namespace morbanek {
 
@@ -58,7 +59,7 @@ struct [[nodiscard]] MergeResult {
     std::int32_t segments = 0;         // the document's segments
     std::int32_t translated = 0;       // segments whose target came from the XLIFF (changed or not)
     std::int32_t changed = 0;          // segments whose target or status lines changed
-    // The first kLeftOutShown (conversion/ConvertReport.h) segments and
+    // The first kLeftOutShown (base/ReportLines.h) segments and
     // units left out, which the reports name, in the order of the document,
     // then units that name no segment; only they are kept, so that a file of
     // millions of them takes no memory for their reasons.
@@ -84,11 +85,10 @@ struct MergeOptions {
     std::function<void(std::int64_t done, std::int64_t total)> progress;
 };
 
-// The path "NAME.translated.qvr" beside `document`: its name without a final
-// ".qvr" (in any case), then ".translated.qvr".
-[[nodiscard]] std::u16string MergedPathFor(std::u16string_view document);
-
-// Merges the XLIFF file into its document and writes the merged document,
+// Merges the XLIFF file into its document, read and edited through the
+// editor `makeEditor` makes (its names decide the document beside the XLIFF
+// and the default output; the words below are the QVR editor's), and writes
+// the merged document,
 // showing its lines in `view` as they are written. A refusal (see Outcome)
 // happens before anything is written and says why; an XLIFF file that is
 // missing or not a regular file is refused before any document is read. A
@@ -102,13 +102,15 @@ struct MergeOptions {
 // anything but a regular file; a new one is never readable by more users
 // than the document (see StagedFile::Create), and when `original` named the
 // document, a replaced one neither.
-// Throws std::system_error when the file system fails (EISDIR for a folder
-// at the output path), std::runtime_error when the output has become the
+// Throws std::logic_error when `makeEditor` returns no editor (and
+// std::bad_function_call for an empty one), std::system_error when the file
+// system fails (EISDIR for a folder at the output path), std::runtime_error when the output has become the
 // document, the XLIFF or something other than a regular file by the time of
 // the rename, std::bad_alloc, and whatever the view throws; the old output is
 // then kept and no temporary file is left. A cancelled merge (see
 // MergeOptions) keeps the old output and leaves no temporary file either;
 // the view may then hold part of the merged document.
-MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const MergeOptions& options = {});
+MergeResult MergeDocument(const MergeRequest& request, const EditorFactory& makeEditor, OutputView& view,
+                          const MergeOptions& options = {});
 
 }  // namespace morbanek

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "conversion/ConvertReport.h"
-#include "conversion/OutputRules.h"
+#include "base/Cores.h"
+#include "base/OutputRules.h"
+#include "base/ReportLines.h"
 #include "merge/ContentBuilder.h"
 #include "merge/MergeReport.h"
-#include "reader/Cores.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
@@ -34,11 +34,11 @@ bool SameLanguage(std::u16string_view a, std::u16string_view b) {
 
 }  // namespace
 
-MergeHandler::MergeHandler(QvrDocumentReader& reader, const DocumentHeader& header, MergeResult& result)
-    : reader_(reader), header_(header), result_(result),
+MergeHandler::MergeHandler(DocumentEditor& editor, const DocumentHeader& header, MergeResult& result)
+    : editor_(editor), header_(header), result_(result),
       named_(static_cast<std::size_t>(header.SegmentCount) + 1, false),
       repeated_(static_cast<std::size_t>(header.SegmentCount) + 1, false),
-      decisions_(UsableCores() - 1, reader.FileEncoding()) {}
+      decisions_(UsableCores() - 1, editor) {}
 
 bool MergeHandler::OnFile(const XliffFileInfo& file) {
     if (!files_++) {
@@ -91,10 +91,10 @@ bool MergeHandler::OnUnit(XliffUnit&& unit) {
                           GroupedDecimalText(static_cast<std::int64_t>(merge_detail::ContentBuilder::kMaxElements)) +
                           u" inline elements";
         slot = decisions_.AddDecided(std::move(tooMany));
-    } else if (reader_.GetSegment(index, record) != kSuccess) {
+    } else if (editor_.Reader().GetSegment(index, record) != kSuccess) {
         SegmentDecision unreadable;
         unreadable.segment = index;
-        unreadable.leftOut = u"cannot be read in the document (" + Escaped(reader_.Message()) + u")";
+        unreadable.leftOut = u"cannot be read in the document (" + Escaped(editor_.Reader().Message()) + u")";
         slot = decisions_.AddDecided(std::move(unreadable));
     } else {
         slot = decisions_.Add(index, std::move(unit), std::move(record));
@@ -113,7 +113,7 @@ void MergeHandler::SegmentLeftOut(std::int32_t segment, std::u16string_view reas
     if (result_.leftOut.size() < kLeftOutShown) result_.leftOut.push_back({segment, {}, std::u16string(reason)});
 }
 
-void MergeHandler::Finish(QvrEdits& edits) {
+void MergeHandler::Finish() {
     decisions_.Finish();
     // Units mostly come in the document's order, which makes this quick.
     std::sort(slots_.begin(), slots_.end());
@@ -137,7 +137,7 @@ void MergeHandler::Finish(QvrEdits& edits) {
         ++result_.translated;
         if (decision.targetLine || decision.statusLine) {
             ++result_.changed;
-            Apply(decision, edits);
+            editor_.EditSegment(index, std::move(decision.targetLine), std::move(decision.statusLine));
         }
     }
     for (MergeLeftOut& unit : unitsLeftOut_) {
@@ -145,7 +145,8 @@ void MergeHandler::Finish(QvrEdits& edits) {
         result_.leftOut.push_back(std::move(unit));
     }
     result_.leftOutCount += unitsLeftOutCount_;
-    SetTargetLanguage(edits);
+    // The document's header says no target language: the XLIFF's becomes it.
+    if (header_.TargetLanguage.empty() && !first_.targetLanguage.empty()) editor_.SetTargetLanguage(first_.targetLanguage);
 }
 
 bool MergeHandler::Refuse(Outcome outcome, std::u16string message) {
@@ -153,47 +154,6 @@ bool MergeHandler::Refuse(Outcome outcome, std::u16string message) {
     result_.outcome = outcome;
     result_.message = std::move(message);
     return false;
-}
-
-void MergeHandler::Apply(SegmentDecision& decision, QvrEdits& edits) const {
-    const std::vector<QvrLine> lines = reader_.SegmentLines(decision.segment);
-    const QvrLine* source = nullptr;
-    const QvrLine* target = nullptr;
-    const QvrLine* status = nullptr;
-    for (const QvrLine& line : lines) {
-        if (line.key == u"source") source = &line;
-        if (line.key == u"target") target = &line;
-        if (line.key == u"status") status = &line;
-    }
-    if (source == nullptr) return;  // a readable segment has its source
-    if (decision.targetLine) {
-        if (target != nullptr) {
-            edits.ReplaceLineEncoded(*target, std::move(*decision.targetLine));
-        } else {
-            edits.InsertLineAfterEncoded(*source, std::move(*decision.targetLine));
-        }
-    }
-    if (decision.statusLine) {
-        if (status != nullptr) {
-            edits.ReplaceLineEncoded(*status, std::move(*decision.statusLine));
-        } else {
-            // After the target line, or after the one just added there.
-            edits.InsertLineAfterEncoded(target != nullptr ? *target : *source, std::move(*decision.statusLine));
-        }
-    }
-}
-
-void MergeHandler::SetTargetLanguage(QvrEdits& edits) const {
-    if (!header_.TargetLanguage.empty() || first_.targetLanguage.empty()) return;
-    const std::u16string line = u"target-language: " + first_.targetLanguage;
-    const std::vector<QvrLine> lines = reader_.HeaderLines();
-    for (const QvrLine& existing : lines) {
-        if (existing.key == u"target-language") {
-            edits.ReplaceLine(existing, line);
-            return;
-        }
-    }
-    edits.InsertLineAfter(lines.empty() ? reader_.FirstLine() : lines.back(), line);
 }
 
 }  // namespace morbanek

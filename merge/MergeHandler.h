@@ -11,17 +11,16 @@
 
 #include "merge/DecisionBatches.h"
 #include "merge/MergeDocument.h"
-#include "merge/QvrEdits.h"
 #include "merge/XliffReader.h"
-#include "reader/QvrDocumentReader.h"
+#include "reader/DocumentEditor.h"
 
 namespace morbanek {
 
 class MergeHandler final : public XliffHandler {
 public:
-    // `reader` is the open document and `header` its header; both outlive
-    // the handler. Refusals and the report go into `result`.
-    MergeHandler(QvrDocumentReader& reader, const DocumentHeader& header, MergeResult& result);
+    // `editor` has the document open and `header` is its header; both
+    // outlive the handler. Refusals and the report go into `result`.
+    MergeHandler(DocumentEditor& editor, const DocumentHeader& header, MergeResult& result);
 
     // Refuses (returns false, `refused` set) a second <file> that names
     // another document, a target language that is not one line of text
@@ -30,21 +29,19 @@ public:
     // Takes the unit for the segment its id names; a unit that names none, or
     // one of a segment already taken, is left out with its reason.
     bool OnUnit(XliffUnit&& unit) override;
-    // After the whole file: the edits of every merged segment (and of the
-    // header's target language when the document has none), and the report's
-    // counts and left-out list in the document's order.
-    void Finish(QvrEdits& edits);
+    // After the whole file: the editor's edits of every merged segment (and
+    // of the header's target language when the document has none), and the
+    // report's counts and left-out list in the document's order.
+    void Finish();
 
     bool refused = false;
 
 private:
     bool Refuse(MergeResult::Outcome outcome, std::u16string message);
-    void Apply(SegmentDecision& decision, QvrEdits& edits) const;
-    void SetTargetLanguage(QvrEdits& edits) const;
     void UnitLeftOut(const XliffUnit& unit, std::u16string_view reason);
     void SegmentLeftOut(std::int32_t segment, std::u16string_view reason);
 
-    QvrDocumentReader& reader_;
+    DocumentEditor& editor_;
     const DocumentHeader& header_;
     MergeResult& result_;
     // Per segment, two bits: a unit named it, and more than one did; and

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "conversion/ConvertReport.h"
+#include "base/ReportLines.h"
 #include "text/MessageText.h"
 
 namespace morbanek {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/DisplayedPath.h"
+#include "base/DisplayedPath.h"
 #include "merge/MergeDocument.h"
 
 namespace morbanek {

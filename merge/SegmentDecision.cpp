@@ -5,7 +5,7 @@
 #include "merge/ConvertedContent.h"
 #include "merge/InlineCompare.h"
 #include "merge/MergeReport.h"
-#include "merge/QvrEdits.h"
+#include "text/Unicode.h"
 #include "merge/TargetMarkup.h"
 
 namespace morbanek {
@@ -19,7 +19,7 @@ InlineContent Converted(std::u16string_view markup) { return ConvertedContent(ma
 }  // namespace
 
 SegmentDecision DecideSegment(std::int32_t index, const XliffUnit& unit, const SegmentRecord& record,
-                              QvrEncoding encoding) {
+                              const DocumentEditor& editor) {
     SegmentDecision decision;
     decision.segment = index;
     const InlineContent source = Converted(record.SourceText);
@@ -61,9 +61,9 @@ SegmentDecision DecideSegment(std::int32_t index, const XliffUnit& unit, const S
             decision.leftOut = UnwritableTargetReason();
             return decision;
         }
-        decision.targetLine = EncodedAs(encoding, u"target: " + markup.markup);
+        decision.targetLine = editor.TargetLine(markup.markup);
     }
-    if (unit.state && *unit.state != record.Status) decision.statusLine = EncodedAs(encoding, u"status: " + *unit.state);
+    if (unit.state && *unit.state != record.Status) decision.statusLine = editor.StatusLine(*unit.state);
     return decision;
 }
 

@@ -8,7 +8,7 @@
 
 #include "merge/XliffReader.h"
 #include "reader/DocumentReader.h"
-#include "reader/QvrDocumentReader.h"
+#include "reader/DocumentEditor.h"
 
 namespace morbanek {
 
@@ -16,8 +16,8 @@ struct SegmentDecision {
     std::int32_t segment = 0;
     std::u16string leftOut;  // why the segment is not merged; empty when it is
     bool repeated = false;   // the XLIFF holds another unit for the segment
-    // The text of the segment's new target and status lines ("target: ...",
-    // "status: ..."), encoded as the document is, for those that change.
+    // The segment's new target and status lines, as the editor makes them
+    // (DocumentEditor::TargetLine, StatusLine), for those that change.
     std::optional<std::string> targetLine;
     std::optional<std::string> statusLine;
 };
@@ -33,6 +33,6 @@ struct SegmentDecision {
 // std::bad_alloc.
 // Safe to call from several threads at once.
 [[nodiscard]] SegmentDecision DecideSegment(std::int32_t index, const XliffUnit& unit, const SegmentRecord& record,
-                                            QvrEncoding encoding);
+                                            const DocumentEditor& editor);
 
 }  // namespace morbanek

@@ -7,11 +7,11 @@
 
 #include "conversion/InlineTags.h"
 #include "conversion/modMorbanek.h"
-#include "merge/ConvertedContent.h"
 #include "merge/ContentBuilder.h"
+#include "merge/ConvertedContent.h"
 #include "merge/InlineCompare.h"
-#include "merge/QvrEdits.h"
 #include "text/MessageText.h"
+#include "text/Unicode.h"
 
 namespace morbanek {
 

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/FileDescriptor.h"
 #include "merge/ExpatSupport.h"
 #include "merge/XliffParser.h"
-#include "reader/FileDescriptor.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/SignalCleanup.h"
 #include "cli/CommandSupport.h"
 #include "conversion/ConvertReport.h"
-#include "conversion/SignalCleanup.h"
 #include "support/TestSupport.h"
 
 namespace morbanek {

@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "conversion/modMorbanek.h"
-#include "reader/QvrDocumentReader.h"
-#include "text/Unicode.h"
+#include "formats/Formats.h"
+#include "qvr/QvrDocumentReader.h"
 #include "support/TestSupport.h"
+#include "text/Unicode.h"
 
 namespace morbanek {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/DisplayedPath.h"
+#include "base/DisplayedPath.h"
 #include "support/TestSupport.h"
 #include "text/Unicode.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "reader/BlockIndex.h"
-#include "reader/QvrDocumentReader.h"
+#include "qvr/BlockIndex.h"
+#include "qvr/QvrDocumentReader.h"
 #include "support/TestSupport.h"
 
 namespace morbanek {

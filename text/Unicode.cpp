@@ -174,4 +174,17 @@ std::string SystemPath(std::u16string_view path) {
     return out;
 }
 
+bool IsLineText(std::u16string_view text, bool tab) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x20 ? !(tab && c == u'\t') : c >= 0x7F && c <= 0x9F) return false;
+        if (c == 0x2028 || c == 0x2029 || IsLowSurrogate(c)) return false;
+        if (IsHighSurrogate(c)) {
+            if (i + 1 == text.size() || !IsLowSurrogate(text[i + 1])) return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
 }  // namespace morbanek

@@ -109,4 +109,12 @@ void ForEachUtf8Byte(std::u16string_view text, Sink&& sink) {
 // becomes the bytes of U+FFFD.
 [[nodiscard]] std::string SystemPath(std::u16string_view path);
 
+// True when `text` can stand as the text of one line of a line-based file
+// (a QVR document, in any of its encodings) and be read back as it is by
+// its reader and by every editor:
+// no control character (U+0000..U+001F, U+007F..U+009F), no U+2028 or
+// U+2029, which some tools take for line ends, and no lone surrogate. With
+// `tab`, TAB counts as text: inside markup it is text like any other.
+[[nodiscard]] bool IsLineText(std::u16string_view text, bool tab = false);
+
 }  // namespace morbanek

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "conversion/modMorbanek.h"
+#include "base/OutputView.h"
 
 class QPlainTextEdit;
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <mutex>
 
-#include "conversion/modMorbanek.h"
+#include "base/OutputView.h"
 
 class QPlainTextEdit;
 

@@ -30,15 +30,15 @@
 #include <system_error>
 #include <utility>
 
+#include "base/DisplayedPath.h"
+#include "base/OutputRules.h"
 #include "conversion/ConvertReport.h"
-#include "conversion/DisplayedPath.h"
-#include "conversion/OutputRules.h"
 #include "conversion/modMorbanek.h"
+#include "formats/Formats.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeReport.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
-#include "reader/QvrDocumentReader.h"
 #include "ui/LastOutput.h"
 #include "ui/OpenDialog.h"
 #include "ui/QtText.h"
@@ -149,7 +149,7 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
       cmdConvert(new QPushButton(QStringLiteral("Convert"), this)),
       dlgOpen(new QFileDialog(this)),
       makeReader_(std::move(makeReader)) {
-    if (!makeReader_) makeReader_ = QvrReaderFactory();
+    if (!makeReader_) makeReader_ = ReaderFor(u"");
 
     setObjectName(QStringLiteral("frmMorbanek"));
     setWindowTitle(QStringLiteral("QVR to XLIFF"));
@@ -277,7 +277,7 @@ void frmMorbanek::cmdConvert_Click() {
         return;
     }
 
-    if (EndsWithInAnyCase(document.path, u"xlf")) {
+    if (KindOfInput(document.path) == InputKind::kTranslated) {
         Merge(document.path);
         return;
     }
@@ -460,7 +460,7 @@ void frmMorbanek::SetDocument(const std::u16string& path) {
     // Convert, so that nothing is read before the user asks.
     if (::access(absolute.c_str(), R_OK) == 0 && std::filesystem::is_regular_file(absolute, ignored)) return;
     const std::u16string_view name = FileName(documentPath_);
-    if (EndsWithInAnyCase(documentPath_, u"xlf")) {
+    if (KindOfInput(documentPath_) == InputKind::kTranslated) {
         MergeResult refused;
         NullOutputView nothing;
         // Cancelled before it starts, the merge still refuses what it cannot

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/SignalCleanup.h"
-#include "conversion/StandardDescriptors.h"
+#include "base/SignalCleanup.h"
+#include "base/StandardDescriptors.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 #include "ui/frmMorbanek.h"

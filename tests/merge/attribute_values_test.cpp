@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "formats/Formats.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeReport.h"
 #include "merge/MergeTestSupport.h"
 #include "merge/SegmentDecision.h"
-#include "reader/QvrDocumentReader.h"
+#include "qvr/QvrDocumentReader.h"
+#include "qvr/QvrEdits.h"
 #include "support/TestSupport.h"
 
 namespace morbanek {
@@ -179,6 +181,29 @@ struct DecisionCase {
 
 class UnwritableDecisions : public testing::TestWithParam<DecisionCase> {};
 
+// An editor of a document in `encoding` that has no document open: deciding
+// asks it for lines only.
+class EncodingEditor final : public DocumentEditor {
+public:
+    explicit EncodingEditor(QvrEncoding encoding) : encoding_(encoding) {}
+    DocumentReader& Reader() override { return reader_; }
+    std::u16string EditedPathFor(std::u16string_view) const override { return {}; }
+    std::u16string DocumentNamedBy(std::u16string_view) const override { return {}; }
+    std::string TargetLine(std::u16string_view markup) const override {
+        return EncodedAs(encoding_, u"target: " + std::u16string(markup));
+    }
+    std::string StatusLine(std::u16string_view status) const override {
+        return EncodedAs(encoding_, u"status: " + std::u16string(status));
+    }
+    void EditSegment(std::int32_t, std::optional<std::string>, std::optional<std::string>) override {}
+    void SetTargetLanguage(std::u16string_view) override {}
+    bool WriteTo(StagedFile&, OutputView&, const WriteProgress&) override { return false; }
+
+private:
+    QvrEncoding encoding_;
+    QvrDocumentReader reader_;
+};
+
 TEST_P(UnwritableDecisions, LeaveTheSegmentOut) {
     const DecisionCase& c = GetParam();
     XliffUnit unit;
@@ -190,7 +215,7 @@ TEST_P(UnwritableDecisions, LeaveTheSegmentOut) {
     SegmentRecord record;
     record.SourceText = u"One";
     for (const QvrEncoding encoding : {QvrEncoding::kUtf8, QvrEncoding::kUtf16LE, QvrEncoding::kUtf16BE}) {
-        const SegmentDecision decision = DecideSegment(1, unit, record, encoding);
+        const SegmentDecision decision = DecideSegment(1, unit, record, EncodingEditor(encoding));
         EXPECT_EQ(test::U8(decision.leftOut), c.leftOut);
         EXPECT_FALSE(decision.targetLine || decision.statusLine);
     }

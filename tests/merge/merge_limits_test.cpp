@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "conversion/ConvertReport.h"
+#include "formats/Formats.h"
 #include "merge/InlineContent.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeReport.h"

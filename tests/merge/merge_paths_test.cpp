@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "conversion/ConvertReport.h"
+#include "formats/Formats.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeReport.h"
 #include "support/TestSupport.h"

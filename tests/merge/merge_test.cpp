@@ -13,8 +13,10 @@
 #include <system_error>
 #include <vector>
 
+#include "formats/Formats.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeReport.h"
+#include "qvr/QvrDocumentEditor.h"
 #include "support/TestSupport.h"
 
 namespace morbanek {

@@ -10,12 +10,13 @@
 #include <string>
 
 #include "conversion/modMorbanek.h"
+#include "formats/Formats.h"
 #include "merge/InlineCompare.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeTestSupport.h"
 #include "merge/RoundTrip.h"
 #include "merge/XliffReader.h"
-#include "reader/QvrDocumentReader.h"
+#include "qvr/QvrDocumentReader.h"
 #include "support/TestSupport.h"
 
 namespace morbanek {

@@ -10,7 +10,7 @@
 #include "conversion/modMorbanek.h"
 #include "merge/MergeTestSupport.h"
 #include "merge/XliffReader.h"
-#include "reader/QvrDocumentReader.h"
+#include "qvr/QvrDocumentReader.h"
 #include "support/TestSupport.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"

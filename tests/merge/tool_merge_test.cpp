@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/Formats.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeReport.h"
 #include "support/TestSupport.h"

@@ -9,9 +9,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "reader/QvrDocumentReader.h"
-#include "text/Unicode.h"
+#include "formats/Formats.h"
+#include "qvr/QvrDocumentReader.h"
 #include "support/TestSupport.h"
+#include "text/Unicode.h"
 
 namespace morbanek::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "reader/QvrDocumentReader.h"
+#include "qvr/QvrDocumentReader.h"
 #include "reliability/FaultSupport.h"
 #include "support/TestSupport.h"
 

@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/SignalCleanup.h"
-#include "conversion/StagedFile.h"
-#include "reader/QvrDocumentReader.h"
+#include "base/SignalCleanup.h"
+#include "base/StagedFile.h"
+#include "qvr/QvrDocumentReader.h"
 #include "reliability/FaultSupport.h"
 #include "support/TestSupport.h"
 

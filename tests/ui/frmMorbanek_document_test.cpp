@@ -15,7 +15,8 @@
 #include <memory>
 
 #include "WaitForRun.h"
-#include "reader/QvrDocumentReader.h"
+#include "formats/Formats.h"
+#include "qvr/QvrDocumentReader.h"
 #include "ui/frmMorbanek.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "CompareText.h"
 #include "WaitForRun.h"
 #include "WindowFiles.h"
-#include "reader/QvrDocumentReader.h"
+#include "qvr/QvrDocumentReader.h"
 #include "ui/frmMorbanek.h"
 
 // The window system's request to close a window, as the platform plugin

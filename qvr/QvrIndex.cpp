@@ -5,12 +5,12 @@
 #include <limits>
 #include <vector>
 
-#include "reader/BlockIndex.h"
-#include "reader/Cores.h"
-#include "reader/DocumentBytes.h"
-#include "reader/ForkJoin.h"
-#include "reader/QvrDocumentReader.h"
-#include "reader/QvrReaderText.h"
+#include "base/Cores.h"
+#include "base/ForkJoin.h"
+#include "qvr/BlockIndex.h"
+#include "qvr/DocumentBytes.h"
+#include "qvr/QvrDocumentReader.h"
+#include "qvr/QvrReaderText.h"
 #include "text/Unicode.h"
 
 namespace morbanek {

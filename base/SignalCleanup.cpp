@@ -1,4 +1,4 @@
-#include "conversion/SignalCleanup.h"
+#include "base/SignalCleanup.h"
 
 #include <signal.h>
 #include <unistd.h>

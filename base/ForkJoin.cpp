@@ -1,4 +1,4 @@
-#include "reader/ForkJoin.h"
+#include "base/ForkJoin.h"
 
 #include <system_error>
 #include <utility>

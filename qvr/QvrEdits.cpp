@@ -1,4 +1,4 @@
-#include "merge/QvrEdits.h"
+#include "qvr/QvrEdits.h"
 
 #include <algorithm>
 #include <utility>
@@ -99,19 +99,6 @@ std::string EncodedAs(QvrEncoding encoding, std::u16string_view text) {
         out.push_back(little ? high : low);
     }
     return out;
-}
-
-bool IsLineText(std::u16string_view text, bool tab) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c < 0x20 ? !(tab && c == u'\t') : c >= 0x7F && c <= 0x9F) return false;
-        if (c == 0x2028 || c == 0x2029 || IsLowSurrogate(c)) return false;
-        if (IsHighSurrogate(c)) {
-            if (i + 1 == text.size() || !IsLowSurrogate(text[i + 1])) return false;
-            ++i;
-        }
-    }
-    return true;
 }
 
 void QvrEdits::ReplaceLine(const QvrLine& line, std::u16string_view text) {

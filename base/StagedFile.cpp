@@ -1,4 +1,4 @@
-#include "conversion/StagedFile.h"
+#include "base/StagedFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "conversion/ConvertReport.h"
-#include "conversion/SignalCleanup.h"
+#include "base/ReportLines.h"
+#include "base/SignalCleanup.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 

@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "conversion/FileSystem.h"
-#include "conversion/OutputRules.h"
+#include "base/FileSystem.h"
+#include "base/OutputRules.h"
 
 namespace morbanek {
 

@@ -1,4 +1,4 @@
-#include "conversion/FileSystem.h"
+#include "base/FileSystem.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -8,10 +8,10 @@
 #include <unordered_set>
 #include <utility>
 
-#include "reader/BlockIndex.h"
-#include "reader/DocumentBytes.h"
-#include "reader/QvrDocumentReader.h"
-#include "reader/QvrReaderText.h"
+#include "qvr/BlockIndex.h"
+#include "qvr/DocumentBytes.h"
+#include "qvr/QvrDocumentReader.h"
+#include "qvr/QvrReaderText.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 

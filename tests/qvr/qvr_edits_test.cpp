@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "merge/QvrEdits.h"
+#include "qvr/QvrEdits.h"
 #include "support/TestSupport.h"
+#include "text/Unicode.h"
 
 namespace morbanek {
 namespace {

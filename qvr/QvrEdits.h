@@ -10,22 +10,15 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion/StagedFile.h"
-#include "conversion/modMorbanek.h"
-#include "reader/QvrDocumentReader.h"
+#include "base/OutputView.h"
+#include "base/StagedFile.h"
+#include "qvr/QvrDocumentReader.h"
 
 namespace morbanek {
 
 // `text` in `encoding`, without a byte order mark; a lone surrogate in a
 // UTF-8 document becomes U+FFFD.
 [[nodiscard]] std::string EncodedAs(QvrEncoding encoding, std::u16string_view text);
-
-// True when `text` can stand as the text of one QVR line, in any of its
-// encodings, and be read back as it is by the reader and by every editor:
-// no control character (U+0000..U+001F, U+007F..U+009F), no U+2028 or
-// U+2029, which some tools take for line ends, and no lone surrogate. With
-// `tab`, TAB counts as text: inside markup it is text like any other.
-[[nodiscard]] bool IsLineText(std::u16string_view text, bool tab = false);
 
 class QvrEdits {
 public:

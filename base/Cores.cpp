@@ -1,4 +1,4 @@
-#include "reader/Cores.h"
+#include "base/Cores.h"
 
 #include <sched.h>
 

@@ -1,4 +1,4 @@
-#include "conversion/OutputRules.h"
+#include "base/OutputRules.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "reader/QvrDocumentReader.h"
+#include "qvr/QvrDocumentReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <new>
 #include <utility>
 
-#include "reader/BlockIndex.h"
-#include "reader/DocumentBytes.h"
-#include "reader/FileDescriptor.h"
-#include "reader/QvrReaderText.h"
+#include "base/FileDescriptor.h"
+#include "qvr/BlockIndex.h"
+#include "qvr/DocumentBytes.h"
+#include "qvr/QvrReaderText.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 

@@ -1,4 +1,4 @@
-#include "conversion/DisplayedPath.h"
+#include "base/DisplayedPath.h"
 
 #include <dirent.h>
 

@@ -1,4 +1,4 @@
-#include "conversion/StandardDescriptors.h"
+#include "base/StandardDescriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

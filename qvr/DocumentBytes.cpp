@@ -1,4 +1,4 @@
-#include "reader/DocumentBytes.h"
+#include "qvr/DocumentBytes.h"
 
 #include <sys/mman.h>
 #include <sys/types.h>
@@ -10,8 +10,8 @@
 #include <new>
 #include <vector>
 
-#include "reader/Cores.h"
-#include "reader/ForkJoin.h"
+#include "base/Cores.h"
+#include "base/ForkJoin.h"
 
 namespace morbanek {
 
