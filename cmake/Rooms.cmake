@@ -4,7 +4,8 @@
 # those it lists as its FACE: they reach them through a folder of the build
 # tree that holds links to those headers alone, so that including another
 # folder's inner header, or a folder that is not linked, fails to compile.
-# Tests, fuzz targets and benchmarks look inside (they include the tree).
+# Tests and benchmarks look inside (they include the tree); the fuzz targets
+# look inside the folders listed in the global property MORBANEK_ROOMS alone.
 function(morbanek_room folder)
   cmake_parse_arguments(ROOM "" "TARGET" "SOURCES;FACE;LINKS" ${ARGN})
   if(NOT ROOM_TARGET)
@@ -13,6 +14,7 @@ function(morbanek_room folder)
   set(own ${PROJECT_BINARY_DIR}/rooms/own/${folder})
   set(face ${PROJECT_BINARY_DIR}/rooms/face/${folder})
   file(REMOVE_RECURSE ${own} ${face})
+  set_property(GLOBAL APPEND PROPERTY MORBANEK_ROOMS ${folder})
   file(MAKE_DIRECTORY ${own} ${face}/${folder})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${own}/${folder} SYMBOLIC)
   foreach(header IN LISTS ROOM_FACE)

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "checks/ExpectedText.h"
 #include "conversion/modMorbanek.h"
 #include "formats/Formats.h"
-#include "fuzz/FuzzSupport.h"
-#include "fuzz/QvrModel.h"
 #include "qvr/QvrDocumentReader.h"
-#include "tests/support/ExpectedText.h"
+#include "support/FuzzSupport.h"
+#include "support/QvrModel.h"
 
 using namespace morbanek;
 using namespace morbanek::fuzz;
@@ -124,9 +124,9 @@ void CheckXliff(const std::string& bytes, const std::string& documentPath, const
               "trans-unit " + *id + " is not one <source> and one <target>");
         // What a reader gets back is the segment's text, whitespace and all.
         const SegmentRecord& record = model.segments[static_cast<std::size_t>(ids.back()) - 1].record;
-        FUZZ_CHECK(TextOf(parts[0]) == ToUtf8(test::ExpectedCharacters(record.SourceText)),
+        FUZZ_CHECK(TextOf(parts[0]) == ToUtf8(checks::ExpectedCharacters(record.SourceText)),
                    "the source of unit " + *id + " reads back differently: " + Hex(record.SourceText));
-        FUZZ_CHECK(TextOf(parts[1]) == ToUtf8(test::ExpectedCharacters(record.TargetText)),
+        FUZZ_CHECK(TextOf(parts[1]) == ToUtf8(checks::ExpectedCharacters(record.TargetText)),
                    "the target of unit " + *id + " reads back differently: " + Hex(record.TargetText));
         xmlChar* space = xmlGetNsProp(unit, reinterpret_cast<const xmlChar*>("space"), XML_XML_NAMESPACE);
         const bool preserve = space != nullptr && std::string(reinterpret_cast<const char*>(space)) == "preserve";

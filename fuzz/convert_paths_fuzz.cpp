@@ -19,8 +19,8 @@
 
 #include "conversion/modMorbanek.h"
 #include "formats/Formats.h"
-#include "fuzz/FuzzSupport.h"
 #include "qvr/QvrDocumentReader.h"
+#include "support/FuzzSupport.h"
 #include "text/Unicode.h"
 
 using namespace morbanek;

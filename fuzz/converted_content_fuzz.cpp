@@ -8,9 +8,9 @@
 #include <string>
 
 #include "conversion/modMorbanek.h"
-#include "fuzz/FuzzSupport.h"
 #include "merge/ConvertedContent.h"
 #include "merge/InlineContent.h"
+#include "support/FuzzSupport.h"
 
 using namespace morbanek;
 using namespace morbanek::fuzz;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "conversion/modMorbanek.h"
-#include "fuzz/FuzzSupport.h"
+#include "support/FuzzSupport.h"
 
 using namespace morbanek;
 using namespace morbanek::fuzz;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "checks/ExpectedText.h"
 #include "conversion/modMorbanek.h"
-#include "fuzz/FuzzSupport.h"
-#include "tests/support/ExpectedText.h"
+#include "support/FuzzSupport.h"
 
 using namespace morbanek;
 using namespace morbanek::fuzz;
@@ -49,7 +49,7 @@ void CheckArbitrary(const std::u16string& input) {
     XmlDocument doc(xml);
     FUZZ_CHECK(doc.ok(), "not well-formed: " + Hex(input) + "\n  gives " + Hex(converted));
     CheckInlineElements(doc.root(), input);
-    FUZZ_CHECK(TextOf(doc.root()) == ToUtf8(test::ExpectedCharacters(input)),
+    FUZZ_CHECK(TextOf(doc.root()) == ToUtf8(checks::ExpectedCharacters(input)),
                "the characters read back differ from the text's: " + Hex(input) + "\n  gives " + Hex(converted));
     if (input.find_first_of(u"<>&\r") == std::u16string::npos) {
         FUZZ_CHECK(converted == XmlCharactersOnly(input), "plain text changed: " + Hex(input) + "\n  gives " + Hex(converted));
@@ -182,7 +182,7 @@ void CheckGenerated(Program program) {
                                      "\n  result:   " + ToUtf8(converted) + "\n  expected: " + ToUtf8(expected));
     XmlDocument doc(Wrapped(converted));
     FUZZ_CHECK(doc.ok(), "the converted well-formed markup does not parse: " + ToUtf8(converted));
-    FUZZ_CHECK(TextOf(doc.root()) == ToUtf8(test::ExpectedCharacters(input)),
+    FUZZ_CHECK(TextOf(doc.root()) == ToUtf8(checks::ExpectedCharacters(input)),
                "the characters read back differ from the text's: " + ToUtf8(input));
 }
 

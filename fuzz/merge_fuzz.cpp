@@ -29,12 +29,12 @@
 
 #include "conversion/modMorbanek.h"
 #include "formats/Formats.h"
-#include "fuzz/FuzzSupport.h"
 #include "merge/InlineCompare.h"
 #include "merge/MergeDocument.h"
 #include "merge/TargetMarkup.h"
 #include "merge/XliffReader.h"
 #include "qvr/QvrDocumentReader.h"
+#include "support/FuzzSupport.h"
 #include "text/Unicode.h"
 
 using namespace morbanek;

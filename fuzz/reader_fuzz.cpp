@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/FuzzSupport.h"
-#include "fuzz/QvrModel.h"
 #include "qvr/QvrDocumentReader.h"
+#include "support/FuzzSupport.h"
+#include "support/QvrModel.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 

@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzz/FuzzSupport.h"
 #include "merge/InlineContent.h"
 #include "merge/XliffReader.h"
+#include "support/FuzzSupport.h"
 
 using namespace morbanek;
 using namespace morbanek::fuzz;

@@ -8,7 +8,7 @@
 #include "conversion/WhitespaceRule.h"
 #include "conversion/modMorbanek.h"
 #include "text/Unicode.h"
-#include "support/ExpectedText.h"
+#include "checks/ExpectedText.h"
 #include "support/TestSupport.h"
 
 namespace morbanek {
@@ -61,7 +61,7 @@ TEST_P(ConvertInlineTagsTable, ConvertsToWellFormedContent) {
     const std::u16string out = ConvertInlineTags(c.input);
     EXPECT_EQ(U8(out), U8(c.expected));
     EXPECT_EQ(test::XmlProblem(AsDocument(out)), "") << U8(out);
-    EXPECT_EQ(test::Diff(U8(test::ExpectedCharacters(c.input)), test::XmlText(AsDocument(out))), "")
+    EXPECT_EQ(test::Diff(U8(checks::ExpectedCharacters(c.input)), test::XmlText(AsDocument(out))), "")
         << "the characters a reader gets back differ";
 }
 
@@ -201,7 +201,7 @@ TEST(ConvertInlineTags, RandomMarkupAlwaysGivesWellFormedContent) {
         for (int k = 0; k < length; ++k) text.push_back(alphabet[random() % alphabet.size()]);
         const std::u16string out = ConvertInlineTags(text);
         ASSERT_EQ(test::XmlProblem(AsDocument(out)), "") << "input: " << U8(text) << "\noutput: " << U8(out);
-        ASSERT_EQ(test::XmlText(AsDocument(out)), U8(test::ExpectedCharacters(text)))
+        ASSERT_EQ(test::XmlText(AsDocument(out)), U8(checks::ExpectedCharacters(text)))
             << "input: " << U8(text) << "\noutput: " << U8(out);
     }
 }

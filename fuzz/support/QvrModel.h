@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/FuzzSupport.h"
 #include "qvr/QvrDocumentReader.h"
+#include "support/FuzzSupport.h"
 
 namespace morbanek::fuzz {
 

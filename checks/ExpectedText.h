@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace morbanek::test {
+namespace morbanek::checks {
 
 // What a reader of the converted text must get back as characters, worked
 // out apart from the conversion: the text without its tags (a '<' up to the
@@ -76,4 +76,4 @@ inline std::u16string ExpectedCharacters(std::u16string_view markup) {
     return out;
 }
 
-}  // namespace morbanek::test
+}  // namespace morbanek::checks
