@@ -37,6 +37,16 @@ ResultCode QvrDocumentReader::Fail(ResultCode code, std::u16string message) {
     return code;
 }
 
+bool QvrDocumentReader::OpenCancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
+
+ResultCode QvrDocumentReader::Cancelled() {
+    open_ = false;
+    bytes_->Release();
+    blocks_->Clear();
+    invalidUtf8_ = {};
+    return Fail(kCancelled, u"opening the document was cancelled");
+}
+
 ResultCode QvrDocumentReader::Succeed() {
     message_.clear();
     return kSuccess;
@@ -65,12 +75,15 @@ ResultCode QvrDocumentReader::Open(const std::u16string& path) {
     DocumentBytes& bytes = *bytes_;
     try {
         bytes.Reserve(static_cast<std::size_t>(st.st_size) + 1);  // one spare byte shows a file that grew
-        if (const int err = bytes.ReadInPieces(fd.get(), static_cast<std::size_t>(st.st_size)); err != 0) {
+        if (const int err = bytes.ReadInPieces(fd.get(), static_cast<std::size_t>(st.st_size), cancel_); err != 0) {
+            if (OpenCancelled()) return Cancelled();
             bytes.Release();
             return failure(err);
         }
-        // Then on to the end, wherever it is now: the file may have grown.
+        // Then on to the end, wherever it is now: the file may have grown,
+        // and may go on growing.
         for (;;) {
+            if (OpenCancelled()) return Cancelled();
             if (bytes.size() == bytes.capacity()) bytes.Reserve(bytes.capacity() * 2);
             const ssize_t got = ::read(fd.get(), bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
             if (got < 0) {

@@ -50,6 +50,7 @@ public:
         kCrLineEnds = 15,         // lines end in CR alone
         kOutOfMemory = 16,        // the document does not fit in memory
         kNotUtf8 = 17,            // GetSegmentUtf8 on a UTF-16 document
+        kCancelled = 18,          // Open stopped: the flag StopOpenWhen gave turned true
     };
 
     QvrDocumentReader();
@@ -58,8 +59,11 @@ public:
     // Reads the whole file at `path` once and indexes its segment blocks.
     // Fails with kCannotOpen, kOutOfMemory, kNotQvr, kCrLineEnds,
     // kUnsupportedVersion, kHeaderEncoding or kTooManySegments; never reads
-    // out of bounds, whatever the bytes.
+    // out of bounds, whatever the bytes. Fails with kCancelled, holding no
+    // document and no thread, once the flag StopOpenWhen gave is seen true:
+    // every thread that reads or indexes looks at it every few MiB.
     [[nodiscard]] ResultCode Open(const std::u16string& path) override;
+    void StopOpenWhen(const std::atomic<bool>* cancel) override { cancel_ = cancel; }
 
     // As Open, on bytes already in memory (the whole file, byte order mark
     // included): Open's codes except kCannotOpen and kOutOfMemory, since it
@@ -105,6 +109,8 @@ private:
     ResultCode Index();
     ResultCode IndexUtf8InPieces(std::size_t from);
     ResultCode TooManySegments();
+    [[nodiscard]] bool OpenCancelled() const;
+    ResultCode Cancelled();
     // A document this much larger than its first line has its lines scanned
     // in pieces on several threads (kIndexPiece units each at least).
     static constexpr std::size_t kIndexPiece = std::size_t{1} << 20;
@@ -133,6 +139,7 @@ private:
     // scan that starts again at the next byte finds it.
     void FindInvalidUtf8(std::size_t from, std::size_t to, std::vector<std::size_t>& found) const;
 
+    const std::atomic<bool>* cancel_ = nullptr;  // see StopOpenWhen
     std::unique_ptr<DocumentBytes> bytes_;
     Encoding encoding_ = Encoding::kUtf8;
     std::size_t start_ = 0;       // offset of the first unit, past the byte order mark

@@ -1,6 +1,7 @@
 // Opening a QVR document: its first line, and where its header and each of
 // its segment blocks lie.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -85,7 +86,14 @@ ResultCode QvrDocumentReader::Index() {
     ++lineNumber;
     bool inHeader = true;
     bool inBlock = false;
+    // A UTF-16 document of any size is indexed here, on one thread: a
+    // cancel is looked at every MiB or so of its units.
+    std::size_t lookAt = pos + kIndexPiece;
     while (pos < n) {
+        if (pos >= lookAt) {
+            if (OpenCancelled()) return Cancelled();
+            lookAt = pos + kIndexPiece;
+        }
         next = NextLine(pos, contentEnd);
         const bool blank = IsBlank(pos, contentEnd);
         if (inHeader) {
@@ -124,11 +132,23 @@ struct IndexPiece {
     // `begin` and line of the piece, 4 bytes each while they wait.
     std::vector<std::uint32_t> starts, startLines;
     std::vector<std::size_t> invalid;  // where its UTF-8 goes wrong
+    bool cancelled = false;            // stopped before its end
 };
 
-void ScanPiece(const char* text, IndexPiece& piece) {
+// Stops, `piece.cancelled` set, once `cancel` is seen true: it is looked at
+// every MiB or so.
+void ScanPiece(const char* text, IndexPiece& piece, const std::atomic<bool>* cancel) {
+    constexpr std::size_t kLookEvery = std::size_t{1} << 20;
     bool previousBlank = false;
+    std::size_t lookAt = piece.begin;
     for (std::size_t pos = piece.begin; pos < piece.end; ++piece.lines) {
+        if (pos >= lookAt) {
+            if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+                piece.cancelled = true;
+                return;
+            }
+            lookAt = pos + kLookEvery;
+        }
         const void* lf = std::memchr(text + pos, '\n', piece.end - pos);
         const std::size_t lineEnd = lf == nullptr ? piece.end : static_cast<std::size_t>(static_cast<const char*>(lf) - text);
         // The line's bytes are checked while they are at hand; a line
@@ -178,7 +198,10 @@ ResultCode QvrDocumentReader::IndexUtf8InPieces(std::size_t from) {
         pieces[i].end = end;
         begin = end;
     }
-    RunPieces(count, [&](std::size_t i) { ScanPiece(text, pieces[i]); });
+    RunPieces(count, [&](std::size_t i) { ScanPiece(text, pieces[i], cancel_); });
+    for (const IndexPiece& piece : pieces) {
+        if (piece.cancelled) return Cancelled();
+    }
     FindInvalidUtf8(0, from, invalidUtf8_);  // the first line
     for (const IndexPiece& piece : pieces) invalidUtf8_.insert(invalidUtf8_.end(), piece.invalid.begin(), piece.invalid.end());
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <map>
@@ -424,6 +425,58 @@ TEST(QvrDocumentReader, LargeFileIsReadWhole) {
     ASSERT_EQ(bytes.size(), document.size());
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), reinterpret_cast<const std::uint8_t*>(document.data())));
 }
+
+// Opening stops once the flag StopOpenWhen gave is true: while a large
+// file is read on several threads, while a large UTF-8 document's lines are
+// scanned in pieces, and while a UTF-16 one is scanned line by line. The
+// reader then holds no document, and opens the next one as if new.
+struct CancelledOpenCase {
+    const char* name;
+    bool fromFile;  // through Open, else OpenBytes, which skips the reading
+    Form form;
+    std::size_t bytes;
+    friend void PrintTo(const CancelledOpenCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CancelledOpen : public testing::TestWithParam<CancelledOpenCase> {};
+
+TEST_P(CancelledOpen, HoldsNothingAndOpensTheNextDocument) {
+    const CancelledOpenCase& c = GetParam();
+    std::string document = "QVR 1\nsource-language: en\n";
+    std::int32_t segments = 0;
+    for (; document.size() < c.bytes; ++segments) document += "\nsource: segment " + std::to_string(segments) + "\n";
+    const std::vector<std::uint8_t> bytes = Encode(document, c.form);
+    test::TempDir dir;
+    if (c.fromFile) test::WriteFile(dir.File("doc.qvr"), std::string(bytes.begin(), bytes.end()));
+    const auto open = [&](QvrDocumentReader& reader) {
+        return c.fromFile ? reader.Open(U16(dir.File("doc.qvr"))) : reader.OpenBytes(bytes);
+    };
+    QvrDocumentReader reader;
+    std::atomic<bool> cancel{true};
+    reader.StopOpenWhen(&cancel);
+    ASSERT_EQ(open(reader), QvrDocumentReader::kCancelled);
+    EXPECT_EQ(U8(reader.Message()), "opening the document was cancelled");
+    DocumentHeader header;
+    EXPECT_EQ(reader.GetHeader(header), QvrDocumentReader::kNotOpen);
+    EXPECT_TRUE(reader.FileBytes().empty());
+    EXPECT_TRUE(reader.SegmentLines(1).empty());
+    EXPECT_TRUE(reader.HeaderLines().empty());
+
+    cancel = false;
+    ASSERT_EQ(open(reader), kSuccess) << U8(reader.Message());
+    ASSERT_EQ(reader.GetHeader(header), kSuccess);
+    EXPECT_EQ(header.SegmentCount, segments);
+    SegmentRecord record;
+    ASSERT_EQ(reader.GetSegment(segments, record), kSuccess);
+    EXPECT_EQ(U8(record.SourceText), "segment " + std::to_string(segments - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QvrDocumentReader, CancelledOpen,
+    testing::Values(CancelledOpenCase{"ReadingALargeFile", true, Form::kUtf8, std::size_t{24} << 20},
+                    CancelledOpenCase{"ScanningUtf8InPieces", false, Form::kUtf8, std::size_t{3} << 20},
+                    CancelledOpenCase{"ScanningUtf16LineByLine", false, Form::kUtf16LE, std::size_t{3} << 20}),
+    test::CaseName());
 
 TEST(QvrDocumentReader, OddByteInTheHeaderMakesTheDocumentUnreadable) {
     std::vector<std::uint8_t> bytes = Encode("QVR 1\ntitle: t", Form::kUtf16LE);
