@@ -128,9 +128,10 @@ struct IndexPiece {
     bool firstBlank = false, lastBlank = false;
     std::size_t firstBlankLine = npos;  // of the piece, from 0
     std::size_t firstBlankOffset = 0;
-    // Non-blank lines that follow a blank line of the piece: offset from
-    // `begin` and line of the piece, 4 bytes each while they wait.
-    std::vector<std::uint32_t> starts, startLines;
+    // Non-blank lines that follow a blank line of the piece, and its first
+    // line when that is not blank (which the pieces before decide on), with
+    // lines counted from the piece's first.
+    BlockIndex::Run starts;
     std::vector<std::size_t> invalid;  // where its UTF-8 goes wrong
     bool cancelled = false;            // stopped before its end
 };
@@ -139,7 +140,8 @@ struct IndexPiece {
 // every MiB or so.
 void ScanPiece(const char* text, IndexPiece& piece, const std::atomic<bool>* cancel) {
     constexpr std::size_t kLookEvery = std::size_t{1} << 20;
-    bool previousBlank = false;
+    piece.starts = BlockIndex::Run(piece.begin, 0);
+    bool previousBlank = true;
     std::size_t lookAt = piece.begin;
     for (std::size_t pos = piece.begin; pos < piece.end; ++piece.lines) {
         if (pos >= lookAt) {
@@ -164,10 +166,7 @@ void ScanPiece(const char* text, IndexPiece& piece, const std::atomic<bool>* can
             piece.firstBlankLine = piece.lines;
             piece.firstBlankOffset = pos;
         }
-        if (!blank && previousBlank) {
-            piece.starts.push_back(static_cast<std::uint32_t>(pos - piece.begin));
-            piece.startLines.push_back(static_cast<std::uint32_t>(piece.lines));
-        }
+        if (!blank && previousBlank) (void)piece.starts.Add(pos, piece.lines);  // under 2 GiB from `begin`
         previousBlank = blank;
         pos = lf == nullptr ? piece.end : lineEnd + 1;
     }
@@ -208,36 +207,76 @@ ResultCode QvrDocumentReader::IndexUtf8InPieces(std::size_t from) {
     std::size_t lineBase = 2;  // the line after "QVR 1"
     bool inHeader = true;
     bool previousBlank = false;
-    const auto add = [&](std::size_t pos, std::size_t line) {
-        if (blocks_->size() == static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
-        blocks_->Add(pos, line);
-        return true;
-    };
     for (IndexPiece& piece : pieces) {
         if (piece.lines == 0) continue;
-        std::size_t first = 0;  // the first of the piece's starts that counts
+        // Its first line starts a block only after a blank line that ends
+        // a piece, the header being over.
+        const bool firstStarts = !inHeader && previousBlank;
         if (inHeader) {
             if (piece.firstBlankLine == npos) {
                 headerEnd_ = piece.end;
             } else {
                 headerEnd_ = piece.firstBlankOffset;
                 inHeader = false;
-                while (first < piece.starts.size() && piece.startLines[first] < piece.firstBlankLine) ++first;
             }
-        } else if (!piece.firstBlank && previousBlank) {
-            if (!add(piece.begin, lineBase)) return TooManySegments();
         }
-        for (std::size_t k = first; k < piece.starts.size(); ++k) {
-            if (!add(piece.begin + piece.starts[k], lineBase + piece.startLines[k])) return TooManySegments();
-        }
+        if (!piece.firstBlank && !firstStarts) piece.starts.Skip(1);
+        piece.starts.SetBaseLine(lineBase);
+        blocks_->Append(std::move(piece.starts));
+        if (blocks_->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return TooManySegments();
         previousBlank = piece.lastBlank;
         lineBase += piece.lines;
-        // Freed as soon as they are in the index (`= {}` would keep the memory).
-        std::vector<std::uint32_t>().swap(piece.starts);
-        std::vector<std::uint32_t>().swap(piece.startLines);
     }
     open_ = true;
     return Succeed();
+}
+
+QvrDocumentReader::BlockPlace QvrDocumentReader::BlockAt(std::size_t i) const {
+    const BlockIndex::Kept kept = blocks_->Nearest(i);
+    BlockPlace place{kept.begin, kept.line};
+    std::size_t walk = kept.walk;
+    if (nextIndex_ <= i && i - nextIndex_ < walk) {
+        place = next_;
+        walk = i - nextIndex_;
+    }
+    for (; walk > 0; --walk) WalkToNextBlock(place);
+    return place;
+}
+
+void QvrDocumentReader::WalkToNextBlock(BlockPlace& place) const {
+    const std::size_t n = UnitCount();
+    bool blankSeen = false;
+    while (place.begin < n) {
+        std::size_t contentEnd = 0;
+        const std::size_t next = NextLine(place.begin, contentEnd);
+        const bool blank = IsBlank(place.begin, contentEnd);
+        if (blankSeen && !blank) return;
+        blankSeen = blankSeen || blank;
+        place.begin = next;
+        ++place.line;
+    }
+}
+
+void QvrDocumentReader::BlockEndsAt(std::size_t i, BlockPlace place) const {
+    const std::size_t n = UnitCount();
+    // Past its blank lines, each known blank by its first units, so that
+    // the next block's first line is not read here.
+    while (place.begin < n) {
+        std::size_t k = place.begin;
+        while (k < n && (UnitAt(k) == u' ' || UnitAt(k) == u'\t')) ++k;
+        if (k == n) {
+            place.begin = n;
+            break;
+        }
+        const bool crLf = UnitAt(k) == u'\r' && k + 1 < n && UnitAt(k + 1) == u'\n';
+        if (UnitAt(k) != u'\n' && !crLf) break;
+        place.begin = k + (crLf ? 2 : 1);
+        ++place.line;
+    }
+    if (place.begin < n && i + 1 < blocks_->size()) {
+        nextIndex_ = i + 1;
+        next_ = place;
+    }
 }
 
 ResultCode QvrDocumentReader::TooManySegments() {
