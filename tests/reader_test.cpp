@@ -465,6 +465,32 @@ TEST(QvrDocumentReader, ReadingInAnyOrderGivesWhatReadingInOrderGives) {
     }
 }
 
+// A line of many MiB is scanned and checked a MiB at a time: characters of
+// two, three and four bytes across the places where it is cut, at every
+// alignment, are no fault, and a byte that is one is found where it is.
+TEST(QvrDocumentReader, ALineOfManyMiBIsCheckedAsAWhole) {
+    std::string mix;
+    while (mix.size() < (std::size_t{3} << 20)) mix += "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80";  // a, é, 日, 😀
+    for (std::size_t shift = 0; shift < 10; ++shift) {
+        for (const bool damaged : {false, true}) {
+            const std::string document = "QVR 1\nsource-language: en\n\nsource: " + std::string(shift, 'a') + mix +
+                                         (damaged ? "\xFF" : "") + "x\n\nsource: ok\n";
+            QvrDocumentReader reader;
+            ASSERT_EQ(reader.OpenBytes(Encode(document, Form::kUtf8)), kSuccess);
+            SegmentRecord record;
+            if (damaged) {
+                ASSERT_EQ(reader.GetSegment(1, record), Code::kSegmentEncoding) << "shift " << shift;
+                EXPECT_EQ(U8(reader.Message()), "line 4: not valid UTF-8 at byte " + std::to_string(document.find('\xFF')));
+            } else {
+                ASSERT_EQ(reader.GetSegment(1, record), kSuccess) << U8(reader.Message()) << ", shift " << shift;
+                EXPECT_EQ(U8(record.SourceText).size(), shift + mix.size() + 1);
+            }
+            ASSERT_EQ(reader.GetSegment(2, record), kSuccess);
+            EXPECT_EQ(U8(record.SourceText), "ok");
+        }
+    }
+}
+
 // A large file is read on several threads, each its own part.
 TEST(QvrDocumentReader, LargeFileIsReadWhole) {
     std::string document = "QVR 1\n";
