@@ -10,6 +10,7 @@
 #include "conversion/ConvertReport.h"
 #include "conversion/InlineTags.h"
 #include "conversion/UnitBatches.h"
+#include "conversion/UnitInPieces.h"
 #include "conversion/XliffWriter.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
@@ -59,10 +60,20 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
         return Refused(std::move(result), Outcome::kOutputNotAFile, IrreplaceableOutputReason(outputName, kind));
     }
 
+    const auto cancelled = [&] {
+        if (options.cancel == nullptr || !options.cancel->load(std::memory_order_relaxed)) return false;
+        result.outcome = Outcome::kCancelled;
+        result.message = u"the conversion was cancelled";
+        return true;
+    };
     std::unique_ptr<DocumentReader> reader = makeReader();
     if (!reader) throw std::logic_error("the reader factory returned no reader");
+    // Reading and indexing a large document takes a while: the reader
+    // stops on a cancel meanwhile, and nothing is staged.
+    reader->StopOpenWhen(options.cancel);
     ResultCode code = reader->Open(std::u16string(path));
     if (code != kSuccess) {
+        if (cancelled()) return result;
         result.readerCode = code;
         return Refused(std::move(result), Outcome::kOpenFailed, reader->Message());
     }
@@ -72,15 +83,6 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
         result.readerCode = code;
         return Refused(std::move(result), Outcome::kHeaderFailed, reader->Message());
     }
-
-    const auto cancelled = [&] {
-        if (options.cancel == nullptr || !options.cancel->load(std::memory_order_relaxed)) return false;
-        result.outcome = Outcome::kCancelled;
-        result.message = u"the conversion was cancelled";
-        return true;
-    };
-    // Reading a large document's index takes a while: a cancel meanwhile
-    // is seen before anything is staged.
     if (cancelled()) return result;
 
     XliffWriter writer(view);
@@ -101,7 +103,7 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
 
     {
         const unsigned workers = options.workers != ConvertOptions::kAutomatic ? options.workers : UsableCores() - 1;
-        UnitBatches units(workers, options.batchSegments, writer, view);
+        UnitBatches units(workers, options.batchSegments, writer, view, options.cancel);
         const bool utf8 = reader->HasUtf8Segments();
         SegmentRecord record;
         SegmentView segment;
@@ -111,12 +113,17 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
             if (cancelled()) return result;  // the staged file goes, and the old output stays
             const auto index = static_cast<std::int32_t>(next);
             const ResultCode got = utf8 ? reader->GetSegmentUtf8(index, segment) : reader->GetSegment(index, record);
-            if (got != kSuccess) {
-                result.leftOut.push_back(LeftOutSegment{index, reader->Message()});
-            } else if (utf8) {
-                units.Add(index, segment.SourceText, segment.TargetText);
-            } else {
-                units.Add(index, record.SourceText, record.TargetText);
+            try {
+                if (got != kSuccess) {
+                    result.leftOut.push_back(LeftOutSegment{index, reader->Message()});
+                } else if (utf8) {
+                    units.Add(index, segment.SourceText, segment.TargetText);
+                } else {
+                    units.Add(index, record.SourceText, record.TargetText);
+                }
+            } catch (const UnitCancelled&) {
+                if (cancelled()) return result;  // a huge segment stopped between its pieces
+                throw;
             }
             if (next % 4096 == 0) {
                 units.WriteDone();

@@ -21,9 +21,10 @@ constexpr std::size_t kHugeSegment = kBatchInput;
 
 }  // namespace
 
-UnitBatches::UnitBatches(unsigned workers, std::size_t batchSegments, XliffWriter& writer, OutputView& view)
+UnitBatches::UnitBatches(unsigned workers, std::size_t batchSegments, XliffWriter& writer, OutputView& view,
+                         const std::atomic<bool>* cancel)
     : workerCount_(workers), batchSegments_(batchSegments != 0 ? batchSegments : kBatchSegments), writer_(writer),
-      view_(view), showLines_(view.ShowsLines()) {
+      view_(view), showLines_(view.ShowsLines()), cancel_(cancel) {
     NewBatch();
 }
 
@@ -74,7 +75,7 @@ void UnitBatches::AddAlone(std::int32_t index, std::basic_string_view<CharT> sou
         WaitFor(lock, [this] { return (inFlight_.empty() && !writing_) || writeError_; });
         ThrowIfFailed();
     }
-    WriteUnitInPieces(index, source, target, writer_.OutputFile, view_, showLines_);
+    WriteUnitInPieces(index, source, target, writer_.OutputFile, view_, showLines_, cancel_);
     ++unitsWritten_;
 }
 

@@ -7,6 +7,7 @@
 // number of threads.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -32,8 +33,10 @@ public:
     // convert the batches; with 0 the calling thread does, as it does when
     // none of them can start (fewer that start share the work). A document
     // of one batch never starts a thread. A batch holds at most
-    // `batchSegments` segments (0: the default).
-    UnitBatches(unsigned workers, std::size_t batchSegments, XliffWriter& writer, OutputView& view);
+    // `batchSegments` segments (0: the default). A huge segment stops
+    // between its pieces once `cancel` (when given) is true.
+    UnitBatches(unsigned workers, std::size_t batchSegments, XliffWriter& writer, OutputView& view,
+                const std::atomic<bool>* cancel = nullptr);
     UnitBatches(const UnitBatches&) = delete;
     UnitBatches& operator=(const UnitBatches&) = delete;
     // Stops the workers; what they had not written is dropped.
@@ -46,7 +49,8 @@ public:
     void Add(std::int32_t index, std::u16string_view source, std::u16string_view target);
     // Either Add, for a segment of a megabyte of text or more, writes it
     // before it returns, after everything added before, in pieces on the
-    // calling thread (WriteUnitInPieces), and throws as WriteDone.
+    // calling thread (WriteUnitInPieces), and throws as WriteDone, or
+    // UnitCancelled (the file then holds part of it).
 
     // Writes the batches that are done, in order. Throws what converting or
     // writing one threw (std::length_error for a line of 2 GiB or more,
@@ -78,6 +82,7 @@ private:
     XliffWriter& writer_;
     OutputView& view_;
     const bool showLines_;
+    const std::atomic<bool>* cancel_;
     std::unique_ptr<UnitBatch> current_;
     std::deque<std::unique_ptr<UnitBatch>> inFlight_;  // in order; the workers take from `pending_`
     std::deque<UnitBatch*> pending_;

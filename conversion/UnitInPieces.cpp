@@ -60,7 +60,11 @@ private:
 
 template <class CharT>
 void WriteUnitInPieces(std::int32_t index, std::basic_string_view<CharT> source, std::basic_string_view<CharT> target,
-                       StagedFile& file, OutputView& view, bool showLines) {
+                       StagedFile& file, OutputView& view, bool showLines, const std::atomic<bool>* cancel) {
+    const auto look = [cancel] {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) throw UnitCancelled();
+    };
+    look();
     TagScratch scratch;
     std::basic_string<CharT> out;
     out.reserve(kDrainAt + 64);
@@ -69,7 +73,8 @@ void WriteUnitInPieces(std::int32_t index, std::basic_string_view<CharT> source,
     bool preserve = false;
     for (const std::basic_string_view<CharT> text : {source, target}) {
         WhitespaceCheck<CharT> check;
-        const ContentDrain<CharT> feed = [&check](std::basic_string<CharT>& piece) {
+        const ContentDrain<CharT> feed = [&check, &look](std::basic_string<CharT>& piece) {
+            look();
             check.Feed(piece);
             piece.clear();
         };
@@ -79,7 +84,8 @@ void WriteUnitInPieces(std::int32_t index, std::basic_string_view<CharT> source,
         preserve = preserve || check.Matters();
     }
     LineInPieces<CharT> line(file, view, showLines);
-    const ContentDrain<CharT> write = [&line](std::basic_string<CharT>& piece) {
+    const ContentDrain<CharT> write = [&line, &look](std::basic_string<CharT>& piece) {
+        look();
         line.Append(piece);
         piece.clear();
     };
@@ -99,7 +105,9 @@ void WriteUnitInPieces(std::int32_t index, std::basic_string_view<CharT> source,
     line.End();
 }
 
-template void WriteUnitInPieces(std::int32_t, std::string_view, std::string_view, StagedFile&, OutputView&, bool);
-template void WriteUnitInPieces(std::int32_t, std::u16string_view, std::u16string_view, StagedFile&, OutputView&, bool);
+template void WriteUnitInPieces(std::int32_t, std::string_view, std::string_view, StagedFile&, OutputView&, bool,
+                                const std::atomic<bool>*);
+template void WriteUnitInPieces(std::int32_t, std::u16string_view, std::u16string_view, StagedFile&, OutputView&, bool,
+                                const std::atomic<bool>*);
 
 }  // namespace morbanek

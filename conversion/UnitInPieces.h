@@ -2,7 +2,9 @@
 // pieces: what a segment of hundreds of megabytes needs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <string_view>
 
 #include "base/StagedFile.h"
@@ -10,14 +12,23 @@
 
 namespace morbanek {
 
+// What WriteUnitInPieces throws once its cancel flag is seen true.
+class UnitCancelled final : public std::exception {
+public:
+    [[nodiscard]] const char* what() const noexcept override { return "the unit was cancelled"; }
+};
+
 // Writes the four lines of the unit `index` (the same bytes ConvertBatch
 // makes for it) to `file` and, with `showLines`, to `view`, converting each
 // text twice: once to decide xml:space, once to write it. Holds a megabyte
 // or two of output at a time, and one byte for each tag of a text. Throws
-// std::length_error for a line of 2 GiB or more (the file then holds part
-// of the unit), std::bad_alloc and what writing the file throws.
+// std::length_error for a line of 2 GiB or more, UnitCancelled when
+// `cancel` (if given) is true before a piece of a megabyte or so, in either
+// pass (the file and the view then hold part of the unit), std::bad_alloc
+// and what writing the file throws.
 template <class CharT>
 void WriteUnitInPieces(std::int32_t index, std::basic_string_view<CharT> source, std::basic_string_view<CharT> target,
-                       StagedFile& file, OutputView& view, bool showLines);
+                       StagedFile& file, OutputView& view, bool showLines,
+                       const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace morbanek

@@ -71,9 +71,11 @@ struct ConvertOptions {
     // Segments a batch holds at most; 0 for the default of some thousands.
     // Tests make it small, so that small documents take the threads' way.
     std::size_t batchSegments = 0;
-    // When it turns true, the conversion stops at the next segment (or once
-    // the document is open, or once the last segments are converted), keeps
-    // the old output and leaves no file behind (outcome kCancelled).
+    // When it turns true, the conversion stops at the next segment (or
+    // while the reader opens the document, see DocumentReader::StopOpenWhen,
+    // at the next megabyte piece of a huge segment, or once the last
+    // segments are converted), keeps the old output and leaves no file
+    // behind (outcome kCancelled).
     const std::atomic<bool>* cancel = nullptr;
     // Called now and then with the segments read so far and their count,
     // from the thread that runs the conversion.

@@ -174,7 +174,10 @@ MergeResult MergeDocument(const MergeRequest& request, const EditorFactory& make
 
     DocumentReader& reader = editor->Reader();
     DocumentHeader header;
-    if (reader.Open(document) != kSuccess || reader.GetHeader(header) != kSuccess) {
+    reader.StopOpenWhen(options.cancel);
+    const ResultCode opened = reader.Open(document);
+    if (opened != kSuccess && IsSet(options.cancel)) return cancelled();
+    if (opened != kSuccess || reader.GetHeader(header) != kSuccess) {
         return Refused(std::move(result), Outcome::kDocumentRefused,
                        u"the document " + QuotedPath(document) + u" cannot be read: " + reader.Message());
     }

@@ -73,9 +73,10 @@ struct [[nodiscard]] MergeResult {
 struct MergeOptions {
     // When it turns true, the merge stops at the next unit it reads, the
     // next piece of kXliffPiece bytes it parses (also inside one token of
-    // many MiB, and while it looks for the document `original` names) or
-    // the next piece it writes, writes nothing and leaves no file behind
-    // (outcome kCancelled).
+    // many MiB, and while it looks for the document `original` names), the
+    // next piece it writes or while the document is read and indexed (see
+    // DocumentReader::StopOpenWhen), writes nothing and leaves no file
+    // behind (outcome kCancelled).
     const std::atomic<bool>* cancel = nullptr;
     // Called now and then, from the thread that runs the merge, with how far
     // it has come as `done` of `total` steps; `total` stays the same for the

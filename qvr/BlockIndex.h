@@ -1,73 +1,100 @@
 // The segment index of an open QVR document.
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace morbanek {
 
-// Where each segment block starts (in units past the byte order mark) and
-// its first line's number, in chunks, so that a large document's index
-// never needs a copy of itself to grow. Within a chunk both are 32-bit
-// distances from the chunk's first entry, 8 bytes a segment; a chunk whose
-// blocks span 4 GiB or more (a line end is at least one unit, so its lines
-// cannot span more) keeps its entries in full. Add takes entries in
-// ascending order of both; Begin and Line take an i below size() and do not
-// check it: the reader's own indexes are the only ones.
+// Where segment blocks start (in units past the byte order mark) and their
+// first lines' numbers, kept for every kEvery-th block only: 8 bytes for
+// kEvery blocks, so that a document of ten million short segments keeps
+// 5 MB here rather than 80. The reader finds a block in between by walking
+// the lines from the kept one before it (see QvrDocumentReader::BlockAt).
+// The blocks come in runs; within a run both are 32-bit distances from the
+// run's base, and a block 4 GiB or more past it starts a new run (a line end
+// is at least one unit, so its lines cannot be further apart).
 class BlockIndex {
 public:
-    void Clear() { chunks_.clear(), size_ = 0; }
+    static constexpr std::size_t kEvery = 16;
+
+    // Where to start walking to a block: a kept block, and how many blocks
+    // on the one sought is.
+    struct Kept {
+        std::size_t begin = 0;
+        std::size_t line = 0;
+        std::size_t walk = 0;
+    };
+
+    // Blocks in ascending order of both begin and line.
+    class Run {
+    public:
+        Run() = default;
+        Run(std::size_t base, std::size_t baseLine) : base_(base), baseLine_(baseLine) {}
+        // False, adding nothing, for a block too far past the base.
+        bool Add(std::size_t begin, std::size_t line) {
+            if (begin - base_ > kMostNarrow) return false;
+            if (count_ % kEvery == 0) {
+                begins_.push_back(static_cast<std::uint32_t>(begin - base_));
+                lines_.push_back(static_cast<std::uint32_t>(line - baseLine_));
+            }
+            ++count_;
+            return true;
+        }
+        [[nodiscard]] std::size_t size() const { return count_; }
+        // Line numbers counted from `baseLine` (a run made apart from the
+        // lines before it counts them from 0, and learns its base later).
+        void SetBaseLine(std::size_t baseLine) { baseLine_ = baseLine; }
+        // Leaves out its first block (`count` 0 or 1): one that turned out
+        // not to be one.
+        void Skip(std::size_t count) { skip_ = std::min(count, count_); }
+
+    private:
+        friend class BlockIndex;
+        std::size_t base_ = 0, baseLine_ = 0;
+        std::size_t count_ = 0, skip_ = 0;
+        std::vector<std::uint32_t> begins_, lines_;  // of its blocks 0, kEvery, 2 kEvery, ...
+    };
+
+    void Clear() { runs_.clear(), firsts_.clear(), size_ = 0; }
     [[nodiscard]] std::size_t size() const { return size_; }
+
     void Add(std::size_t begin, std::size_t line) {
-        const std::size_t j = size_ % kChunk;
-        if (j == 0) chunks_.push_back(std::make_unique<Chunk>(begin, line));
-        Chunk& chunk = *chunks_.back();
-        if (!chunk.wide && begin - chunk.firstBegin > kMostNarrow) chunk.Widen(j);
-        if (chunk.wide) {
-            chunk.wide->begin[j] = begin;
-            chunk.wide->line[j] = line;
-        } else {
-            chunk.begin[j] = static_cast<std::uint32_t>(begin - chunk.firstBegin);
-            chunk.line[j] = static_cast<std::uint32_t>(line - chunk.firstLine);
+        if (runs_.empty() || !runs_.back().Add(begin, line)) {
+            Append(Run(begin, line));
+            (void)runs_.back().Add(begin, line);
         }
         ++size_;
     }
-    [[nodiscard]] std::size_t Begin(std::size_t i) const {
-        const Chunk& chunk = *chunks_[i / kChunk];
-        return chunk.wide ? chunk.wide->begin[i % kChunk] : chunk.firstBegin + chunk.begin[i % kChunk];
+    // Adds the blocks of `run` after the others; `run` may be empty, and
+    // then gets the next one Add takes.
+    void Append(Run run) {
+        firsts_.push_back(size_);
+        size_ += run.count_ - run.skip_;
+        runs_.push_back(std::move(run));
     }
-    [[nodiscard]] std::size_t Line(std::size_t i) const {
-        const Chunk& chunk = *chunks_[i / kChunk];
-        return chunk.wide ? chunk.wide->line[i % kChunk] : chunk.firstLine + chunk.line[i % kChunk];
+
+    // Where to walk from to block `i` (below size(), unchecked): fewer than
+    // kEvery blocks on, within its run (from a left-out first block too,
+    // which lies where the walk to the next block can start).
+    [[nodiscard]] Kept Nearest(std::size_t i) const {
+        // The last run that starts at or before i: one with no blocks has
+        // the same first as the one after it.
+        const auto r = static_cast<std::size_t>(std::upper_bound(firsts_.begin(), firsts_.end(), i) - firsts_.begin()) - 1;
+        const Run& run = runs_[r];
+        const std::size_t local = i - firsts_[r] + run.skip_;
+        const std::size_t k = local / kEvery;
+        return {run.base_ + run.begins_[k], run.baseLine_ + run.lines_[k], local - k * kEvery};
     }
 
 private:
-    static constexpr std::size_t kChunk = 4096;
     static constexpr std::size_t kMostNarrow = std::numeric_limits<std::uint32_t>::max();
-    struct Wide {
-        std::array<std::size_t, kChunk> begin;
-        std::array<std::size_t, kChunk> line;
-    };
-    struct Chunk {
-        Chunk(std::size_t b, std::size_t l) : firstBegin(b), firstLine(l) {}
-        // Moves the first `count` entries to full width.
-        void Widen(std::size_t count) {
-            wide = std::make_unique<Wide>();
-            for (std::size_t k = 0; k < count; ++k) {
-                wide->begin[k] = firstBegin + begin[k];
-                wide->line[k] = firstLine + line[k];
-            }
-        }
-        std::size_t firstBegin, firstLine;
-        std::array<std::uint32_t, kChunk> begin;
-        std::array<std::uint32_t, kChunk> line;
-        std::unique_ptr<Wide> wide;
-    };
-    std::vector<std::unique_ptr<Chunk>> chunks_;
+
+    std::vector<Run> runs_;
+    std::vector<std::size_t> firsts_;  // each run's first block among all
     std::size_t size_ = 0;
 };
 

@@ -38,7 +38,7 @@ void DocumentBytes::Reserve(std::size_t capacity) {
     mapped_ = mapped;
 }
 
-int DocumentBytes::ReadInPieces(int fd, std::size_t size) {
+int DocumentBytes::ReadInPieces(int fd, std::size_t size, const std::atomic<bool>* cancel) {
     constexpr std::size_t kPiece = std::size_t{8} << 20;
     // Small files never ask how many cores there are: a batch of them would
     // pay for the question each time.
@@ -51,17 +51,30 @@ int DocumentBytes::ReadInPieces(int fd, std::size_t size) {
     std::vector<int> errors(count, 0);
     const auto read = [&](std::size_t i) {
         const std::size_t begin = std::min(size, i * piece), end = std::min(size, begin + piece);
-        (void)::madvise(data_ + begin, end - begin, MADV_POPULATE_WRITE);
-        for (std::size_t at = begin; at < end;) {
-            const ssize_t n = ::pread(fd, data_ + at, end - at, static_cast<off_t>(at));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) errors[i] = errno;
-            if (n <= 0) break;
-            at += static_cast<std::size_t>(n);
-            got[i] = at - begin;
+        // A part is taken on 8 MiB at a time (whole huge pages too), so
+        // that a cancel is seen soon, however large the part.
+        for (std::size_t at = begin; at < end && errors[i] == 0;) {
+            if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+                errors[i] = ECANCELED;
+                break;
+            }
+            const std::size_t stretchEnd = std::min(end, at + kPiece);
+            (void)::madvise(data_ + at, stretchEnd - at, MADV_POPULATE_WRITE);
+            while (at < stretchEnd) {
+                const ssize_t n = ::pread(fd, data_ + at, stretchEnd - at, static_cast<off_t>(at));
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) errors[i] = errno;
+                if (n <= 0) break;
+                at += static_cast<std::size_t>(n);
+                got[i] = at - begin;
+            }
+            if (at < stretchEnd) break;  // an error, or the end of a file that shrank
         }
     };
     RunPieces(count, read);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (errors[i] == ECANCELED) return ECANCELED;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         if (errors[i] != 0) return errors[i];
         const std::size_t begin = std::min(size, i * piece), end = std::min(size, begin + piece);

@@ -1,6 +1,7 @@
 // The bytes of one document, read whole into memory.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,8 +31,11 @@ public:
     // Reads a large file's first `size` bytes on several threads, each its
     // own part, making the memory ready as it goes; a small file is left to
     // the caller's plain reading. Returns 0, or the errno of a failed read.
-    // A file that shrank meanwhile leaves size() where its bytes stop.
-    [[nodiscard]] int ReadInPieces(int fd, std::size_t size);
+    // A file that shrank meanwhile leaves size() where its bytes stop. Each
+    // thread looks at `cancel` (when given) before every 8 MiB it takes on,
+    // and once it is true the call returns ECANCELED when every thread has
+    // stopped; what size() then says is not to be used.
+    [[nodiscard]] int ReadInPieces(int fd, std::size_t size, const std::atomic<bool>* cancel = nullptr);
 
     // Frees the bytes; size() and capacity() become 0.
     void Release();

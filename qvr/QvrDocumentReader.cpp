@@ -37,6 +37,16 @@ ResultCode QvrDocumentReader::Fail(ResultCode code, std::u16string message) {
     return code;
 }
 
+bool QvrDocumentReader::OpenCancelled() const { return cancel_ != nullptr && cancel_->load(std::memory_order_relaxed); }
+
+ResultCode QvrDocumentReader::Cancelled() {
+    open_ = false;
+    bytes_->Release();
+    blocks_->Clear();
+    invalidUtf8_ = {};
+    return Fail(kCancelled, u"opening the document was cancelled");
+}
+
 ResultCode QvrDocumentReader::Succeed() {
     message_.clear();
     return kSuccess;
@@ -46,6 +56,7 @@ ResultCode QvrDocumentReader::Open(const std::u16string& path) {
     open_ = false;
     bytes_->Release();
     blocks_->Clear();
+    nextIndex_ = npos_;
     const std::string name = SystemPath(path);
     const auto failure = [&](int err) {
         return Fail(kCannotOpen, u"cannot open " + QuotedPath(path) + u": " + FromUtf8Lossy(std::strerror(err)));
@@ -65,12 +76,15 @@ ResultCode QvrDocumentReader::Open(const std::u16string& path) {
     DocumentBytes& bytes = *bytes_;
     try {
         bytes.Reserve(static_cast<std::size_t>(st.st_size) + 1);  // one spare byte shows a file that grew
-        if (const int err = bytes.ReadInPieces(fd.get(), static_cast<std::size_t>(st.st_size)); err != 0) {
+        if (const int err = bytes.ReadInPieces(fd.get(), static_cast<std::size_t>(st.st_size), cancel_); err != 0) {
+            if (OpenCancelled()) return Cancelled();
             bytes.Release();
             return failure(err);
         }
-        // Then on to the end, wherever it is now: the file may have grown.
+        // Then on to the end, wherever it is now: the file may have grown,
+        // and may go on growing.
         for (;;) {
+            if (OpenCancelled()) return Cancelled();
             if (bytes.size() == bytes.capacity()) bytes.Reserve(bytes.capacity() * 2);
             const ssize_t got = ::read(fd.get(), bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
             if (got < 0) {
@@ -94,6 +108,7 @@ ResultCode QvrDocumentReader::OpenBytes(std::span<const std::uint8_t> bytes) {
     open_ = false;
     bytes_->Release();
     blocks_->Clear();
+    nextIndex_ = npos_;
     bytes_->Reserve(bytes.size());
     if (!bytes.empty()) std::memcpy(bytes_->data(), bytes.data(), bytes.size());
     bytes_->SetSize(bytes.size());
@@ -230,7 +245,14 @@ std::vector<QvrLine> QvrDocumentReader::HeaderLines() const {
 
 std::vector<QvrLine> QvrDocumentReader::SegmentLines(std::int32_t index) const {
     if (!open_ || index < 1 || static_cast<std::size_t>(index) > blocks_->size()) return {};
-    return LinesFrom(blocks_->Begin(static_cast<std::size_t>(index) - 1), UnitCount(), npos);
+    const auto i = static_cast<std::size_t>(index) - 1;
+    const BlockPlace block = BlockAt(i);
+    std::vector<QvrLine> lines = LinesFrom(block.begin, UnitCount(), npos);
+    // Its blank line, or the end, is where its last line ends.
+    const std::size_t end = lines.empty() ? block.begin
+                                          : (lines.back().end - start_) / (encoding_ == Encoding::kUtf8 ? 1 : 2);
+    BlockEndsAt(i, {std::min(end, UnitCount()), block.line + lines.size()});
+    return lines;
 }
 
 ReaderFactory QvrReaderFactory() {

@@ -29,6 +29,8 @@ struct QvrLine {
 // How a document's bytes are encoded, byte order mark included.
 enum class QvrEncoding { kUtf8, kUtf8WithBom, kUtf16LE, kUtf16BE };
 
+// One reader serves one thread at a time, its const functions too: they
+// remember where the last block they read ends.
 class QvrDocumentReader final : public DocumentReader {
 public:
     // Every failure has its own code; Message() words it for the user.
@@ -50,6 +52,7 @@ public:
         kCrLineEnds = 15,         // lines end in CR alone
         kOutOfMemory = 16,        // the document does not fit in memory
         kNotUtf8 = 17,            // GetSegmentUtf8 on a UTF-16 document
+        kCancelled = 18,          // Open stopped: the flag StopOpenWhen gave turned true
     };
 
     QvrDocumentReader();
@@ -58,8 +61,11 @@ public:
     // Reads the whole file at `path` once and indexes its segment blocks.
     // Fails with kCannotOpen, kOutOfMemory, kNotQvr, kCrLineEnds,
     // kUnsupportedVersion, kHeaderEncoding or kTooManySegments; never reads
-    // out of bounds, whatever the bytes.
+    // out of bounds, whatever the bytes. Fails with kCancelled, holding no
+    // document and no thread, once the flag StopOpenWhen gave is seen true:
+    // every thread that reads or indexes looks at it every few MiB.
     [[nodiscard]] ResultCode Open(const std::u16string& path) override;
+    void StopOpenWhen(const std::atomic<bool>* cancel) override { cancel_ = cancel; }
 
     // As Open, on bytes already in memory (the whole file, byte order mark
     // included): Open's codes except kCannotOpen and kOutOfMemory, since it
@@ -105,6 +111,8 @@ private:
     ResultCode Index();
     ResultCode IndexUtf8InPieces(std::size_t from);
     ResultCode TooManySegments();
+    [[nodiscard]] bool OpenCancelled() const;
+    ResultCode Cancelled();
     // A document this much larger than its first line has its lines scanned
     // in pieces on several threads (kIndexPiece units each at least).
     static constexpr std::size_t kIndexPiece = std::size_t{1} << 20;
@@ -112,6 +120,18 @@ private:
     [[nodiscard]] char16_t UnitAt(std::size_t i) const;
     [[nodiscard]] const std::uint8_t* Data() const;
     [[nodiscard]] std::size_t LineEnd(std::size_t from) const;
+    // Where block `i` (from 0) starts, in units, and its first line's
+    // number: walked to from the block the index keeps before it, or from
+    // the end of the block read last, whichever is nearer.
+    struct BlockPlace {
+        std::size_t begin = 0, line = 0;
+    };
+    [[nodiscard]] BlockPlace BlockAt(std::size_t i) const;
+    // Moves `place` from the start of a line to the start of the next block.
+    void WalkToNextBlock(BlockPlace& place) const;
+    // Block `i` ends (its blank line, or the end) at `place`: the next
+    // block's start is found from there when it is asked for.
+    void BlockEndsAt(std::size_t i, BlockPlace place) const;
     // Where the line after the one at `pos` starts; `contentEnd` is set to
     // where this line's text ends, before its LF or CR LF.
     [[nodiscard]] std::size_t NextLine(std::size_t pos, std::size_t& contentEnd) const;
@@ -133,6 +153,7 @@ private:
     // scan that starts again at the next byte finds it.
     void FindInvalidUtf8(std::size_t from, std::size_t to, std::vector<std::size_t>& found) const;
 
+    const std::atomic<bool>* cancel_ = nullptr;  // see StopOpenWhen
     std::unique_ptr<DocumentBytes> bytes_;
     Encoding encoding_ = Encoding::kUtf8;
     std::size_t start_ = 0;       // offset of the first unit, past the byte order mark
@@ -140,6 +161,14 @@ private:
     std::size_t headerBegin_ = 0;  // the header's lines, in units
     std::size_t headerEnd_ = 0;
     std::unique_ptr<BlockIndex> blocks_;
+    // The block after the one read last, once known: a document is mostly
+    // read in order, and the walk from the index's kept block would go
+    // over up to 15 blocks again.
+    mutable std::size_t nextIndex_ = npos_;
+    mutable BlockPlace next_;
+    // Where the last ParseLines of a block stopped: its blank line, or the end.
+    BlockPlace parsedTo_;
+    static constexpr std::size_t npos_ = static_cast<std::size_t>(-1);
     // UTF-8 documents: where a byte does not start or continue a valid
     // sequence (in units, ascending), as a scan that starts again at the
     // next byte finds them; for each line, the first one in it is the one a

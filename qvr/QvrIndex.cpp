@@ -1,6 +1,7 @@
 // Opening a QVR document: its first line, and where its header and each of
 // its segment blocks lie.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -85,7 +86,14 @@ ResultCode QvrDocumentReader::Index() {
     ++lineNumber;
     bool inHeader = true;
     bool inBlock = false;
+    // A UTF-16 document of any size is indexed here, on one thread: a
+    // cancel is looked at every MiB or so of its units.
+    std::size_t lookAt = pos + kIndexPiece;
     while (pos < n) {
+        if (pos >= lookAt) {
+            if (OpenCancelled()) return Cancelled();
+            lookAt = pos + kIndexPiece;
+        }
         next = NextLine(pos, contentEnd);
         const bool blank = IsBlank(pos, contentEnd);
         if (inHeader) {
@@ -120,20 +128,46 @@ struct IndexPiece {
     bool firstBlank = false, lastBlank = false;
     std::size_t firstBlankLine = npos;  // of the piece, from 0
     std::size_t firstBlankOffset = 0;
-    // Non-blank lines that follow a blank line of the piece: offset from
-    // `begin` and line of the piece, 4 bytes each while they wait.
-    std::vector<std::uint32_t> starts, startLines;
+    // Non-blank lines that follow a blank line of the piece, and its first
+    // line when that is not blank (which the pieces before decide on), with
+    // lines counted from the piece's first.
+    BlockIndex::Run starts;
     std::vector<std::size_t> invalid;  // where its UTF-8 goes wrong
+    bool cancelled = false;            // stopped before its end
 };
 
-void ScanPiece(const char* text, IndexPiece& piece) {
-    bool previousBlank = false;
+// Stops, `piece.cancelled` set, once `cancel` is seen true: it is looked at
+// every MiB or so.
+void ScanPiece(const char* text, IndexPiece& piece, const std::atomic<bool>* cancel) {
+    constexpr std::size_t kLookEvery = std::size_t{1} << 20;
+    piece.starts = BlockIndex::Run(piece.begin, 0);
+    const auto stopped = [&] { return piece.cancelled = cancel != nullptr && cancel->load(std::memory_order_relaxed); };
+    bool previousBlank = true;
+    std::size_t lookAt = piece.begin;
     for (std::size_t pos = piece.begin; pos < piece.end; ++piece.lines) {
-        const void* lf = std::memchr(text + pos, '\n', piece.end - pos);
+        if (pos >= lookAt && stopped()) return;
+        if (pos >= lookAt) lookAt = pos + kLookEvery;
+        // A line of many MiB is taken a MiB at a time, a cancel looked at
+        // in between: the search for its end, and the check of its bytes
+        // while they are at hand. A line starts a sequence, as a line end
+        // cannot be part of one, and so does any byte that cannot continue
+        // one: a stretch ends before such a byte.
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+        const void* lf = nullptr;
+        std::size_t checked = pos;
+        for (std::size_t from = pos;;) {
+            const std::size_t to = std::min(piece.end, from + kLookEvery);
+            lf = std::memchr(text + from, '\n', to - from);
+            if (lf != nullptr || to == piece.end) break;
+            std::size_t cut = to;
+            while (cut > checked && (bytes[cut] & 0xC0) == 0x80) --cut;
+            AppendInvalidUtf8(bytes, checked, cut, piece.invalid);
+            checked = cut;
+            if (stopped()) return;
+            from = to;
+        }
         const std::size_t lineEnd = lf == nullptr ? piece.end : static_cast<std::size_t>(static_cast<const char*>(lf) - text);
-        // The line's bytes are checked while they are at hand; a line
-        // starts a sequence, as a line end cannot be part of one.
-        AppendInvalidUtf8(reinterpret_cast<const std::uint8_t*>(text), pos, lineEnd, piece.invalid);
+        AppendInvalidUtf8(bytes, checked, lineEnd, piece.invalid);
         std::size_t contentEnd = lineEnd;
         if (lf != nullptr && contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd;
         std::size_t k = pos;
@@ -144,10 +178,7 @@ void ScanPiece(const char* text, IndexPiece& piece) {
             piece.firstBlankLine = piece.lines;
             piece.firstBlankOffset = pos;
         }
-        if (!blank && previousBlank) {
-            piece.starts.push_back(static_cast<std::uint32_t>(pos - piece.begin));
-            piece.startLines.push_back(static_cast<std::uint32_t>(piece.lines));
-        }
+        if (!blank && previousBlank) (void)piece.starts.Add(pos, piece.lines);  // under 2 GiB from `begin`
         previousBlank = blank;
         pos = lf == nullptr ? piece.end : lineEnd + 1;
     }
@@ -178,43 +209,86 @@ ResultCode QvrDocumentReader::IndexUtf8InPieces(std::size_t from) {
         pieces[i].end = end;
         begin = end;
     }
-    RunPieces(count, [&](std::size_t i) { ScanPiece(text, pieces[i]); });
+    RunPieces(count, [&](std::size_t i) { ScanPiece(text, pieces[i], cancel_); });
+    for (const IndexPiece& piece : pieces) {
+        if (piece.cancelled) return Cancelled();
+    }
     FindInvalidUtf8(0, from, invalidUtf8_);  // the first line
     for (const IndexPiece& piece : pieces) invalidUtf8_.insert(invalidUtf8_.end(), piece.invalid.begin(), piece.invalid.end());
 
     std::size_t lineBase = 2;  // the line after "QVR 1"
     bool inHeader = true;
     bool previousBlank = false;
-    const auto add = [&](std::size_t pos, std::size_t line) {
-        if (blocks_->size() == static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return false;
-        blocks_->Add(pos, line);
-        return true;
-    };
     for (IndexPiece& piece : pieces) {
         if (piece.lines == 0) continue;
-        std::size_t first = 0;  // the first of the piece's starts that counts
+        // Its first line starts a block only after a blank line that ends
+        // a piece, the header being over.
+        const bool firstStarts = !inHeader && previousBlank;
         if (inHeader) {
             if (piece.firstBlankLine == npos) {
                 headerEnd_ = piece.end;
             } else {
                 headerEnd_ = piece.firstBlankOffset;
                 inHeader = false;
-                while (first < piece.starts.size() && piece.startLines[first] < piece.firstBlankLine) ++first;
             }
-        } else if (!piece.firstBlank && previousBlank) {
-            if (!add(piece.begin, lineBase)) return TooManySegments();
         }
-        for (std::size_t k = first; k < piece.starts.size(); ++k) {
-            if (!add(piece.begin + piece.starts[k], lineBase + piece.startLines[k])) return TooManySegments();
-        }
+        if (!piece.firstBlank && !firstStarts) piece.starts.Skip(1);
+        piece.starts.SetBaseLine(lineBase);
+        blocks_->Append(std::move(piece.starts));
+        if (blocks_->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return TooManySegments();
         previousBlank = piece.lastBlank;
         lineBase += piece.lines;
-        // Freed as soon as they are in the index (`= {}` would keep the memory).
-        std::vector<std::uint32_t>().swap(piece.starts);
-        std::vector<std::uint32_t>().swap(piece.startLines);
     }
     open_ = true;
     return Succeed();
+}
+
+QvrDocumentReader::BlockPlace QvrDocumentReader::BlockAt(std::size_t i) const {
+    const BlockIndex::Kept kept = blocks_->Nearest(i);
+    BlockPlace place{kept.begin, kept.line};
+    std::size_t walk = kept.walk;
+    if (nextIndex_ <= i && i - nextIndex_ < walk) {
+        place = next_;
+        walk = i - nextIndex_;
+    }
+    for (; walk > 0; --walk) WalkToNextBlock(place);
+    return place;
+}
+
+void QvrDocumentReader::WalkToNextBlock(BlockPlace& place) const {
+    const std::size_t n = UnitCount();
+    bool blankSeen = false;
+    while (place.begin < n) {
+        std::size_t contentEnd = 0;
+        const std::size_t next = NextLine(place.begin, contentEnd);
+        const bool blank = IsBlank(place.begin, contentEnd);
+        if (blankSeen && !blank) return;
+        blankSeen = blankSeen || blank;
+        place.begin = next;
+        ++place.line;
+    }
+}
+
+void QvrDocumentReader::BlockEndsAt(std::size_t i, BlockPlace place) const {
+    const std::size_t n = UnitCount();
+    // Past its blank lines, each known blank by its first units, so that
+    // the next block's first line is not read here.
+    while (place.begin < n) {
+        std::size_t k = place.begin;
+        while (k < n && (UnitAt(k) == u' ' || UnitAt(k) == u'\t')) ++k;
+        if (k == n) {
+            place.begin = n;
+            break;
+        }
+        const bool crLf = UnitAt(k) == u'\r' && k + 1 < n && UnitAt(k + 1) == u'\n';
+        if (UnitAt(k) != u'\n' && !crLf) break;
+        place.begin = k + (crLf ? 2 : 1);
+        ++place.line;
+    }
+    if (place.begin < n && i + 1 < blocks_->size()) {
+        nextIndex_ = i + 1;
+        next_ = place;
+    }
 }
 
 ResultCode QvrDocumentReader::TooManySegments() {

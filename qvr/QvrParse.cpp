@@ -67,7 +67,8 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
     // The next invalid byte at or after the block: lines come in order.
     auto invalid = std::lower_bound(invalidUtf8_.begin(), invalidUtf8_.end(), begin);
     const char* const text = reinterpret_cast<const char*>(Data() + start_);
-    for (std::size_t pos = begin; pos < end; ++lineNumber) {
+    std::size_t pos = begin;
+    for (; pos < end; ++lineNumber) {
         View line;
         std::size_t next = 0;
         if constexpr (sizeof(CharT) == 1) {
@@ -167,6 +168,7 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
     for (std::size_t f = 0; f < fieldCount; ++f) {
         if (!fields[f].seen) Clear(*fields[f].value);
     }
+    parsedTo_ = {pos, lineNumber};
     return kSuccess;
 }
 
@@ -206,10 +208,11 @@ ResultCode QvrDocumentReader::ParseSegmentUtf8(std::int32_t index) {
                                         {"target", &views_.TargetText},
                                         {"status", &views_.Status},
                                         {"note", &views_.Note}};
-    const ResultCode code = ParseLines<char>(blocks_->Begin(i), UnitCount(), blocks_->Line(i), fields, std::size(fields),
-                                             false);
+    const BlockPlace block = BlockAt(i);
+    const ResultCode code = ParseLines<char>(block.begin, UnitCount(), block.line, fields, std::size(fields), false);
     if (code != kSuccess) return code;
-    if (!fields[0].seen) return Fail(kSegmentNoSource, LinePrefix(blocks_->Line(i)) + u"no \"source\" line");
+    BlockEndsAt(i, parsedTo_);
+    if (!fields[0].seen) return Fail(kSegmentNoSource, LinePrefix(block.line) + u"no \"source\" line");
     return kSuccess;
 }
 
@@ -245,10 +248,12 @@ ResultCode QvrDocumentReader::GetSegment(std::int32_t index, SegmentRecord& reco
                                           {"target", &scratch_.TargetText},
                                           {"status", &scratch_.Status},
                                           {"note", &scratch_.Note}};
-        const ResultCode code = ParseLines<char16_t>(blocks_->Begin(i), UnitCount(), blocks_->Line(i), fields,
-                                                     std::size(fields), false);
+        const BlockPlace block = BlockAt(i);
+        const ResultCode code = ParseLines<char16_t>(block.begin, UnitCount(), block.line, fields, std::size(fields),
+                                                     false);
         if (code != kSuccess) return code;
-        if (!fields[0].seen) return Fail(kSegmentNoSource, LinePrefix(blocks_->Line(i)) + u"no \"source\" line");
+        BlockEndsAt(i, parsedTo_);
+        if (!fields[0].seen) return Fail(kSegmentNoSource, LinePrefix(block.line) + u"no \"source\" line");
     }
     // Swapping hands the record the new texts and keeps its old buffers for
     // the next call, so a run of GetSegment calls allocates little.

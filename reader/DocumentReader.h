@@ -2,6 +2,7 @@
 // bilingual document. One reader serves one conversion run.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,12 @@ public:
 
     // Opens the document at `path` (UTF-16). Returns its code on every call.
     [[nodiscard]] virtual ResultCode Open(const std::u16string& path) = 0;
+
+    // Makes the next Open calls stop soon after `*cancel` turns true, with a
+    // failure code of the reader's, holding no document; null (the default)
+    // lets them run to their end. `cancel` must outlive those calls. A
+    // reader that opens quickly whatever the document may ignore it.
+    virtual void StopOpenWhen(const std::atomic<bool>* cancel) { (void)cancel; }
 
     // Fills every field of `header` on success; leaves it unchanged on failure.
     [[nodiscard]] virtual ResultCode GetHeader(DocumentHeader& header) = 0;

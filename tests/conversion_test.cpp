@@ -89,6 +89,8 @@ struct Script {
     std::vector<std::optional<SegmentRecord>> segments;  // nullopt: that index fails
     std::int32_t throwAt = 0;                            // GetSegment index that throws
     std::function<void(std::int32_t)> onSegment;         // runs at the start of every GetSegment
+    std::function<void()> onOpen;                        // runs in Open
+    const std::atomic<bool>* openCancel = nullptr;       // what StopOpenWhen was given
 
     int created = 0;
     int released = 0;
@@ -101,8 +103,10 @@ public:
     ~ScriptedReader() override { ++script_.released; }
     ResultCode Open(const std::u16string& path) override {
         script_.calls.push_back("Open " + U8(path));
+        if (script_.onOpen) script_.onOpen();
         return last_ = script_.openCode;
     }
+    void StopOpenWhen(const std::atomic<bool>* cancel) override { script_.openCancel = cancel; }
     ResultCode GetHeader(DocumentHeader& header) override {
         script_.calls.push_back("GetHeader");
         if (script_.headerCode == kSuccess) header = script_.header;
@@ -702,6 +706,70 @@ INSTANTIATE_TEST_SUITE_P(
                     HugeCase{"MendedMarkupAndATrailingBlank", Repeated("a & b ]]> c <d ", 80'000), "z", true}),
     test::CaseName());
 
+// A huge segment is written alone, in pieces, on the calling thread: a
+// cancel that comes while it is made (seen by the reader as the segment is
+// read, or by the view once its first line is out) stops it between two
+// pieces, in the pass that decides its white space or in the one that
+// writes it, and the run ends as any cancelled run: the old output byte
+// for byte, nothing left, the unit never finished.
+struct HugeCancelCase {
+    const char* name;
+    bool fromTheView;            // else from the reader, as segment 2 is read
+    const char16_t* neverShown;  // no view line starts with this
+    friend void PrintTo(const HugeCancelCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HugeSegmentCancelled : public testing::TestWithParam<HugeCancelCase> {};
+
+// Records the lines, and sets the flag once a line starts with `trigger`.
+class CancellingView final : public OutputView {
+public:
+    CancellingView(std::atomic<bool>& cancel, std::u16string trigger) : cancel_(cancel), trigger_(std::move(trigger)) {}
+    void Clear() override { lines.clear(); }
+    void AppendLine(std::u16string_view line) override {
+        if (!trigger_.empty() && line.starts_with(trigger_)) cancel_ = true;
+        lines.emplace_back(line);
+    }
+    std::vector<std::u16string> lines;
+
+private:
+    std::atomic<bool>& cancel_;
+    std::u16string trigger_;
+};
+
+TEST_P(HugeSegmentCancelled, StopsBetweenItsPieces) {
+    const HugeCancelCase& c = GetParam();
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.xlf"), "old output");
+    Script script;
+    script.header.SegmentCount = 3;
+    const std::u16string huge = U16(Repeated("a <b>c</b> &amp; d ", 400'000));  // 7.6 MB of markup
+    script.segments = {Segment(u"before", u"x"), Segment(huge.c_str(), u"y"), Segment(u"after", u"z")};
+    std::atomic<bool> cancel{false};
+    script.onSegment = [&](std::int32_t index) {
+        if (index == 2 && !c.fromTheView) cancel = true;
+    };
+    CancellingView view(cancel, c.fromTheView ? u"   <trans-unit id=\"2\"" : u"");
+    ConvertOptions options;
+    options.cancel = &cancel;
+    options.workers = 2;
+    const ConvertResult result = ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view, options);
+    EXPECT_EQ(result.outcome, Outcome::kCancelled);
+    EXPECT_EQ(result.message, u"the conversion was cancelled");
+    for (const std::u16string& line : view.lines) {
+        EXPECT_FALSE(line.starts_with(c.neverShown)) << U8(line.substr(0, 40));
+    }
+    EXPECT_EQ(script.calls.back(), "GetSegment 2");
+    EXPECT_EQ(test::ReadFile(dir.File("doc.xlf")), "old output");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"doc.xlf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Conversion, HugeSegmentCancelled,
+    testing::Values(HugeCancelCase{"WhileItsWhiteSpaceIsDecided", false, u"   <trans-unit id=\"2\""},
+                    HugeCancelCase{"WhileItIsWritten", true, u"    <source>a <g"}),
+    test::CaseName());
+
 // The hook a batch uses to let the next document start while this one
 // waits for the disk: called once the whole output is made and the
 // document's memory given back, before the file is in place; never for a
@@ -734,6 +802,30 @@ TEST(ConvertDocument, BeforeDiskWaitComesOnceTheOutputIsMadeAndBeforeItIsInPlace
     options.cancel = &cancel;
     (void)ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view, options);
     EXPECT_TRUE(seen.empty()) << "called for a refused or cancelled run";
+}
+
+// The reader gets the run's cancel flag before it opens the document, and
+// an open it cut short ends the run as cancelled, not as a refusal.
+TEST(ConvertDocument, OpenStoppedByACancelIsACancelledRun) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.xlf"), "old output");
+    Script script;
+    std::atomic<bool> cancel{false};
+    script.openCode = 18;
+    script.onOpen = [&] {
+        EXPECT_EQ(script.openCancel, &cancel) << "given before Open";
+        cancel = true;
+    };
+    ConvertOptions options;
+    options.cancel = &cancel;
+    test::RecordingView view;
+    const ConvertResult result = ConvertDocument(U16(dir.File("doc.qvr")), FactoryFor(script), view, options);
+    EXPECT_EQ(result.outcome, Outcome::kCancelled);
+    EXPECT_EQ(result.message, u"the conversion was cancelled");
+    EXPECT_EQ(result.readerCode, kSuccess);
+    EXPECT_EQ(test::ReadFile(dir.File("doc.xlf")), "old output");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"doc.xlf"});
+    EXPECT_EQ(view.clears, 0);
 }
 
 TEST(ConvertDocument, CancelledConversionKeepsTheOldOutputAndLeavesNothing) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <map>
@@ -410,6 +411,86 @@ TEST(QvrDocumentReader, LinesScannedInPiecesGiveWhatOneScanGives) {
     }
 }
 
+// The index keeps every 16th block; the reader walks to the others from
+// there, or from the end of the block it read last. Reading in any order
+// (backwards, at random, lines and segments mixed) gives what reading in
+// order gives: the same texts, codes, messages and lines.
+TEST(QvrDocumentReader, ReadingInAnyOrderGivesWhatReadingInOrderGives) {
+    std::mt19937 random(47);
+    std::string document = "QVR 1\nsource-language: en\n";
+    while (document.size() < (std::size_t{3} << 20)) {
+        const int blanks = static_cast<int>(random() % 4);
+        for (int b = 0; b <= blanks; ++b) document += b % 2 ? " \t\r\n" : "\n";
+        document += random() % 50 == 0 ? "target: no source\n" : "source: s" + std::to_string(random()) + "\r\n";
+        if (random() % 3 == 0) document += "target: t\n";
+        if (random() % 40 == 0) document += "oops\n";
+    }
+    for (const Form form : {Form::kUtf8, Form::kUtf16LE}) {
+        const std::vector<std::uint8_t> bytes = Encode(document, form);
+        QvrDocumentReader inOrder, reader;
+        ASSERT_EQ(inOrder.OpenBytes(bytes), kSuccess);
+        ASSERT_EQ(reader.OpenBytes(bytes), kSuccess);
+        DocumentHeader header;
+        ASSERT_EQ(inOrder.GetHeader(header), kSuccess);
+        ASSERT_GT(header.SegmentCount, 10000);
+        struct Read {
+            ResultCode code;
+            std::u16string message, source;
+            std::vector<std::size_t> lineBegins;
+        };
+        const auto read = [](QvrDocumentReader& from, std::int32_t i) {
+            SegmentRecord record;
+            Read got{from.GetSegment(i, record), from.Message(), record.SourceText, {}};
+            for (const QvrLine& line : from.SegmentLines(i)) got.lineBegins.push_back(line.begin);
+            return got;
+        };
+        std::vector<Read> expected;
+        for (std::int32_t i = 1; i <= header.SegmentCount; ++i) expected.push_back(read(inOrder, i));
+        std::vector<std::int32_t> order;
+        for (std::int32_t i = header.SegmentCount; i >= 1; --i) order.push_back(i);
+        for (std::int32_t i = 0; i < 20000; ++i) order.push_back(1 + static_cast<std::int32_t>(random() % static_cast<unsigned>(header.SegmentCount)));
+        for (const std::int32_t i : order) {
+            const Read& want = expected[static_cast<std::size_t>(i) - 1];
+            if (random() % 2 == 0) {  // its lines first, as the merge asks for them
+                std::vector<std::size_t> begins;
+                for (const QvrLine& line : reader.SegmentLines(i)) begins.push_back(line.begin);
+                ASSERT_EQ(begins, want.lineBegins) << "segment " << i;
+            }
+            const Read got = read(reader, i);
+            ASSERT_EQ(got.code, want.code) << "segment " << i;
+            ASSERT_EQ(got.message, want.message) << "segment " << i;
+            ASSERT_EQ(got.source, want.source) << "segment " << i;
+            ASSERT_EQ(got.lineBegins, want.lineBegins) << "segment " << i;
+        }
+    }
+}
+
+// A line of many MiB is scanned and checked a MiB at a time: characters of
+// two, three and four bytes across the places where it is cut, at every
+// alignment, are no fault, and a byte that is one is found where it is.
+TEST(QvrDocumentReader, ALineOfManyMiBIsCheckedAsAWhole) {
+    std::string mix;
+    while (mix.size() < (std::size_t{3} << 20)) mix += "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80";  // a, é, 日, 😀
+    for (std::size_t shift = 0; shift < 10; ++shift) {
+        for (const bool damaged : {false, true}) {
+            const std::string document = "QVR 1\nsource-language: en\n\nsource: " + std::string(shift, 'a') + mix +
+                                         (damaged ? "\xFF" : "") + "x\n\nsource: ok\n";
+            QvrDocumentReader reader;
+            ASSERT_EQ(reader.OpenBytes(Encode(document, Form::kUtf8)), kSuccess);
+            SegmentRecord record;
+            if (damaged) {
+                ASSERT_EQ(reader.GetSegment(1, record), Code::kSegmentEncoding) << "shift " << shift;
+                EXPECT_EQ(U8(reader.Message()), "line 4: not valid UTF-8 at byte " + std::to_string(document.find('\xFF')));
+            } else {
+                ASSERT_EQ(reader.GetSegment(1, record), kSuccess) << U8(reader.Message()) << ", shift " << shift;
+                EXPECT_EQ(U8(record.SourceText).size(), shift + mix.size() + 1);
+            }
+            ASSERT_EQ(reader.GetSegment(2, record), kSuccess);
+            EXPECT_EQ(U8(record.SourceText), "ok");
+        }
+    }
+}
+
 // A large file is read on several threads, each its own part.
 TEST(QvrDocumentReader, LargeFileIsReadWhole) {
     std::string document = "QVR 1\n";
@@ -424,6 +505,58 @@ TEST(QvrDocumentReader, LargeFileIsReadWhole) {
     ASSERT_EQ(bytes.size(), document.size());
     EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), reinterpret_cast<const std::uint8_t*>(document.data())));
 }
+
+// Opening stops once the flag StopOpenWhen gave is true: while a large
+// file is read on several threads, while a large UTF-8 document's lines are
+// scanned in pieces, and while a UTF-16 one is scanned line by line. The
+// reader then holds no document, and opens the next one as if new.
+struct CancelledOpenCase {
+    const char* name;
+    bool fromFile;  // through Open, else OpenBytes, which skips the reading
+    Form form;
+    std::size_t bytes;
+    friend void PrintTo(const CancelledOpenCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CancelledOpen : public testing::TestWithParam<CancelledOpenCase> {};
+
+TEST_P(CancelledOpen, HoldsNothingAndOpensTheNextDocument) {
+    const CancelledOpenCase& c = GetParam();
+    std::string document = "QVR 1\nsource-language: en\n";
+    std::int32_t segments = 0;
+    for (; document.size() < c.bytes; ++segments) document += "\nsource: segment " + std::to_string(segments) + "\n";
+    const std::vector<std::uint8_t> bytes = Encode(document, c.form);
+    test::TempDir dir;
+    if (c.fromFile) test::WriteFile(dir.File("doc.qvr"), std::string(bytes.begin(), bytes.end()));
+    const auto open = [&](QvrDocumentReader& reader) {
+        return c.fromFile ? reader.Open(U16(dir.File("doc.qvr"))) : reader.OpenBytes(bytes);
+    };
+    QvrDocumentReader reader;
+    std::atomic<bool> cancel{true};
+    reader.StopOpenWhen(&cancel);
+    ASSERT_EQ(open(reader), QvrDocumentReader::kCancelled);
+    EXPECT_EQ(U8(reader.Message()), "opening the document was cancelled");
+    DocumentHeader header;
+    EXPECT_EQ(reader.GetHeader(header), QvrDocumentReader::kNotOpen);
+    EXPECT_TRUE(reader.FileBytes().empty());
+    EXPECT_TRUE(reader.SegmentLines(1).empty());
+    EXPECT_TRUE(reader.HeaderLines().empty());
+
+    cancel = false;
+    ASSERT_EQ(open(reader), kSuccess) << U8(reader.Message());
+    ASSERT_EQ(reader.GetHeader(header), kSuccess);
+    EXPECT_EQ(header.SegmentCount, segments);
+    SegmentRecord record;
+    ASSERT_EQ(reader.GetSegment(segments, record), kSuccess);
+    EXPECT_EQ(U8(record.SourceText), "segment " + std::to_string(segments - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QvrDocumentReader, CancelledOpen,
+    testing::Values(CancelledOpenCase{"ReadingALargeFile", true, Form::kUtf8, std::size_t{24} << 20},
+                    CancelledOpenCase{"ScanningUtf8InPieces", false, Form::kUtf8, std::size_t{3} << 20},
+                    CancelledOpenCase{"ScanningUtf16LineByLine", false, Form::kUtf16LE, std::size_t{3} << 20}),
+    test::CaseName());
 
 TEST(QvrDocumentReader, OddByteInTheHeaderMakesTheDocumentUnreadable) {
     std::vector<std::uint8_t> bytes = Encode("QVR 1\ntitle: t", Form::kUtf16LE);
@@ -551,8 +684,8 @@ TEST(QvrDocumentReader, EveryFailureHasItsOwnCodeAndMessage) {
     }
 }
 
-// The index gives back every entry it took, where its chunks hold them as
-// distances and where a chunk spans more than 32 bits do.
+// The index leads to every entry it took, from one it keeps, where a run
+// holds them as 32-bit distances and where entries lie 4 GiB apart or more.
 struct IndexCase {
     const char* name;
     std::size_t entries;
@@ -566,10 +699,57 @@ TEST_P(BlockIndexEntries, ComeBackAsAdded) {
     BlockIndex index;
     for (std::size_t i = 0; i < c.entries; ++i) index.Add(c.begin(i), i * 3 + 2);
     ASSERT_EQ(index.size(), c.entries);
+    // Every entry is found from one kept at most kEvery - 1 entries before
+    // it, every kEvery-th where they lie within 4 GiB of the first.
+    const bool oneRun = c.begin(c.entries - 1) - c.begin(0) < (std::size_t{1} << 32);
     for (std::size_t i = 0; i < c.entries; ++i) {
-        ASSERT_EQ(index.Begin(i), c.begin(i)) << "entry " << i;
-        ASSERT_EQ(index.Line(i), i * 3 + 2) << "entry " << i;
+        const BlockIndex::Kept kept = index.Nearest(i);
+        ASSERT_LT(kept.walk, BlockIndex::kEvery) << "entry " << i;
+        ASSERT_LE(kept.walk, i) << "entry " << i;
+        const std::size_t from = i - kept.walk;
+        ASSERT_EQ(kept.begin, c.begin(from)) << "entry " << i;
+        ASSERT_EQ(kept.line, from * 3 + 2) << "entry " << i;
+        if (oneRun) {
+            ASSERT_EQ(from % BlockIndex::kEvery, 0u) << "entry " << i;
+        }
     }
+}
+
+// Runs made apart (as the pieces of a scan make them) join in order, the
+// first block of one left out where it was none.
+TEST(BlockIndex, RunsJoinInOrder) {
+    BlockIndex index;
+    BlockIndex::Run first(100, 0), second(5000, 0), none(9000, 0), third(9000, 0);
+    for (std::size_t i = 0; i < 20; ++i) ASSERT_TRUE(first.Add(100 + 10 * i, 2 * i));
+    for (std::size_t i = 0; i < 40; ++i) ASSERT_TRUE(second.Add(5000 + 10 * i, 2 * i));
+    ASSERT_TRUE(none.Add(9000, 0));
+    for (std::size_t i = 0; i < 3; ++i) ASSERT_TRUE(third.Add(9000 + 10 * i, 2 * i));
+    second.Skip(1);
+    none.Skip(1);
+    first.SetBaseLine(10);
+    second.SetBaseLine(1000);
+    third.SetBaseLine(2000);
+    index.Append(std::move(first));
+    index.Append(std::move(second));
+    index.Append(std::move(none));
+    index.Append(std::move(third));
+    ASSERT_EQ(index.size(), 20u + 39u + 3u);
+    const auto expect = [&](std::size_t i, std::size_t begin, std::size_t line, std::size_t walk) {
+        const BlockIndex::Kept kept = index.Nearest(i);
+        EXPECT_EQ(kept.begin, begin) << "block " << i;
+        EXPECT_EQ(kept.line, line) << "block " << i;
+        EXPECT_EQ(kept.walk, walk) << "block " << i;
+    };
+    expect(0, 100, 10, 0);
+    expect(17, 100 + 160, 10 + 32, 1);
+    // The second run's block 0 is left out: its block 1 is the index's 20,
+    // walked to from block 0's start.
+    expect(20, 5000, 1000, 1);
+    expect(34, 5000, 1000, 15);
+    expect(35, 5000 + 160, 1000 + 32, 0);
+    expect(58, 5000 + 320, 1000 + 64, 7);
+    expect(59, 9000, 2000, 0);
+    expect(61, 9000, 2000, 2);
 }
 
 constexpr std::size_t kFourGiB = std::size_t{1} << 32;

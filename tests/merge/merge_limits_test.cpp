@@ -197,6 +197,23 @@ TEST(MergeLimits, ACancelStopsTheLookForTheDocument) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"named.xlf"});
 }
 
+// A cancel reaches the reading of a large document too: here one whose
+// header the merge would refuse once read, and which it never gets to.
+TEST(MergeLimits, ACancelStopsTheOpeningOfTheDocument) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.translated.qvr"), "last week's\n");
+    std::string document = "QVR 1\na header line without a key\n";
+    while (document.size() < (std::size_t{20} << 20)) document += Document(1000).substr(6);
+    const std::atomic<bool> cancel{true};
+    MergeOptions options;
+    options.cancel = &cancel;
+    const Merged merged = MergeIn(dir, document, Xliff(Unit(1, "s1", "S1")), options);
+    EXPECT_EQ(merged.result.outcome, Outcome::kCancelled) << test::U8(merged.result.message);
+    EXPECT_EQ(test::U8(merged.result.message), "the merge was cancelled");
+    EXPECT_EQ(merged.output, "last week's\n");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"doc.qvr", "doc.translated.qvr", "doc.xlf"}));
+}
+
 // The reader asks its handler before each piece, inside a token too, and
 // stops when told.
 class CountingHandler final : public XliffHandler {

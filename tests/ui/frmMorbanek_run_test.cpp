@@ -80,13 +80,15 @@ private:
     bool open_ = false;
 };
 
-// A reader of `segments` short segments that calls `onSegment` with each
-// index before it reads it, and counts the readers alive.
+// A reader of `segments` short segments (or of one huge one, `hugeSource`)
+// that calls `onSegment` with each index before it reads it, and counts the
+// readers alive.
 class ScriptedReader final : public morbanek::DocumentReader {
 public:
     ScriptedReader(std::int32_t segments, std::function<void(std::int32_t)> onSegment,
-                   std::shared_ptr<std::atomic<int>> alive)
-        : segments_(segments), onSegment_(std::move(onSegment)), alive_(std::move(alive)) {
+                   std::shared_ptr<std::atomic<int>> alive, std::shared_ptr<const std::u16string> hugeSource = {})
+        : segments_(segments), onSegment_(std::move(onSegment)), alive_(std::move(alive)),
+          hugeSource_(std::move(hugeSource)) {
         ++*alive_;
     }
     ~ScriptedReader() override { --*alive_; }
@@ -101,7 +103,7 @@ public:
     morbanek::ResultCode GetSegment(std::int32_t index, morbanek::SegmentRecord& record) override {
         onSegment_(index);
         record = {};
-        record.SourceText = u"the source text of a segment, long enough to fill pieces";
+        record.SourceText = hugeSource_ ? *hugeSource_ : u"the source text of a segment, long enough to fill pieces";
         record.TargetText = u"der Zieltext";
         return morbanek::kSuccess;
     }
@@ -111,6 +113,7 @@ private:
     std::int32_t segments_;
     std::function<void(std::int32_t)> onSegment_;
     std::shared_ptr<std::atomic<int>> alive_;
+    std::shared_ptr<const std::u16string> hugeSource_;
 };
 
 struct Message {
@@ -122,10 +125,11 @@ struct Message {
 // of `segments` segments (or QvrDocumentReader when `onSegment` is empty).
 class Window {
 public:
-    explicit Window(std::int32_t segments = 0, std::function<void(std::int32_t)> onSegment = {})
+    explicit Window(std::int32_t segments = 0, std::function<void(std::int32_t)> onSegment = {},
+                    std::shared_ptr<const std::u16string> hugeSource = {})
         : form(onSegment ? morbanek::ReaderFactory([=, this]() -> std::unique_ptr<morbanek::DocumentReader> {
               ++readersMade;
-              return std::make_unique<ScriptedReader>(segments, onSegment, readersAlive);
+              return std::make_unique<ScriptedReader>(segments, onSegment, readersAlive, hugeSource);
           })
                          : morbanek::ReaderFactory()) {
         form.SetMessageHandler([this](QMessageBox::Icon icon, const QString& text) { messages.push_back({icon, text}); });
@@ -209,18 +213,22 @@ private slots:
 
     // A long run cancelled from its dialog, by its button or by Escape: the
     // old output stays byte for byte, the folder holds what it held, the
-    // view is empty and nothing is said.
+    // view is empty and nothing is said. A document of one huge segment
+    // (written alone, in pieces) stops the same way.
     void cancelLeavesEverythingAsItWas_data() {
         QTest::addColumn<bool>("merge");
         QTest::addColumn<bool>("escape");
-        QTest::newRow("conversion, Cancel button") << false << false;
-        QTest::newRow("conversion, Escape") << false << true;
-        QTest::newRow("merge, Cancel button") << true << false;
-        QTest::newRow("merge, Escape") << true << true;
+        QTest::addColumn<bool>("huge");
+        QTest::newRow("conversion, Cancel button") << false << false << false;
+        QTest::newRow("conversion, Escape") << false << true << false;
+        QTest::newRow("merge, Cancel button") << true << false << false;
+        QTest::newRow("merge, Escape") << true << true << false;
+        QTest::newRow("conversion of one huge segment, Escape") << false << true << true;
     }
     void cancelLeavesEverythingAsItWas() {
         QFETCH(bool, merge);
         QFETCH(bool, escape);
+        QFETCH(bool, huge);
         QTemporaryDir dir;
         const QByteArray old = "the output of an earlier run\r\n";
         QString input;
@@ -239,6 +247,14 @@ private slots:
             made->form.SetProgressObserver([&gate](std::int64_t done, std::int64_t total) {
                 if (done >= total / 2) gate.Wait();
             });
+        } else if (huge) {
+            // Held as its one segment, 32 MiB of markup, is read: the cancel
+            // is then seen while that segment is written.
+            QVERIFY(WriteBytes(dir.filePath(QStringLiteral("doc.xlf")), old));
+            input = dir.filePath(QStringLiteral("doc.qvr"));
+            auto source = std::make_shared<std::u16string>();
+            for (int i = 0; i < (1 << 20); ++i) source->append(u"a <b>c</b> &amp; d ");
+            made = std::make_unique<Window>(1, [&gate](std::int32_t) { gate.Wait(); }, std::move(source));
         } else {
             QVERIFY(WriteBytes(dir.filePath(QStringLiteral("doc.xlf")), old));
             input = dir.filePath(QStringLiteral("doc.qvr"));
@@ -258,8 +274,9 @@ private slots:
         // Not modal, so that the window system's close reaches the window.
         QCOMPARE(dialog->windowModality(), Qt::NonModal);
         QVERIFY(QGuiApplication::modalWindow() == nullptr);
-        QVERIFY(QTest::qWaitFor([&] { return window.ViewHasText(); }, 10000));
-        QVERIFY(gate.Reached());
+        // (The few lines before a huge segment wait in the view's queue.)
+        QVERIFY(huge || QTest::qWaitFor([&] { return window.ViewHasText(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return gate.Reached(); }, 10000));
         if (escape) {
             QTest::keyClick(dialog, Qt::Key_Escape);
         } else {
