@@ -18,6 +18,8 @@ void OrderedBatchPool::Stop() noexcept {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         stopped_ = true;
+        // No worker took these: they go now, the work they held with them.
+        for (Entry* entry : pending_) entry->batch.reset();
         pending_.clear();
     }
     wake_.notify_all();
@@ -106,8 +108,10 @@ void OrderedBatchPool::DeliverDue(Lock& lock) {
     if (delivering_) return;
     delivering_ = true;
     while (!stopping_ && !failure_ && !inFlight_.empty() && inFlight_.front().done) {
-        Entry front = std::move(inFlight_.front());
-        inFlight_.pop_front();
+        // It stays in flight, at the front, until delivered: only the
+        // deliverer takes entries off the front, and the others keep their
+        // places meanwhile.
+        Entry& front = inFlight_.front();
         lock.unlock();
         std::exception_ptr error = front.error;
         if (!error) {
@@ -118,10 +122,12 @@ void OrderedBatchPool::DeliverDue(Lock& lock) {
             }
         }
         lock.lock();
+        Owned batch = std::move(front.batch);
+        inFlight_.pop_front();
         if (error) {
             failure_ = error;
         } else if (spare_.size() <= limit_) {  // more than may be in flight would never be taken
-            spare_.push_back(std::move(front.batch));
+            spare_.push_back(std::move(batch));
         }
         // Room in flight now, not once the whole run of done batches is
         // delivered: the calling thread goes on submitting meanwhile.

@@ -39,8 +39,8 @@ public:
     // when none of them can start; fewer that start share it). They start at
     // the first Submit, never for a batch given to Finish, so that work of
     // one batch costs no thread. At most `mostInFlight` batches (at least 1)
-    // are submitted and not yet delivered when Submit returns, and never more
-    // than two per worker and two more. `work` may throw: what it throws is
+    // are submitted and not yet handed to `deliver` when Submit returns, and
+    // never more than two per worker and two more. `work` may throw: what it throws is
     // kept, in the batch's place, and fails the pool when the batch is due.
     // `deliver` may throw, failing the pool.
     OrderedBatchPool(unsigned workers, std::size_t mostInFlight, Delivery delivery, Job work, Job deliver);
@@ -68,8 +68,9 @@ public:
     // A batch delivered without a failure, kept for reuse (its memory stays
     // mapped and filled in); none when there is none. `deliver` empties it.
     [[nodiscard]] Owned Spare();
-    // Drops the batches not yet delivered, lets the workers finish the batch
-    // each one does (work is never cut short) and joins them. No work or
+    // Drops the batches not yet delivered (those no worker took at once),
+    // lets the workers finish the batch each one does (work is never cut
+    // short) and joins them. No work or
     // delivery runs afterwards; a later Submit, Drain or Finish throws
     // std::logic_error. Never throws.
     void Stop() noexcept;
