@@ -35,11 +35,23 @@ namespace {
 namespace fs = std::filesystem;
 using Delivery = OrderedBatchPool::Delivery;
 
-// The threads of this process now.
-std::size_t ThreadsNow() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/task")) ++count;
-    return count;
+// Counts the threads that ran work and have not ended: a thread's own
+// objects go as it ends, before a join of it returns. (The process's count
+// of threads would take in a sanitizer's threads of its own.)
+struct WorkerMark {
+    std::atomic<int>* alive = nullptr;
+    ~WorkerMark() {
+        if (alive != nullptr) --*alive;
+    }
+};
+
+void MarkWorker(std::atomic<int>& alive, std::thread::id caller) {
+    if (std::this_thread::get_id() == caller) return;
+    thread_local WorkerMark mark;
+    if (mark.alive == nullptr) {
+        mark.alive = &alive;
+        ++alive;
+    }
 }
 
 struct Numbered {
@@ -58,9 +70,8 @@ struct PoolRun {
     std::size_t limitSeen = 0;           // what the contract allows then
     std::size_t workers = 0;
     std::string failure;                 // what the pool threw, if anything
-    std::size_t threadsAtFailure = 0;    // of the process, when it threw
+    int workersAtFailure = -1;           // workers not ended when it threw
     int workingAtFailure = -1;           // work calls running when it threw
-    std::size_t threadsBefore = 0;
 };
 
 struct PoolCase {
@@ -78,15 +89,15 @@ void PrintTo(const PoolCase& c, std::ostream* os) { *os << c.name; }
 
 PoolRun RunPool(const PoolCase& c) {
     PoolRun run;
-    run.threadsBefore = ThreadsNow();
     const std::thread::id caller = std::this_thread::get_id();
-    std::atomic<int> working{0};
+    std::atomic<int> working{0}, alive{0};
     std::mutex mutex;  // guards `run` against a delivering worker
     std::size_t handedOver = 0;  // batches given to `deliver`
     // Alive in the handler below: it must have joined its workers itself.
     OrderedBatches<Numbered> pool(
         c.workers, c.mostInFlight, c.delivery,
         [&](Numbered& batch) {
+            MarkWorker(alive, caller);
             ++working;
             // Later batches are quicker, so that they finish first.
             std::this_thread::sleep_for(std::chrono::microseconds(50 * ((c.batches - batch.number) % 7)));
@@ -124,7 +135,7 @@ PoolRun RunPool(const PoolCase& c) {
         if (!c.lastByFinish) pool.Finish(nullptr);
     } catch (const std::runtime_error& e) {
         run.failure = e.what();
-        run.threadsAtFailure = ThreadsNow();
+        run.workersAtFailure = alive.load();
         run.workingAtFailure = working.load();
     }
     return run;
@@ -154,7 +165,7 @@ TEST_P(OrderedBatchesRun, DeliversInOrderWithinItsBound) {
                                                      : "deliver " + std::to_string(c.deliverThrowsAt);
         EXPECT_EQ(run.failure, what);
         // Thrown once every worker is joined.
-        EXPECT_EQ(run.threadsAtFailure, run.threadsBefore);
+        EXPECT_EQ(run.workersAtFailure, 0);
         EXPECT_EQ(run.workingAtFailure, 0);
     } else {
         EXPECT_EQ(run.failure, "");
@@ -204,7 +215,8 @@ struct Counted {
 };
 
 TEST(OrderedBatches, StopDropsWhatNoWorkerTookAndJoins) {
-    const std::size_t threadsBefore = ThreadsNow();
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> alive{0};
     std::mutex mutex;
     std::condition_variable opened;
     bool open = false, busy = false;
@@ -213,6 +225,7 @@ TEST(OrderedBatches, StopDropsWhatNoWorkerTookAndJoins) {
         OrderedBatches<Counted> pool(
             1, 16, Delivery::kAnyThread,
             [&](Counted&) {
+                MarkWorker(alive, caller);
                 // The first batch holds the one worker until the stop
                 // drops a batch it did not take.
                 std::unique_lock<std::mutex> lock(mutex);
@@ -240,7 +253,7 @@ TEST(OrderedBatches, StopDropsWhatNoWorkerTookAndJoins) {
             opened.wait(lock, [&] { return busy; });
         }
         pool.Stop();
-        EXPECT_EQ(ThreadsNow(), threadsBefore);
+        EXPECT_EQ(alive.load(), 0);
         EXPECT_EQ(worked.load(), 1);  // the batch it was doing, finished
         EXPECT_EQ(delivered.load(), 0);
         EXPECT_EQ(destroyed.load(), 4);
