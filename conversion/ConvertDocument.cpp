@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/Cores.h"
 #include "base/OutputRules.h"
 #include "conversion/ConvertReport.h"
 #include "conversion/InlineTags.h"

@@ -36,7 +36,6 @@ struct UnitBatch {
     std::u16string viewText;
     std::vector<std::size_t> viewEnds;
     std::int32_t units = 0;
-    bool done = false;
     std::exception_ptr error;
 
     [[nodiscard]] std::size_t size() const { return utf8.size() + utf16.size(); }
@@ -50,7 +49,6 @@ struct UnitBatch {
         viewText.clear();
         viewEnds.clear();
         units = 0;
-        done = false;
         error = nullptr;
     }
 };

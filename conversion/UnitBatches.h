@@ -1,25 +1,19 @@
 // The trans-units of one conversion, made in batches of segments on worker
-// threads and written in the order of the segments, by whichever thread
-// finishes the batch that is due, or, for a view that shows lines, by the
-// calling thread alone: the file and the view get one batch at a time, in
-// order. A huge segment goes alone, written in pieces by the calling thread
+// threads (an OrderedBatches pool) and written in the order of the segments,
+// by whichever thread finishes the batch that is due, or, for a view that
+// shows lines, by the calling thread alone: the file and the view get one
+// batch at a time, in order. A huge segment goes alone, written in pieces by the calling thread
 // after the batches before it. What comes out is the same whatever the
 // number of threads.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "base/Cores.h"
-#include "base/ForkJoin.h"
+#include "base/OrderedBatches.h"
 #include "conversion/XliffWriter.h"
 #include "conversion/modMorbanek.h"
 
@@ -56,7 +50,8 @@ public:
     // writing one threw (std::length_error for a line of 2 GiB or more,
     // std::bad_alloc, std::system_error).
     void WriteDone();
-    // Converts what is left and writes everything, in order. Throws as WriteDone.
+    // Converts what is left (the last batch on the calling thread) and
+    // writes everything, in order. Throws as WriteDone.
     void Finish();
 
     [[nodiscard]] std::int32_t UnitsWritten() const { return unitsWritten_; }
@@ -64,42 +59,26 @@ public:
 private:
     template <class CharT>
     void AddAlone(std::int32_t index, std::basic_string_view<CharT> source, std::basic_string_view<CharT> target);
+    // The batch to fill next: a written one again, or a new one.
     void NewBatch();
-    void Submit(bool last);
-    void Work();
-    // Writes the done batches at the front, in order, unless another thread
-    // already does; `lock` holds mutex_.
-    void WriteReady(std::unique_lock<std::mutex>& lock);
-    // Waits until `done()` holds, writing what is ready meanwhile when the
-    // view shows lines; `lock` holds mutex_.
-    template <class Done>
-    void WaitFor(std::unique_lock<std::mutex>& lock, Done done);
+    void Submit();
+    // Writes a converted batch: on the calling thread when the view shows
+    // lines (a view may belong to a thread, as a window's fields do), on any
+    // thread otherwise, one batch at a time, in order either way.
     void Write(UnitBatch& batch);
-    void ThrowIfFailed();
 
-    const unsigned workerCount_;
     const std::size_t batchSegments_;
     XliffWriter& writer_;
     OutputView& view_;
     const bool showLines_;
     const std::atomic<bool>* cancel_;
     std::unique_ptr<UnitBatch> current_;
-    std::deque<std::unique_ptr<UnitBatch>> inFlight_;  // in order; the workers take from `pending_`
-    std::deque<UnitBatch*> pending_;
-    std::mutex mutex_;
-    std::condition_variable work_;  // a batch is pending, or the workers must stop
-    std::condition_variable done_;  // a batch is done
-    bool stopping_ = false;
-    bool writing_ = false;            // a thread is writing batches
-    std::exception_ptr writeError_;   // what ended the writing; nothing is written after it
-    // Written batches kept for the next ones: their memory stays mapped and
+    std::int32_t unitsWritten_ = 0;
+    // Last, so that it stops its workers before the rest goes. It keeps the
+    // written batches for the next ones: their memory stays mapped and
     // filled in, where a fresh allocation for each batch costs every thread
     // page faults and waits for the address space lock.
-    std::vector<std::unique_ptr<UnitBatch>> spare_;
-    std::int32_t unitsWritten_ = 0;
-    bool threadsTried_ = false;  // the workers were asked to start
-    // Last, so that it joins the workers (told to stop) before the rest goes.
-    ForkJoin workers_;
+    OrderedBatches<UnitBatch> batches_;
 };
 
 }  // namespace morbanek

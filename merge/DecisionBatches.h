@@ -1,18 +1,16 @@
-// The segments of one merge, decided in batches on worker threads while the
-// XLIFF is still being read. Each decision has a slot, given when its
-// segment is added; the decisions are the same whatever the number of threads.
+// The segments of one merge, decided in batches on worker threads (an
+// OrderedBatches pool) while the XLIFF is still being read. Each decision
+// has a slot, given when its segment is added; the decisions are the same
+// whatever the number of threads.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <exception>
 #include <memory>
-#include <mutex>
 #include <vector>
 
-#include "base/ForkJoin.h"
+#include "base/OrderedBatches.h"
 #include "merge/SegmentDecision.h"
 
 namespace morbanek {
@@ -33,10 +31,11 @@ public:
     // wait for a worker, so that the units in memory stay few. Throws what
     // deciding a batch threw (std::bad_alloc).
     std::size_t Add(std::int32_t index, XliffUnit&& unit, SegmentRecord&& record);
-    // Adds a decision made already; returns its slot.
+    // Adds a decision made already; returns its slot. Throws as Add.
     std::size_t AddDecided(SegmentDecision decision);
 
-    // Decides what is left and waits for every batch. Throws as Add.
+    // Decides what is left (the last batch on the calling thread) and waits
+    // for every batch. Throws as Add.
     void Finish();
     // The decision in `slot`, after Finish.
     [[nodiscard]] SegmentDecision& operator[](std::size_t slot);
@@ -51,33 +50,24 @@ private:
     };
     struct Batch {
         std::vector<Item> items;
-        std::vector<SegmentDecision> decisions;
-        bool done = false;  // under mutex_ once submitted
+        std::vector<SegmentDecision>* decisions = nullptr;  // its place in decisions_
     };
 
     std::size_t Slot(Item item, SegmentDecision decided);
-    void Submit();
+    void NewBatch();
     void Decide(Batch& batch) const;
-    // Frees the items of the batches decided so far. Memory goes back to
-    // the thread that took it: frees from other threads would make every
-    // thread wait for the allocator's locks.
-    void Reclaim(bool all);
-    void Work();
+    // Frees the items of a batch decided, on the calling thread: memory goes
+    // back to the thread that took it, where frees from other threads would
+    // make every thread wait for the allocator's locks.
+    static void Reclaim(Batch& batch);
 
-    const unsigned workerCount_;
     const DocumentEditor& editor_;
-    std::vector<std::unique_ptr<Batch>> batches_;  // every batch so far, the last one filling
-    std::deque<Batch*> pending_;
-    std::size_t reclaimed_ = 0;  // batches whose items are freed
-    std::size_t undone_ = 0;  // submitted batches not yet decided
-    std::mutex mutex_;
-    std::condition_variable work_;  // a batch is pending, or the workers must stop
-    std::condition_variable done_;  // a batch is decided
-    bool stopping_ = false;
-    std::exception_ptr error_;
-    bool threadsTried_ = false;  // the workers were asked to start
-    // Last, so that it joins the workers (told to stop) before the rest goes.
-    ForkJoin workers_;
+    // The decisions of every batch so far, the last one filling; a deque
+    // keeps each batch's in its place while the workers fill it.
+    std::deque<std::vector<SegmentDecision>> decisions_;
+    std::unique_ptr<Batch> current_;
+    // Last, so that it stops its workers before the rest goes.
+    OrderedBatches<Batch> batches_;
 };
 
 }  // namespace morbanek
