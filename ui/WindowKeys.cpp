@@ -47,7 +47,8 @@ void PressOnShortcut(QAbstractButton& button, const QList<QKeySequence>& keys) {
     });
 }
 
-OutputZoom::OutputZoom(QPlainTextEdit& view) : QObject(&view), view_(view), startPoints_(view.font().pointSize()) {
+OutputZoom::OutputZoom(QPlainTextEdit& view)
+    : QObject(&view), view_(view), viewport_(view.viewport()), startPoints_(view.font().pointSize()) {
     view_.viewport()->installEventFilter(this);
     QWidget* window = view_.window();
     const auto add = [this, window](const QList<QKeySequence>& keys, auto act) {
@@ -75,7 +76,7 @@ void OutputZoom::ZoomBy(int steps) {
 void OutputZoom::Reset() { ZoomBy(startPoints_ - view_.font().pointSize()); }
 
 bool OutputZoom::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != view_.viewport() || event->type() != QEvent::Wheel) return false;
+    if (watched != viewport_ || event->type() != QEvent::Wheel) return false;
     const auto* wheel = static_cast<QWheelEvent*>(event);
     if (!wheel->modifiers().testFlag(Qt::ControlModifier)) {
         wheelEighths_ = 0;

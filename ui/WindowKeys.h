@@ -48,6 +48,9 @@ protected:
 
 private:
     QPlainTextEdit& view_;
+    // Kept from the start: the viewport still sends events while the view
+    // is being destroyed, when asking the view for it is no longer allowed.
+    const QObject* viewport_;
     int startPoints_;
     int wheelEighths_ = 0;  // what the wheel turned since its last whole step
 };
