@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "conversion/UnitBatch.h"
-#include "conversion/UnitInPieces.h"
 
 namespace morbanek {
 
@@ -21,9 +20,10 @@ constexpr std::size_t kHugeSegment = kBatchInput;
 
 }  // namespace
 
-UnitBatches::UnitBatches(unsigned workers, std::size_t batchSegments, XliffWriter& writer, OutputView& view)
+UnitBatches::UnitBatches(unsigned workers, std::size_t batchSegments, const DocumentWriter& writer, StagedFile& file,
+                         OutputView& view)
     : workerCount_(workers), batchSegments_(batchSegments != 0 ? batchSegments : kBatchSegments), writer_(writer),
-      view_(view), showLines_(view.ShowsLines()) {
+      file_(file), view_(view), showLines_(view.ShowsLines()) {
     NewBatch();
 }
 
@@ -74,7 +74,7 @@ void UnitBatches::AddAlone(std::int32_t index, std::basic_string_view<CharT> sou
         WaitFor(lock, [this] { return (inFlight_.empty() && !writing_) || writeError_; });
         ThrowIfFailed();
     }
-    WriteUnitInPieces(index, source, target, writer_.OutputFile, view_, showLines_);
+    writer_.WriteUnitInPieces(index, source, target, file_, view_, showLines_);
     ++unitsWritten_;
 }
 
@@ -91,7 +91,7 @@ void UnitBatches::Submit(bool last) {
     // Without threads (none asked for, or none could start) this one does
     // the work.
     if (workers_.Started() == 0) {
-        ConvertBatch(*batch, showLines_);
+        ConvertBatch(*batch, writer_, showLines_);
         batch->done = true;
         std::unique_lock<std::mutex> lock(mutex_);
         inFlight_.push_back(std::move(batch));
@@ -131,7 +131,7 @@ void UnitBatches::Work() {
             batch = pending_.front();
             pending_.pop_front();
         }
-        ConvertBatch(*batch, showLines_);
+        ConvertBatch(*batch, writer_, showLines_);
         std::unique_lock<std::mutex> lock(mutex_);
         batch->done = true;
         if (showLines_) {
@@ -178,7 +178,7 @@ void UnitBatches::ThrowIfFailed() {
 
 void UnitBatches::Write(UnitBatch& batch) {
     if (batch.error) std::rethrow_exception(batch.error);
-    writer_.OutputFile.Write(reinterpret_cast<const std::uint8_t*>(batch.bytes.data()), batch.bytes.size());
+    file_.Write(reinterpret_cast<const std::uint8_t*>(batch.bytes.data()), batch.bytes.size());
     if (showLines_) {
         std::size_t start = 0;
         for (const std::size_t end : batch.viewEnds) {

@@ -10,7 +10,7 @@
 #include "conversion/modMorbanek.h"
 #include "fuzz/FuzzSupport.h"
 #include "merge/ConvertedContent.h"
-#include "merge/InlineContent.h"
+#include "xliff/InlineContent.h"
 
 using namespace morbanek;
 using namespace morbanek::fuzz;

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "merge/InlineContent.h"
-#include "merge/XliffReader.h"
+#include "xliff/InlineContent.h"
+#include "xliff/XliffReader.h"
 
 using namespace morbanek;
 using namespace morbanek::fuzz;

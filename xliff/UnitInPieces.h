@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "base/StagedFile.h"
-#include "conversion/modMorbanek.h"
+#include "base/OutputView.h"
 
 namespace morbanek {
 
-// Writes the four lines of the unit `index` (the same bytes ConvertBatch
+// Writes the four lines of the unit `index` (the same bytes Xliff11Writer::AppendUnit
 // makes for it) to `file` and, with `showLines`, to `view`, converting each
 // text twice: once to decide xml:space, once to write it. Holds a megabyte
 // or two of output at a time, and one byte for each tag of a text. Throws

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "merge/InlineContent.h"
+#include "xliff/InlineContent.h"
 
 namespace morbanek {
 
@@ -42,11 +42,11 @@ struct XliffUnit {
     ContentLayout sourceLayout = ContentLayout::kNoBoundaries;
     ContentLayout targetLayout = ContentLayout::kNoBoundaries;
     // The <source> or the <target> holds more inline elements than the
-    // reader keeps (ContentBuilder::kMaxElements): its content stops short.
+    // reader keeps (kMaxInlineElements): its content stops short.
     bool tooManyElements = false;
 };
 
-// What the merge implements to receive a file as it is read.
+// What a reader's user (the merge) implements to receive a file as it is read.
 class XliffHandler {
 public:
     virtual ~XliffHandler() = default;

@@ -1,4 +1,4 @@
-#include "merge/XliffReader.h"
+#include "xliff/XliffReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/FileDescriptor.h"
-#include "merge/ExpatSupport.h"
-#include "merge/XliffParser.h"
+#include "xliff/ExpatSupport.h"
+#include "xliff/XliffParser.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
@@ -21,9 +21,9 @@ namespace morbanek {
 
 namespace {
 
-using merge_detail::Placeless;
-using merge_detail::Utf16;
-using merge_detail::XliffParser;
+using xliff_detail::Placeless;
+using xliff_detail::Utf16;
+using xliff_detail::XliffParser;
 using Code = XliffResult::Code;
 
 // Expat counts a byte order mark as a character of the first line; people
