@@ -102,6 +102,43 @@ XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler) 
     return reader.Outcome(shift);
 }
 
+XmlRoot LookAtRootElement(const std::string& systemPath) {
+    XmlRoot root;
+    int opened = -1;
+    if (!Open(systemPath, opened).Ok()) return root;
+    const FileDescriptor fd(opened);
+    root.readable = true;
+    xliff_detail::ExpatRun run(nullptr);
+    struct Probe {
+        XmlRoot& root;
+        XML_Parser parser;
+    } probe{root, run.parser()};
+    XML_SetUserData(run.parser(), &probe);
+    XML_SetStartElementHandler(run.parser(), [](void* data, const XML_Char* name, const XML_Char** attributes) {
+        auto* seen = static_cast<Probe*>(data);
+        XmlRoot* found = &seen->root;
+        const xliff_detail::ExpandedName expanded = xliff_detail::SplitName(name);
+        found->element = true;
+        found->space = expanded.space;
+        found->local = expanded.local;
+        if (const XML_Char* version = xliff_detail::FindAttribute(attributes, "version")) found->version = version;
+        // Nothing after the root's start tag decides what the file is.
+        XML_StopParser(seen->parser, XML_FALSE);
+    });
+    // The root's start tag comes within the first pieces of any real file;
+    // what has none there is not taken for XML.
+    std::vector<char> piece(kXliffPiece);
+    for (int pieces = 0; pieces < 8 && !root.element; ++pieces) {
+        ssize_t got;
+        do {
+            got = ::read(fd.get(), piece.data(), piece.size());
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) break;
+        if (!run.Feed(piece.data(), static_cast<std::size_t>(got), false)) break;
+    }
+    return root;
+}
+
 XliffResult ReadXliffBytes(std::string_view bytes, XliffHandler& handler) {
     const std::string_view start = bytes;
     XliffParser reader(handler);

@@ -79,6 +79,21 @@ XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler);
 // FIFO's writer.
 XliffResult LookAtXliffFile(const std::string& systemPath);
 
+// The root element of an XML file, as far as its start tag, for telling
+// formats apart by their content.
+struct XmlRoot {
+    bool readable = false;  // the file is a regular one that could be opened
+    bool element = false;   // its start is XML up to the root's start tag
+    std::string space;      // the root's namespace, empty for none
+    std::string local;      // its local name
+    std::string version;    // its version attribute, empty when it has none
+};
+
+// Opens the file at `systemPath` as ReadXliffFile does and reads no more
+// of it than it takes to reach the root element's start tag (a megabyte at
+// most); never fails: `element` is false for a file that is not XML there.
+[[nodiscard]] XmlRoot LookAtRootElement(const std::string& systemPath);
+
 // ReadXliffFile for a document already in memory.
 XliffResult ReadXliffBytes(std::string_view bytes, XliffHandler& handler);
 
