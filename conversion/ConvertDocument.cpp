@@ -9,10 +9,8 @@
 #include "base/Cores.h"
 #include "base/OutputRules.h"
 #include "conversion/ConvertReport.h"
-#include "conversion/InlineTags.h"
+#include "conversion/LineWriter.h"
 #include "conversion/UnitBatches.h"
-#include "conversion/UnitInPieces.h"
-#include "conversion/XliffWriter.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
@@ -28,20 +26,11 @@ ConvertResult Refused(ConvertResult result, ConvertResult::Outcome outcome, std:
 
 }  // namespace
 
-std::u16string OutputPathFor(std::u16string_view path) {
-    if (NameLength(path) < 3) return {};
-    const std::size_t cut = path.size() - 3;
-    if (IsLowSurrogate(path[cut]) && cut > 0 && IsHighSurrogate(path[cut - 1])) return {};
-    std::u16string output(path.substr(0, cut));
-    output += u"xlf";
-    return output;
-}
-
-ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view,
-                              const ConvertOptions& options) {
+ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader,
+                              const DocumentWriter& format, OutputView& view, const ConvertOptions& options) {
     using Outcome = ConvertResult::Outcome;
     ConvertResult result;
-    result.outputPath = OutputPathFor(path);
+    result.outputPath = format.OutputPathFor(path);
     if (result.outputPath.empty()) {
         const std::u16string_view name = path.substr(path.size() - NameLength(path));
         return Refused(std::move(result), Outcome::kNoOutputName,
@@ -54,7 +43,9 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
     const std::string outputName = SystemPath(result.outputPath);
     const std::u16string replaces =
         u"its XLIFF file " + QuotedPath(result.outputPath) + u" would replace the document itself";
-    if (EndsWithInAnyCase(path, u"xlf") || SameFile(inputName, outputName)) {
+    // The output's name is the document's but for its end: the same in any
+    // case is the document itself on a file system that ignores case.
+    if (EndsWithInAnyCase(path, result.outputPath) || SameFile(inputName, outputName)) {
         return Refused(std::move(result), Outcome::kOutputIsInput, replaces);
     }
     if (const char16_t* kind = IrreplaceableKindAt(outputName)) {
@@ -86,25 +77,17 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
     }
     if (cancelled()) return result;
 
-    XliffWriter writer(view);
+    LineWriter writer(view);
     writer.OutputFile.Create(outputName, AccessAllowedBy(inputName));
     static constexpr std::uint8_t kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
     writer.OutputFile.Write(kByteOrderMark, std::size(kByteOrderMark));
     view.Clear();
 
-    writer.WriteLine(0, u"<?xml version=\"1.0\"?>");
-    writer.WriteLine(0, u"<xliff version=\"1.1\">");
-    std::u16string text = u"<file original=\"";
-    text += EscapeMarkup(path);
-    text += u"\" source-language=\"";
-    text += EscapeMarkup(header.SourceLanguage);
-    text += u"\" datatype=\"QVR\">";
-    writer.WriteLine(1, text);
-    writer.WriteLine(2, u"<body>");
+    format.WriteOpening(writer, path, header);
 
     {
         const unsigned workers = options.workers != ConvertOptions::kAutomatic ? options.workers : UsableCores() - 1;
-        UnitBatches units(workers, options.batchSegments, writer, view, options.cancel);
+        UnitBatches units(workers, options.batchSegments, format, writer.OutputFile, view, options.cancel);
         const bool utf8 = reader->HasUtf8Segments();
         SegmentRecord record;
         SegmentView segment;
@@ -138,9 +121,7 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
         if (options.progress) options.progress(count, count);
     }
 
-    writer.WriteLine(2, u"</body>");
-    writer.WriteLine(1, u"</file>");
-    writer.WriteLine(0, u"</xliff>");
+    format.WriteClosing(writer);
     // The document's memory is not held while the disk takes the file.
     reader.reset();
     if (options.beforeDiskWait) options.beforeDiskWait();

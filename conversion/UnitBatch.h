@@ -1,4 +1,4 @@
-// One batch of a conversion's segments and the trans-unit lines they make,
+// One batch of a conversion's segments and the unit lines they make,
 // converted on whichever thread takes it.
 #pragma once
 
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "reader/DocumentWriter.h"
 
 namespace morbanek {
 
@@ -53,16 +55,11 @@ struct UnitBatch {
     }
 };
 
-// Appends the four lines of each of the batch's units to `batch.bytes` (and,
-// with `showLines`, to its view text), in the order the segments were added:
-// the start tag (with xml:space="preserve" when a reader could change the
-// unit's white space), the source, the target and the end tag. What it
-// throws (std::length_error for a line of 2 GiB or more, std::bad_alloc) is
-// kept in `batch.error`, and the batch's lines are then incomplete.
-void ConvertBatch(UnitBatch& batch, bool showLines);
-
-// Throws std::length_error when a line of `bytes` bytes (its line end
-// included) is 2 GiB or more: too long for the view's text to hold.
-void CheckLineLength(std::size_t bytes);
+// Appends the lines `writer` makes for each of the batch's units to
+// `batch.bytes` (and, with `showLines`, to its view text), in the order the
+// segments were added. What it throws (std::length_error for a line of
+// 2 GiB or more, std::bad_alloc) is kept in `batch.error`, and the batch's
+// lines are then incomplete.
+void ConvertBatch(UnitBatch& batch, const DocumentWriter& writer, bool showLines);
 
 }  // namespace morbanek

@@ -1,7 +1,6 @@
 #include "conversion/UnitBatches.h"
 
 #include "conversion/UnitBatch.h"
-#include "conversion/UnitInPieces.h"
 
 namespace morbanek {
 
@@ -18,14 +17,14 @@ constexpr std::size_t kHugeSegment = kBatchInput;
 
 }  // namespace
 
-UnitBatches::UnitBatches(unsigned workers, std::size_t batchSegments, XliffWriter& writer, OutputView& view,
-                         const std::atomic<bool>* cancel)
-    : batchSegments_(batchSegments != 0 ? batchSegments : kBatchSegments), writer_(writer), view_(view),
+UnitBatches::UnitBatches(unsigned workers, std::size_t batchSegments, const DocumentWriter& writer, StagedFile& file,
+                         OutputView& view, const std::atomic<bool>* cancel)
+    : batchSegments_(batchSegments != 0 ? batchSegments : kBatchSegments), writer_(writer), file_(file), view_(view),
       showLines_(view.ShowsLines()), cancel_(cancel),
       batches_(workers, kMostInFlight,
                showLines_ ? OrderedBatches<UnitBatch>::Delivery::kCallingThread
                           : OrderedBatches<UnitBatch>::Delivery::kAnyThread,
-               [showLines = showLines_](UnitBatch& batch) { ConvertBatch(batch, showLines); },
+               [this](UnitBatch& batch) { ConvertBatch(batch, writer_, showLines_); },
                [this](UnitBatch& batch) { Write(batch); }) {
     NewBatch();
 }
@@ -60,7 +59,7 @@ void UnitBatches::AddAlone(std::int32_t index, std::basic_string_view<CharT> sou
     // What came before is written first; the workers wait meanwhile.
     Submit();
     batches_.Drain();
-    WriteUnitInPieces(index, source, target, writer_.OutputFile, view_, showLines_, cancel_);
+    writer_.WriteUnitInPieces(index, source, target, file_, view_, showLines_, cancel_);
     ++unitsWritten_;
 }
 
@@ -73,7 +72,7 @@ void UnitBatches::Submit() {
 
 void UnitBatches::Write(UnitBatch& batch) {
     if (batch.error) std::rethrow_exception(batch.error);
-    writer_.OutputFile.Write(reinterpret_cast<const std::uint8_t*>(batch.bytes.data()), batch.bytes.size());
+    file_.Write(reinterpret_cast<const std::uint8_t*>(batch.bytes.data()), batch.bytes.size());
     if (showLines_) {
         std::size_t start = 0;
         for (const std::size_t end : batch.viewEnds) {

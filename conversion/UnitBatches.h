@@ -1,4 +1,4 @@
-// The trans-units of one conversion, made in batches of segments on worker
+// The units of one conversion, made in batches of segments on worker
 // threads (an OrderedBatches pool) and written in the order of the segments,
 // by whichever thread finishes the batch that is due, or, for a view that
 // shows lines, by the calling thread alone: the file and the view get one
@@ -14,8 +14,9 @@
 #include <string_view>
 
 #include "base/OrderedBatches.h"
-#include "conversion/XliffWriter.h"
-#include "conversion/modMorbanek.h"
+#include "base/OutputView.h"
+#include "base/StagedFile.h"
+#include "reader/DocumentWriter.h"
 
 namespace morbanek {
 
@@ -23,14 +24,14 @@ struct UnitBatch;
 
 class UnitBatches {
 public:
-    // Writes through `writer` (the file and its view). `workers` threads
+    // Writes the units `writer` makes to `file` and `view`. `workers` threads
     // convert the batches; with 0 the calling thread does, as it does when
     // none of them can start (fewer that start share the work). A document
     // of one batch never starts a thread. A batch holds at most
     // `batchSegments` segments (0: the default). A huge segment stops
     // between its pieces once `cancel` (when given) is true.
-    UnitBatches(unsigned workers, std::size_t batchSegments, XliffWriter& writer, OutputView& view,
-                const std::atomic<bool>* cancel = nullptr);
+    UnitBatches(unsigned workers, std::size_t batchSegments, const DocumentWriter& writer, StagedFile& file,
+                OutputView& view, const std::atomic<bool>* cancel = nullptr);
     UnitBatches(const UnitBatches&) = delete;
     UnitBatches& operator=(const UnitBatches&) = delete;
     // Stops the workers; what they had not written is dropped.
@@ -43,8 +44,8 @@ public:
     void Add(std::int32_t index, std::u16string_view source, std::u16string_view target);
     // Either Add, for a segment of a megabyte of text or more, writes it
     // before it returns, after everything added before, in pieces on the
-    // calling thread (WriteUnitInPieces), and throws as WriteDone, or
-    // UnitCancelled (the file then holds part of it).
+    // calling thread (DocumentWriter::WriteUnitInPieces), and throws as
+    // WriteDone, or UnitCancelled (the file then holds part of it).
 
     // Writes the batches that are done, in order. Throws what converting or
     // writing one threw (std::length_error for a line of 2 GiB or more,
@@ -68,7 +69,8 @@ private:
     void Write(UnitBatch& batch);
 
     const std::size_t batchSegments_;
-    XliffWriter& writer_;
+    const DocumentWriter& writer_;
+    StagedFile& file_;
     OutputView& view_;
     const bool showLines_;
     const std::atomic<bool>* cancel_;

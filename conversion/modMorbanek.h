@@ -1,5 +1,6 @@
 // The conversion module: a document read through a DocumentReader becomes an
-// XLIFF 1.1 file next to it, and the same lines go to an output view.
+// output file next to it, written by a DocumentWriter (XLIFF 1.1 unless told
+// otherwise), and the same lines go to an output view.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,9 @@
 
 #include "base/OutputView.h"
 #include "reader/DocumentReader.h"
+#include "reader/DocumentWriter.h"
+#include "xliff/Xliff11Writer.h"
+#include "xliff/XliffMarkup.h"
 
 namespace morbanek {
 
@@ -20,40 +24,16 @@ namespace morbanek {
 // valid UTF-8. Throws std::length_error past 2^31 - 1 bytes.
 [[nodiscard]] std::int32_t EncodeUtf8(std::u16string_view text, std::vector<std::uint8_t>& bytes);
 
-// `text` as an XML attribute value that reads back as `text`: & < > " and
-// TAB, LF, CR become references, and characters that XML 1.0 does not allow
-// become U+FFFD. Apostrophes are left, since every attribute is in double quotes.
-[[nodiscard]] std::u16string EscapeMarkup(std::u16string_view text);
-
-// A segment text, taken as markup, as XLIFF inline content. Tags pair by
-// nesting alone: a paired start and end become <g id="..."> and </g>, an
-// empty tag <x id="..."/>, a start tag without end <bx id="..."/>, an end tag
-// without start <ex id="..."/>; the id is the tag's inner text, escaped as
-// EscapeMarkup does. Everything else passes unchanged except what would make
-// the result malformed or read back differently: a stray & becomes &amp;, a
-// < without a later > &lt;, a > after ]] &gt;, a CR &#13; (a reader would
-// turn a raw one into LF), and characters XML 1.0 does not allow U+FFFD. The
-// result is always well-formed XML content; it never fails.
-[[nodiscard]] std::u16string ConvertInlineTags(std::u16string_view text);
-
-// True when `content` (what ConvertInlineTags returns) holds white space that
-// an XLIFF reader may change under XML's default rule: a TAB, LF or CR (raw
-// or as a reference), two white-space characters in a row, a text between or
-// inside inline elements that is only white space, or white space at the
-// start or the end of its text (tags left out) or of an inline element's
-// text, where white space is every character Python's str.isspace() takes
-// (IsUnicodeSpace: U+00A0, U+2028, U+3000, ...), since Translate Toolkit
-// strips those there. Such a unit is written with xml:space="preserve", so
-// that its text reads back exactly.
-[[nodiscard]] bool WhitespaceMatters(std::u16string_view content);
-
-// The path of the XLIFF file for the document at `path`: `path` without its
-// last three characters, whatever they are, followed by "xlf". The empty
-// text when no such name stays the document's own: when the document's name
-// (after the last '/') is shorter than three characters, so that the cut
-// would reach into its folder's name, or when the cut would split a
-// surrogate pair.
-[[nodiscard]] std::u16string OutputPathFor(std::u16string_view path);
+// The XLIFF 1.x rules the conversion writes by, from its room (see
+// xliff/XliffMarkup.h for what each promises): an attribute value, a
+// segment's inline tags as XLIFF inline content, whether a unit's white
+// space needs xml:space="preserve", and the output's name for a document.
+[[nodiscard]] inline std::u16string EscapeMarkup(std::u16string_view text) { return xliff::EscapeMarkup(text); }
+[[nodiscard]] inline std::u16string ConvertInlineTags(std::u16string_view text) {
+    return xliff::ConvertInlineTags(text);
+}
+[[nodiscard]] inline bool WhitespaceMatters(std::u16string_view content) { return xliff::WhitespaceMatters(content); }
+[[nodiscard]] inline std::u16string OutputPathFor(std::u16string_view path) { return xliff::OutputPathFor(path); }
 
 // A segment the reader could not read, and the reader's reason.
 struct LeftOutSegment {
@@ -108,8 +88,8 @@ struct [[nodiscard]] ConvertResult {
 };
 
 // Converts the document at `path` (a full path; bytes of a file name that
-// are not UTF-8 as PathFromSystem holds them) into the XLIFF file at
-// OutputPathFor(path). A refused document (no output name, an output that
+// are not UTF-8 as PathFromSystem holds them) into the file that `format`
+// writes at format.OutputPathFor(path). A refused document (no output name, an output that
 // would replace the document itself or something other than a regular file
 // or a folder, a reader failure on open or header) leaves the view and the
 // file system untouched and says why in the result.
@@ -131,7 +111,13 @@ struct [[nodiscard]] ConvertResult {
 // every line in order, all from the calling thread. Worker threads that the
 // system cannot start leave their share to those that started, or to the
 // calling thread: the result is the same, only slower.
-ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view,
-                              const ConvertOptions& options = {});
+ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader,
+                              const DocumentWriter& format, OutputView& view, const ConvertOptions& options = {});
+
+// ConvertDocument into the XLIFF 1.1 file at OutputPathFor(path).
+inline ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& makeReader, OutputView& view,
+                                     const ConvertOptions& options = {}) {
+    return ConvertDocument(path, makeReader, Xliff11Writer(), view, options);
+}
 
 }  // namespace morbanek

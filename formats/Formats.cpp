@@ -1,13 +1,108 @@
 #include "formats/Formats.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
 #include "base/OutputRules.h"
+#include "conversion/ConvertReport.h"
+#include "merge/MergeReport.h"
 #include "qvr/QvrDocumentEditor.h"
 #include "qvr/QvrDocumentReader.h"
+#include "text/Unicode.h"
+#include "xliff/XliffReader.h"
 
 namespace morbanek {
 
+namespace {
+
+// The translated files the merge takes, by their root element: its local
+// name, its namespace (empty: none, else the start of the namespace name)
+// and the start of its version attribute (empty: any). A file of another
+// version of the same format still goes to the merge, which says which
+// versions it reads. A new format is a new line.
+struct TranslatedFormat {
+    std::string_view root;
+    std::string_view space;
+    std::string_view version;
+};
+constexpr TranslatedFormat kTranslatedFormats[] = {
+    {"xliff", "", ""},                                      // XLIFF 1.0, and files that leave the namespace out
+    {"xliff", "urn:oasis:names:tc:xliff:document:", ""},    // XLIFF 1.1, 1.2 and later
+};
+
+bool IsTranslatedFile(const XmlRoot& root) {
+    if (!root.element) return false;
+    for (const TranslatedFormat& format : kTranslatedFormats) {
+        if (root.local != format.root) continue;
+        if (format.space.empty() ? !root.space.empty() : root.space.rfind(format.space, 0) != 0) continue;
+        if (root.version.rfind(format.version, 0) != 0) continue;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 InputKind KindOfInput(std::u16string_view path) {
     return EndsWithInAnyCase(path, u"xlf") ? InputKind::kTranslated : InputKind::kDocument;
+}
+
+InputLook LookAtInput(std::u16string_view path, std::u16string_view name, const ReaderFactory& makeReader,
+                      InputLookDepth depth) {
+    InputLook look;
+    look.kind = KindOfInput(path);
+    const std::string system = SystemPath(path);
+    struct stat st {};
+    const bool readable = ::access(system.c_str(), R_OK) == 0 && ::stat(system.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (readable) {
+        if (depth == InputLookDepth::kKind && look.kind == InputKind::kDocument &&
+            IsTranslatedFile(LookAtRootElement(system))) {
+            look.kind = InputKind::kTranslated;
+        }
+        return look;
+    }
+    if (depth == InputLookDepth::kKind) return look;
+    if (look.kind == InputKind::kTranslated) {
+        // Cancelled before it starts, the merge still refuses what it cannot
+        // read, in its own words, but never writes: a file that has become
+        // readable since the look above stops it before anything is written.
+        NullOutputView nothing;
+        const std::atomic<bool> cancelled{true};
+        MergeOptions lookOnly;
+        lookOnly.cancel = &cancelled;
+        MergeResult refused;
+        try {
+            MergeRequest request;
+            request.xliff = std::u16string(path);
+            refused = MergeDocument(request, nothing, lookOnly);
+        } catch (...) {
+            return look;  // the merge reports what went wrong, with its whole handling
+        }
+        if (!refused.Merged() && refused.outcome != MergeResult::Outcome::kCancelled) {
+            look.unreadable = true;
+            look.reason = MergeRefusedSentence(name, refused);
+        }
+        return look;
+    }
+    ConvertResult refused;
+    try {
+        const std::unique_ptr<DocumentReader> reader = makeReader ? makeReader() : ReaderFor(path)();
+        if (!reader) return look;  // a broken factory: the conversion reports it
+        refused.readerCode = reader->Open(std::u16string(path));
+        refused.message = reader->Message();
+    } catch (...) {
+        return look;  // the conversion reports what went wrong, with its whole handling
+    }
+    if (refused.readerCode == kSuccess) return look;  // readable after all: the conversion's to judge
+    refused.outcome = ConvertResult::Outcome::kOpenFailed;
+    look.unreadable = true;
+    look.reason = RefusedSentence(name, refused);
+    return look;
 }
 
 ReaderFactory ReaderFor(std::u16string_view) { return QvrReaderFactory(); }

@@ -2,6 +2,7 @@
 // and the commands name no format, they ask here.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "merge/MergeDocument.h"
@@ -15,8 +16,39 @@ namespace morbanek {
 enum class InputKind { kDocument, kTranslated };
 
 // By the path's name alone, reading nothing: a name that ends in "xlf" (in
-// any case) is a translated XLIFF file, every other a document.
+// any case) is a translated XLIFF file, every other a document. LookAtInput
+// looks at the content too.
 [[nodiscard]] InputKind KindOfInput(std::u16string_view path);
+
+// What LookAtInput found.
+struct [[nodiscard]] InputLook {
+    InputKind kind = InputKind::kDocument;
+    // The input cannot be converted or merged as it stands: it is missing,
+    // not a regular file, cannot be opened, or its reader refuses to open
+    // it; `reason` is then the window's sentence for it.
+    bool unreadable = false;
+    std::u16string reason;
+};
+
+// How far LookAtInput goes with a readable file.
+enum class InputLookDepth {
+    kKind,        // for a run that follows: reads the start of a file that can be opened, to tell a
+                  // translated file by its root element, and leaves one that cannot to the run
+    kReadability, // before the user asks for a run: reads nothing of a file that can be opened (its
+                  // kind is then by its name), and says why one that cannot is unreadable
+};
+
+// The one look at an input the window and the commands take. An XLIFF file
+// is told by its content whatever its name (see the table of translated
+// formats in Formats.cpp: root element, namespace, version), and by a name
+// ending in "xlf" whatever its content, so that the merge says what is
+// wrong with it; everything else is a document, made by `makeReader` (the
+// reader ReaderFor gives when empty). An input that cannot be read is
+// looked at the way converting or merging it would, so that `reason` is in
+// their words; `name` is the name those words give it. Throws
+// std::bad_alloc only: what else goes wrong on the way is left to the run.
+InputLook LookAtInput(std::u16string_view path, std::u16string_view name, const ReaderFactory& makeReader = {},
+                      InputLookDepth depth = InputLookDepth::kKind);
 
 // The reader for converting the document at `path`. Every document is taken
 // as QVR, whatever its name: the reader refuses what is not.

@@ -9,8 +9,8 @@
 
 #include "conversion/modMorbanek.h"
 #include "merge/ConvertedContent.h"
-#include "merge/InlineContent.h"
 #include "support/FuzzSupport.h"
+#include "xliff/InlineContent.h"
 
 using namespace morbanek;
 using namespace morbanek::fuzz;

@@ -32,7 +32,7 @@
 #include "merge/InlineCompare.h"
 #include "merge/MergeDocument.h"
 #include "merge/TargetMarkup.h"
-#include "merge/XliffReader.h"
+#include "xliff/XliffReader.h"
 #include "qvr/QvrDocumentReader.h"
 #include "support/FuzzSupport.h"
 #include "text/Unicode.h"

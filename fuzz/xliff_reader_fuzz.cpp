@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
-#include "merge/InlineContent.h"
-#include "merge/XliffReader.h"
 #include "support/FuzzSupport.h"
+#include "xliff/InlineContent.h"
+#include "xliff/XliffReader.h"
 
 using namespace morbanek;
 using namespace morbanek::fuzz;

@@ -3,10 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "conversion/ContentRules.h"
-#include "conversion/Escaping.h"
-#include "conversion/InlineTags.h"
-#include "merge/ContentBuilder.h"
+#include "xliff/ContentRules.h"
+#include "xliff/Escaping.h"
+#include "xliff/InlineTags.h"
 #include "text/Unicode.h"
 
 namespace morbanek {
@@ -97,7 +96,7 @@ std::optional<InlineContent> ConvertedContent(std::u16string_view markup) {
             containers.pop_back();
             continue;
         }
-        if (tag.kind == TagKind::kStart && containers.size() > merge_detail::ContentBuilder::kMaxGDepth) {
+        if (tag.kind == TagKind::kStart && containers.size() > kMaxInlineGDepth) {
             return std::nullopt;
         }
         InlineNode& node = containers.back()->emplace_back();

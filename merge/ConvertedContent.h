@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "merge/InlineContent.h"
+#include "xliff/InlineContent.h"
 
 namespace morbanek {
 
@@ -14,7 +14,7 @@ namespace morbanek {
 // XML does not allow as U+FFFD, and the tags as g, x, bx and ex elements
 // whose ids are the tags' inner texts, mended the same way. nullopt where
 // that parse fails, which only g elements nested past
-// ContentBuilder::kMaxGDepth levels make it do.
+// kMaxInlineGDepth levels make it do.
 [[nodiscard]] std::optional<InlineContent> ConvertedContent(std::u16string_view markup);
 
 }  // namespace morbanek

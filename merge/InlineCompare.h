@@ -8,8 +8,8 @@
 // a unit's file shows (ContentLayout) is set aside.
 #pragma once
 
-#include "merge/InlineContent.h"
-#include "merge/XliffReader.h"
+#include "xliff/InlineContent.h"
+#include "xliff/XliffReader.h"
 
 namespace morbanek {
 

@@ -13,7 +13,7 @@
 #include "base/StagedFile.h"
 #include "merge/MergeHandler.h"
 #include "merge/MergeReport.h"
-#include "merge/XliffReader.h"
+#include "xliff/XliffReader.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 

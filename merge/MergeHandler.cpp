@@ -6,7 +6,6 @@
 #include "base/Cores.h"
 #include "base/OutputRules.h"
 #include "base/ReportLines.h"
-#include "merge/ContentBuilder.h"
 #include "merge/MergeReport.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
@@ -88,7 +87,7 @@ bool MergeHandler::OnUnit(XliffUnit&& unit) {
         SegmentDecision tooMany;
         tooMany.segment = index;
         tooMany.leftOut = u"holds more than " +
-                          GroupedDecimalText(static_cast<std::int64_t>(merge_detail::ContentBuilder::kMaxElements)) +
+                          GroupedDecimalText(static_cast<std::int64_t>(kMaxInlineElements)) +
                           u" inline elements";
         slot = decisions_.AddDecided(std::move(tooMany));
     } else if (editor_.Reader().GetSegment(index, record) != kSuccess) {

@@ -11,7 +11,7 @@
 
 #include "merge/DecisionBatches.h"
 #include "merge/MergeDocument.h"
-#include "merge/XliffReader.h"
+#include "xliff/XliffReader.h"
 #include "reader/DocumentEditor.h"
 
 namespace morbanek {

@@ -112,11 +112,6 @@ std::u16string UnwritableTargetLanguageMessage(std::u16string_view language) {
            u" cannot be written in QVR: it holds a line break or a control character";
 }
 
-std::u16string AttributeDefaultMessage(std::u16string_view element, std::u16string_view attribute) {
-    return u"the document declares a default for the attribute " + Escaped(attribute) + u" of <" + Escaped(element) +
-           u">; documents that declare attribute defaults are not read";
-}
-
 std::u16string_view NotMergedOutcome() { return u"was not merged; any earlier merged document is as it was."; }
 
 }  // namespace morbanek

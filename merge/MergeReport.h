@@ -61,9 +61,6 @@ namespace morbanek {
 // written in QVR: it holds a line break or a control character`.
 [[nodiscard]] std::u16string UnwritableTargetLanguageMessage(std::u16string_view language);
 
-// The reader's refusal, after its "line L, column C: ", of a document type
-// that gives the attribute `attribute` of `element` a default value.
-[[nodiscard]] std::u16string AttributeDefaultMessage(std::u16string_view element, std::u16string_view attribute);
 
 // The command's line on standard error for a refused merge, a
 // CommandErrorLine as in `xliff2qvr: b.xlf: not an XLIFF file (its root element is <html>)`.

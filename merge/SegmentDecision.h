@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "merge/XliffReader.h"
+#include "xliff/XliffReader.h"
 #include "reader/DocumentReader.h"
 #include "reader/DocumentEditor.h"
 

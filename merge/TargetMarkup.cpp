@@ -5,9 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "conversion/InlineTags.h"
-#include "conversion/modMorbanek.h"
-#include "merge/ContentBuilder.h"
+#include "xliff/InlineTags.h"
+#include "xliff/XliffMarkup.h"
 #include "merge/ConvertedContent.h"
 #include "merge/InlineCompare.h"
 #include "text/MessageText.h"
@@ -193,7 +192,7 @@ std::u16string Problem(const InlineContent& target, std::u16string_view source, 
     const std::optional<InlineContent> expected = WithNativeCodeConverted(target);
     if (!back || !expected) {
         return u"its tags would nest more than " +
-               DecimalText(static_cast<std::int64_t>(merge_detail::ContentBuilder::kMaxGDepth)) +
+               DecimalText(static_cast<std::int64_t>(kMaxInlineGDepth)) +
                u" levels deep in QVR";
     }
     std::optional<TagPair> otherTags;

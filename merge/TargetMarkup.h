@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "merge/InlineContent.h"
+#include "xliff/InlineContent.h"
 
 namespace morbanek {
 

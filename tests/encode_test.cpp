@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/XliffWriter.h"
+#include "conversion/LineWriter.h"
 #include "conversion/modMorbanek.h"
 #include "support/TestSupport.h"
 
@@ -116,7 +116,7 @@ TEST_P(WriteLineTable, IndentsShowsAndWritesWithCrLf) {
     const WriteLineCase& c = GetParam();
     test::TempDir dir;
     test::RecordingView view;
-    XliffWriter writer(view);
+    LineWriter writer(view);
     writer.OutputFile.Create(dir.File("out.xlf"));
     writer.WriteLine(c.level, c.text);
     writer.OutputFile.Commit();

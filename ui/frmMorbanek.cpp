@@ -277,7 +277,7 @@ void frmMorbanek::cmdConvert_Click() {
         return;
     }
 
-    if (KindOfInput(document.path) == InputKind::kTranslated) {
+    if (LookAtInput(document.path, FileName(document.path), makeReader_).kind == InputKind::kTranslated) {
         Merge(document.path);
         return;
     }
@@ -458,41 +458,8 @@ void frmMorbanek::SetDocument(const std::u16string& path) {
     // Only a path that cannot be read is looked at now, the way Convert
     // would, so that the message is Convert's own; anything else waits for
     // Convert, so that nothing is read before the user asks.
-    if (::access(absolute.c_str(), R_OK) == 0 && std::filesystem::is_regular_file(absolute, ignored)) return;
-    const std::u16string_view name = FileName(documentPath_);
-    if (KindOfInput(documentPath_) == InputKind::kTranslated) {
-        MergeResult refused;
-        NullOutputView nothing;
-        // Cancelled before it starts, the merge still refuses what it cannot
-        // read, in Convert's words, but never writes: a file that has become
-        // readable since the look above stops it before anything is written.
-        const std::atomic<bool> cancelled{true};
-        MergeOptions lookOnly;
-        lookOnly.cancel = &cancelled;
-        try {
-            MergeRequest request;
-            request.xliff = documentPath_;
-            refused = MergeDocument(request, nothing, lookOnly);
-        } catch (...) {
-            return;  // Convert reports what went wrong, with the whole merge's handling
-        }
-        if (!refused.Merged() && refused.outcome != MergeResult::Outcome::kCancelled) {
-            Tell(QMessageBox::Warning, FromU16(MergeRefusedSentence(name, refused)));
-        }
-        return;
-    }
-    ConvertResult refused;
-    try {
-        const std::unique_ptr<DocumentReader> reader = makeReader_();
-        if (!reader) return;  // a broken factory: Convert reports it
-        refused.readerCode = reader->Open(documentPath_);
-        refused.message = reader->Message();
-    } catch (...) {
-        return;  // Convert reports what went wrong, with the whole conversion's handling
-    }
-    if (refused.readerCode == kSuccess) return;  // readable after all: Convert's to judge
-    refused.outcome = ConvertResult::Outcome::kOpenFailed;
-    Tell(QMessageBox::Warning, FromU16(RefusedSentence(name, refused)));
+    const InputLook look = LookAtInput(documentPath_, FileName(documentPath_), makeReader_, InputLookDepth::kReadability);
+    if (look.unreadable) Tell(QMessageBox::Warning, FromU16(look.reason));
 }
 
 void frmMorbanek::dragEnterEvent(QDragEnterEvent* event) {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "merge/InlineContent.h"
-#include "merge/XliffReader.h"
+#include "xliff/InlineContent.h"
+#include "xliff/XliffReader.h"
 
 namespace morbanek::test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "merge/InlineContent.h"
+#include "xliff/InlineContent.h"
 
 namespace morbanek::test {
 

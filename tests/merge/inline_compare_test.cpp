@@ -6,7 +6,7 @@
 #include <string>
 
 #include "merge/InlineCompare.h"
-#include "merge/InlineContent.h"
+#include "xliff/InlineContent.h"
 #include "merge/MergeTestSupport.h"
 #include "support/TestSupport.h"
 

@@ -12,10 +12,10 @@
 
 #include "conversion/ConvertReport.h"
 #include "formats/Formats.h"
-#include "merge/InlineContent.h"
+#include "xliff/InlineContent.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeReport.h"
-#include "merge/XliffReader.h"
+#include "xliff/XliffReader.h"
 #include "support/TestSupport.h"
 
 namespace morbanek {

@@ -15,7 +15,7 @@
 #include "merge/MergeDocument.h"
 #include "merge/MergeTestSupport.h"
 #include "merge/RoundTrip.h"
-#include "merge/XliffReader.h"
+#include "xliff/XliffReader.h"
 #include "qvr/QvrDocumentReader.h"
 #include "support/TestSupport.h"
 

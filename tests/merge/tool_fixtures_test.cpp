@@ -9,7 +9,7 @@
 
 #include "conversion/modMorbanek.h"
 #include "merge/MergeTestSupport.h"
-#include "merge/XliffReader.h"
+#include "xliff/XliffReader.h"
 #include "qvr/QvrDocumentReader.h"
 #include "support/TestSupport.h"
 #include "text/MessageText.h"

@@ -329,6 +329,38 @@ private slots:
         QCOMPARE(ReadBytes(document), ReadBytes(Fixture(QStringLiteral("first.qvr"))));
     }
 
+    // An XLIFF file merges whatever its name: the window tells it by its
+    // root element, not by the end of its name.
+    void xliffUnderAnyNameMerges_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("xliff") << QStringLiteral("first.xliff");
+        QTest::newRow("xml") << QStringLiteral("first.XML");
+        QTest::newRow("no extension") << QStringLiteral("first-translated");
+    }
+    void xliffUnderAnyNameMerges() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString document = CopyFixture(dir, QStringLiteral("first.qvr"));
+        Window window;
+        QVERIFY(window.Show());
+        window.Convert(document);
+        QCOMPARE(window.messages.size(), 0);
+        QByteArray xliff = ReadBytes(dir.filePath(QStringLiteral("first.xlf")));
+        QVERIFY(xliff.contains("<target></target>"));
+        xliff.replace("<target></target>", "<target>Noch nicht fertig</target>");
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("first.xlf"))));
+        QVERIFY(WriteBytes(dir.filePath(name), xliff));
+
+        window.Convert(dir.filePath(name));
+        const QString merged = dir.filePath(QStringLiteral("first.translated.qvr"));
+        QVERIFY(QFileInfo::exists(merged));
+        QVERIFY(!window.messages.isEmpty());
+        QVERIFY2(window.messages[0].text.startsWith(name + QStringLiteral(" was merged into ")),
+                 qPrintable(window.messages[0].text));
+        QVERIFY(ReadBytes(merged).contains("target: Noch nicht fertig"));
+        QCOMPARE(ReadBytes(document), ReadBytes(Fixture(QStringLiteral("first.qvr"))));
+    }
+
     // The message names each left-out segment as a segment, so that its
     // number never reads as a count ("2 were left out: 1 source text differs").
     void mergeNamesTheSegmentsLeftOut() {

@@ -1,18 +1,18 @@
-#include "merge/InlineContent.h"
+#include "xliff/InlineContent.h"
 
 #include <string>
 
-#include "merge/ContentBuilder.h"
-#include "merge/ExpatSupport.h"
+#include "xliff/ContentBuilder.h"
+#include "xliff/ExpatSupport.h"
 #include "text/Unicode.h"
 
 namespace morbanek {
 
 namespace {
 
-using merge_detail::ContentBuilder;
-using merge_detail::ExpatRun;
-using merge_detail::SplitName;
+using xliff_detail::ContentBuilder;
+using xliff_detail::ExpatRun;
+using xliff_detail::SplitName;
 
 // The fragment stands inside an element of its own, so that text at its
 // top level is content and two elements there are not two roots. A fragment
@@ -68,7 +68,7 @@ private:
         auto* self = static_cast<FragmentParse*>(data);
         if (self->Stopped()) return;
         try {
-            self->content_.Characters(text, length, merge_detail::IsRawLineBreak(self->parser(), text, length));
+            self->content_.Characters(text, length, xliff_detail::IsRawLineBreak(self->parser(), text, length));
         } catch (...) {
             self->Abort();
         }

@@ -1,4 +1,4 @@
-#include "merge/XliffReader.h"
+#include "xliff/XliffReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/FileDescriptor.h"
-#include "merge/ExpatSupport.h"
-#include "merge/XliffParser.h"
+#include "xliff/ExpatSupport.h"
+#include "xliff/XliffParser.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
@@ -21,9 +21,9 @@ namespace morbanek {
 
 namespace {
 
-using merge_detail::Placeless;
-using merge_detail::Utf16;
-using merge_detail::XliffParser;
+using xliff_detail::Placeless;
+using xliff_detail::Utf16;
+using xliff_detail::XliffParser;
 using Code = XliffResult::Code;
 
 // Expat counts a byte order mark as a character of the first line; people
@@ -100,6 +100,43 @@ XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler) 
         if (!reader.FeedBuffer(static_cast<std::size_t>(got), got == 0) || got == 0) break;
     }
     return reader.Outcome(shift);
+}
+
+XmlRoot LookAtRootElement(const std::string& systemPath) {
+    XmlRoot root;
+    int opened = -1;
+    if (!Open(systemPath, opened).Ok()) return root;
+    const FileDescriptor fd(opened);
+    root.readable = true;
+    xliff_detail::ExpatRun run(nullptr);
+    struct Probe {
+        XmlRoot& root;
+        XML_Parser parser;
+    } probe{root, run.parser()};
+    XML_SetUserData(run.parser(), &probe);
+    XML_SetStartElementHandler(run.parser(), [](void* data, const XML_Char* name, const XML_Char** attributes) {
+        auto* seen = static_cast<Probe*>(data);
+        XmlRoot* found = &seen->root;
+        const xliff_detail::ExpandedName expanded = xliff_detail::SplitName(name);
+        found->element = true;
+        found->space = expanded.space;
+        found->local = expanded.local;
+        if (const XML_Char* version = xliff_detail::FindAttribute(attributes, "version")) found->version = version;
+        // Nothing after the root's start tag decides what the file is.
+        XML_StopParser(seen->parser, XML_FALSE);
+    });
+    // The root's start tag comes within the first pieces of any real file;
+    // what has none there is not taken for XML.
+    std::vector<char> piece(kXliffPiece);
+    for (int pieces = 0; pieces < 8 && !root.element; ++pieces) {
+        ssize_t got;
+        do {
+            got = ::read(fd.get(), piece.data(), piece.size());
+        } while (got < 0 && errno == EINTR);
+        if (got <= 0) break;
+        if (!run.Feed(piece.data(), static_cast<std::size_t>(got), false)) break;
+    }
+    return root;
 }
 
 XliffResult ReadXliffBytes(std::string_view bytes, XliffHandler& handler) {

@@ -1,9 +1,9 @@
-#include "conversion/InlineTags.h"
+#include "xliff/InlineTags.h"
 
-#include "conversion/ContentRules.h"
-#include "conversion/Escaping.h"
-#include "conversion/WhitespaceRule.h"
-#include "conversion/modMorbanek.h"
+#include "xliff/ContentRules.h"
+#include "xliff/Escaping.h"
+#include "xliff/WhitespaceRule.h"
+#include "xliff/XliffMarkup.h"
 
 namespace morbanek {
 
@@ -195,6 +195,10 @@ template void AppendInlineTags(std::string_view, std::string&, TagScratch&, cons
 template bool WhitespaceMattersIn(std::u16string_view);
 template bool WhitespaceMattersIn(std::string_view);
 
+}  // namespace morbanek
+
+namespace morbanek::xliff {
+
 std::u16string ConvertInlineTags(std::u16string_view text) {
     std::u16string out;
     out.reserve(text.size());
@@ -205,4 +209,4 @@ std::u16string ConvertInlineTags(std::u16string_view text) {
 
 bool WhitespaceMatters(std::u16string_view content) { return WhitespaceMattersIn(content); }
 
-}  // namespace morbanek
+}  // namespace morbanek::xliff

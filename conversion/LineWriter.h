@@ -1,5 +1,6 @@
 // The output of one conversion run: every line goes to the view and, as
-// UTF-8, to the output file.
+// UTF-8, to the output file. It knows no format: a DocumentWriter says what
+// the lines are.
 #pragma once
 
 #include <cstdint>
@@ -8,19 +9,20 @@
 #include <vector>
 
 #include "base/StagedFile.h"
-#include "conversion/modMorbanek.h"
+#include "base/OutputView.h"
+#include "reader/DocumentWriter.h"
 
 namespace morbanek {
 
-class XliffWriter {
+class LineWriter final : public LineSink {
 public:
-    explicit XliffWriter(OutputView& view) : view_(view) {}
+    explicit LineWriter(OutputView& view) : view_(view) {}
 
     // Shows `level` blanks and `text` as one line in the view, then writes
     // them to OutputFile as UTF-8, followed by CR LF. A negative level counts
     // as 0. Throws std::system_error when the file cannot be written and
     // std::length_error for a line of 2 GiB or more.
-    void WriteLine(std::int32_t level, std::u16string_view text);
+    void WriteLine(std::int32_t level, std::u16string_view text) override;
 
     StagedFile OutputFile;
 

@@ -8,17 +8,12 @@
 #include <string_view>
 
 #include "base/StagedFile.h"
-#include "conversion/modMorbanek.h"
+#include "base/OutputView.h"
+#include "reader/DocumentWriter.h"
 
 namespace morbanek {
 
-// What WriteUnitInPieces throws once its cancel flag is seen true.
-class UnitCancelled final : public std::exception {
-public:
-    [[nodiscard]] const char* what() const noexcept override { return "the unit was cancelled"; }
-};
-
-// Writes the four lines of the unit `index` (the same bytes ConvertBatch
+// Writes the four lines of the unit `index` (the same bytes Xliff11Writer::AppendUnit
 // makes for it) to `file` and, with `showLines`, to `view`, converting each
 // text twice: once to decide xml:space, once to write it. Holds a megabyte
 // or two of output at a time, and one byte for each tag of a text. Throws

@@ -1,12 +1,12 @@
-#include "conversion/UnitInPieces.h"
+#include "xliff/UnitInPieces.h"
 
 #include <string>
 #include <vector>
 
-#include "conversion/Escaping.h"
-#include "conversion/InlineTags.h"
-#include "conversion/UnitBatch.h"
-#include "conversion/WhitespaceRule.h"
+#include "xliff/Escaping.h"
+#include "xliff/InlineTags.h"
+#include "reader/DocumentWriter.h"
+#include "xliff/WhitespaceRule.h"
 #include "text/Unicode.h"
 
 namespace morbanek {

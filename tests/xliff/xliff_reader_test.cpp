@@ -10,7 +10,7 @@
 #include <string>
 
 #include "merge/MergeTestSupport.h"
-#include "merge/XliffReader.h"
+#include "xliff/XliffReader.h"
 #include "support/TestSupport.h"
 
 namespace morbanek {

@@ -4,8 +4,8 @@
 #include <random>
 #include <string>
 
-#include "conversion/InlineTags.h"
-#include "conversion/WhitespaceRule.h"
+#include "xliff/InlineTags.h"
+#include "xliff/WhitespaceRule.h"
 #include "conversion/modMorbanek.h"
 #include "text/Unicode.h"
 #include "checks/ExpectedText.h"

@@ -1,8 +1,8 @@
-#include "conversion/Escaping.h"
+#include "xliff/Escaping.h"
 
-#include "conversion/modMorbanek.h"
+#include "xliff/XliffMarkup.h"
 
-namespace morbanek {
+namespace morbanek::xliff {
 
 std::u16string EscapeMarkup(std::u16string_view text) {
     std::u16string out;
@@ -11,4 +11,4 @@ std::u16string EscapeMarkup(std::u16string_view text) {
     return out;
 }
 
-}  // namespace morbanek
+}  // namespace morbanek::xliff

@@ -1,5 +1,5 @@
 // The parser behind ReadXliffFile and ReadXliffBytes, fed by them piece by
-// piece. Not part of the merge's interface.
+// piece. Inside xliff/ only.
 #pragma once
 
 #include <cstddef>
@@ -7,9 +7,9 @@
 #include <memory>
 #include <string_view>
 
-#include "merge/XliffReader.h"
+#include "xliff/XliffReader.h"
 
-namespace morbanek::merge_detail {
+namespace morbanek::xliff_detail {
 
 class XliffParser {
 public:
@@ -38,4 +38,4 @@ private:
     std::unique_ptr<Reader> reader_;
 };
 
-}  // namespace morbanek::merge_detail
+}  // namespace morbanek::xliff_detail

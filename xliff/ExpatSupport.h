@@ -1,7 +1,6 @@
 // What the file reader and the fragment parse share: one expat parser with
 // namespace processing and the way a run of it ends (the builder of inline
-// content from its events is ContentBuilder.h). Not part of the merge's
-// interface.
+// content from its events is ContentBuilder.h). Inside xliff/ only.
 #pragma once
 
 #include <expat.h>
@@ -13,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "merge/InlineContent.h"
+#include "xliff/InlineContent.h"
 
-namespace morbanek::merge_detail {
+namespace morbanek::xliff_detail {
 
 // Expat joins namespace and local name with this. A line feed can be part
 // of neither an XML name nor, after attribute normalisation, a typed
@@ -94,4 +93,8 @@ private:
 // and the document may not declare.
 [[nodiscard]] std::u16string UndefinedEntityMessage(std::u16string_view name, bool parameter);
 
-}  // namespace morbanek::merge_detail
+// The reader's refusal, after its "line L, column C: ", of a document type
+// that gives the attribute `attribute` of `element` a default value.
+[[nodiscard]] std::u16string AttributeDefaultMessage(std::u16string_view element, std::u16string_view attribute);
+
+}  // namespace morbanek::xliff_detail

@@ -1,6 +1,6 @@
 // The builder of a <source>'s or <target>'s inline content from the expat
 // events between its start and end tags, for the file reader and the
-// fragment parse. Not part of the merge's interface.
+// fragment parse. Inside xliff/ only.
 #pragma once
 
 #include <expat.h>
@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "merge/InlineContent.h"
+#include "xliff/InlineContent.h"
 
-namespace morbanek::merge_detail {
+namespace morbanek::xliff_detail {
 
 // Builds the InlineContent of one <source> or <target> from the expat events
 // between its start and end tags, and finds its ContentLayout on the way.
@@ -25,15 +25,9 @@ public:
     void Begin();
     // Whether an element started inside the content is still open.
     [[nodiscard]] bool InsideElement() const { return !frames_.empty(); }
-    // Deeper <g> nesting is refused: the model's nodes nest as the elements
-    // do, and a file must not be able to exhaust the stack of whatever walks
-    // or destroys them. Real files nest a handful of levels.
-    static constexpr std::size_t kMaxGDepth = 1000;
-    // More inline elements in one content are refused: each takes about a
-    // hundred bytes in the model and more in the merge's copies, against a
-    // dozen in the file, so that without a bound a file of a few MiB could
-    // take gigabytes. Real segments hold a few dozen.
-    static constexpr std::size_t kMaxElements = 10000;
+    // The bounds of one content (see InlineContent.h for why).
+    static constexpr std::size_t kMaxGDepth = kMaxInlineGDepth;
+    static constexpr std::size_t kMaxElements = kMaxInlineElements;
     enum class Started : std::uint8_t { kTaken, kNotInline, kTooDeep, kTooMany };
     // An element starts inside the content; `xliff`: it is in the document's
     // XLIFF namespace. Changes nothing unless it returns kTaken: kNotInline
@@ -81,4 +75,4 @@ private:
     bool allLaidOut_ = true;                  // ... and every boundary of every such list is laid out
 };
 
-}  // namespace morbanek::merge_detail
+}  // namespace morbanek::xliff_detail

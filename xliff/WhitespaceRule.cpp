@@ -1,8 +1,8 @@
-#include "conversion/WhitespaceRule.h"
+#include "xliff/WhitespaceRule.h"
 
 #include <utility>
 
-#include "conversion/Escaping.h"
+#include "xliff/Escaping.h"
 #include "text/Unicode.h"
 #include "text/XmlCharacters.h"
 

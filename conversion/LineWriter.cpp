@@ -1,4 +1,6 @@
-#include "conversion/XliffWriter.h"
+#include "conversion/LineWriter.h"
+
+#include "conversion/modMorbanek.h"
 
 #include <limits>
 #include <stdexcept>
@@ -25,7 +27,7 @@ std::int32_t EncodeUtf8(std::u16string_view text, std::vector<std::uint8_t>& byt
     return static_cast<std::int32_t>(total);
 }
 
-void XliffWriter::WriteLine(std::int32_t level, std::u16string_view text) {
+void LineWriter::WriteLine(std::int32_t level, std::u16string_view text) {
     line_.assign(static_cast<std::size_t>(level > 0 ? level : 0), u' ');
     line_ += text;
     view_.AppendLine(line_);

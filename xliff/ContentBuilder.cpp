@@ -1,12 +1,12 @@
-#include "merge/ContentBuilder.h"
+#include "xliff/ContentBuilder.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "merge/ExpatSupport.h"
+#include "xliff/ExpatSupport.h"
 #include "text/MessageText.h"
 
-namespace morbanek::merge_detail {
+namespace morbanek::xliff_detail {
 
 namespace {
 
@@ -150,4 +150,4 @@ void ContentBuilder::CloseList() {
     if (list.laidOut + (BoundaryLaidOut() ? 1 : 0) != list.elements + 1) allLaidOut_ = false;
 }
 
-}  // namespace morbanek::merge_detail
+}  // namespace morbanek::xliff_detail

@@ -3,6 +3,7 @@
 // fragment of content such as ConvertInlineTags makes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,17 @@ struct InlineNode {
 // character data is one node, whatever comments, CDATA sections, <mrk> or
 // foreign elements stood between its pieces.
 using InlineContent = std::vector<InlineNode>;
+
+// The bounds of what the reader takes of one <source> or <target>.
+// Deeper <g> nesting is refused: the model's nodes nest as the elements
+// do, and a file must not be able to exhaust the stack of whatever walks
+// or destroys them. Real files nest a handful of levels.
+inline constexpr std::size_t kMaxInlineGDepth = 1000;
+// More inline elements in one content are refused: each takes about a
+// hundred bytes in the model and more in the merge's copies, against a
+// dozen in the file, so that without a bound a file of a few MiB could
+// take gigabytes. Real segments hold a few dozen.
+inline constexpr std::size_t kMaxInlineElements = 10000;
 
 // What reading XLIFF markup came to.
 struct [[nodiscard]] XliffResult {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "merge/InlineContent.h"
+#include "xliff/InlineContent.h"
 
 namespace morbanek {
 
@@ -42,11 +42,11 @@ struct XliffUnit {
     ContentLayout sourceLayout = ContentLayout::kNoBoundaries;
     ContentLayout targetLayout = ContentLayout::kNoBoundaries;
     // The <source> or the <target> holds more inline elements than the
-    // reader keeps (ContentBuilder::kMaxElements): its content stops short.
+    // reader keeps (kMaxInlineElements): its content stops short.
     bool tooManyElements = false;
 };
 
-// What the merge implements to receive a file as it is read.
+// What a reader's user (the merge) implements to receive a file as it is read.
 class XliffHandler {
 public:
     virtual ~XliffHandler() = default;
@@ -78,6 +78,21 @@ XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler);
 // is missing, cannot be opened or is not a regular file. Never waits for a
 // FIFO's writer.
 XliffResult LookAtXliffFile(const std::string& systemPath);
+
+// The root element of an XML file, as far as its start tag, for telling
+// formats apart by their content.
+struct XmlRoot {
+    bool readable = false;  // the file is a regular one that could be opened
+    bool element = false;   // its start is XML up to the root's start tag
+    std::string space;      // the root's namespace, empty for none
+    std::string local;      // its local name
+    std::string version;    // its version attribute, empty when it has none
+};
+
+// Opens the file at `systemPath` as ReadXliffFile does and reads no more
+// of it than it takes to reach the root element's start tag (a megabyte at
+// most); never fails: `element` is false for a file that is not XML there.
+[[nodiscard]] XmlRoot LookAtRootElement(const std::string& systemPath);
 
 // ReadXliffFile for a document already in memory.
 XliffResult ReadXliffBytes(std::string_view bytes, XliffHandler& handler);

@@ -1,18 +1,17 @@
 // The element-level reading of an XLIFF file: which elements matter, where
 // a unit's source and target are, and what stops the reading.
-#include "merge/XliffParser.h"
+#include "xliff/XliffParser.h"
 
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "merge/ContentBuilder.h"
-#include "merge/ExpatSupport.h"
-#include "merge/MergeReport.h"
+#include "xliff/ContentBuilder.h"
+#include "xliff/ExpatSupport.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
-namespace morbanek::merge_detail {
+namespace morbanek::xliff_detail {
 
 namespace {
 
@@ -75,7 +74,7 @@ private:
     static void XMLCALL OnCharacters(void* data, const XML_Char* text, int length) {
         Guarded(data, [&](Reader& self) {
             if (self.inContent_ && !self.unit_.tooManyElements) {
-                self.content_.Characters(text, length, merge_detail::IsRawLineBreak(self.parser(), text, length));
+                self.content_.Characters(text, length, xliff_detail::IsRawLineBreak(self.parser(), text, length));
             }
         });
     }
@@ -105,7 +104,7 @@ private:
         // does not load might declare it.
         Guarded(data, [&](Reader& self) {
             self.Stop(self.FailureHere(Code::kUndefinedEntity,
-                                       merge_detail::UndefinedEntityMessage(Utf16(name), parameter != 0)));
+                                       xliff_detail::UndefinedEntityMessage(Utf16(name), parameter != 0)));
         });
     }
 
@@ -121,7 +120,7 @@ private:
     }
 
     static void Take(const XML_Char** attributes, std::string_view name, std::u16string& out) {
-        if (const XML_Char* value = FindAttribute(attributes, name)) merge_detail::AppendUtf16(value, out);
+        if (const XML_Char* value = FindAttribute(attributes, name)) xliff_detail::AppendUtf16(value, out);
     }
 
     void StartRoot(const ExpandedName& name, const XML_Char** attributes) {
@@ -229,7 +228,7 @@ private:
                 unit_ = XliffUnit{};
                 const XML_Char* id = FindAttribute(attributes, "id");
                 unit_.hasId = id != nullptr;
-                if (id != nullptr) merge_detail::AppendUtf16(id, unit_.id);
+                if (id != nullptr) xliff_detail::AppendUtf16(id, unit_.id);
                 unit_.line = XML_GetCurrentLineNumber(parser());
                 break;
             }
@@ -311,4 +310,4 @@ void XliffParser::Stop() { reader_->Stop(Placeless(Code::kStopped, u"stopped by 
 
 XliffResult XliffParser::Outcome(std::uint64_t lineOneShift) { return reader_->Outcome(lineOneShift); }
 
-}  // namespace morbanek::merge_detail
+}  // namespace morbanek::xliff_detail

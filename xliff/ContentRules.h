@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "conversion/Escaping.h"
+#include "xliff/Escaping.h"
 
 namespace morbanek {
 

@@ -1,4 +1,4 @@
-#include "merge/ExpatSupport.h"
+#include "xliff/ExpatSupport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
-namespace morbanek::merge_detail {
+namespace morbanek::xliff_detail {
 
 namespace {
 
@@ -192,4 +192,9 @@ std::u16string UndefinedEntityMessage(std::u16string_view name, bool parameter) 
                      u"themselves or as &#number;)";
 }
 
-}  // namespace morbanek::merge_detail
+std::u16string AttributeDefaultMessage(std::u16string_view element, std::u16string_view attribute) {
+    return u"the document declares a default for the attribute " + Escaped(attribute) + u" of <" + Escaped(element) +
+           u">; documents that declare attribute defaults are not read";
+}
+
+}  // namespace morbanek::xliff_detail

@@ -1,0 +1,31 @@
+// The XLIFF 1.1 output: the DocumentWriter that the conversion writes with
+// by default. One <file> whose original is the document's path and whose
+// datatype is the document's format, then a trans-unit of four lines for
+// each segment: its start tag (with xml:space="preserve" when a reader could
+// change the unit's white space), its source, its target and its end tag.
+#pragma once
+
+#include "reader/DocumentWriter.h"
+
+namespace morbanek {
+
+// Holds nothing: one writer may serve any number of conversions at once.
+// A flavour (another version, other attributes) derives and writes other
+// opening lines.
+class Xliff11Writer : public DocumentWriter {
+public:
+    [[nodiscard]] std::u16string OutputPathFor(std::u16string_view path) const override;
+    void WriteOpening(LineSink& out, std::u16string_view path, const DocumentHeader& header) const override;
+    void AppendUnit(std::int32_t index, std::string_view source, std::string_view target,
+                    UnitLines& lines) const override;
+    void AppendUnit(std::int32_t index, std::u16string_view source, std::u16string_view target,
+                    UnitLines& lines) const override;
+    void WriteUnitInPieces(std::int32_t index, std::string_view source, std::string_view target, StagedFile& file,
+                           OutputView& view, bool showLines, const std::atomic<bool>* cancel) const override;
+    void WriteUnitInPieces(std::int32_t index, std::u16string_view source, std::u16string_view target,
+                           StagedFile& file, OutputView& view, bool showLines,
+                           const std::atomic<bool>* cancel) const override;
+    void WriteClosing(LineSink& out) const override;
+};
+
+}  // namespace morbanek
