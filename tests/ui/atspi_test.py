@@ -324,6 +324,12 @@ def in_session(program_path, tmp):
             print("FAIL: Xvfb did not start", file=sys.stderr)
             return 1
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+        # Under AddressSanitizer: libxkbcommon-x11, which Qt's X platform
+        # loads, gives strndup buffers of exactly the length it names, with
+        # no NUL after them; the sanitizer's strndup reads one byte past, and
+        # that is neither ours nor a fault of the library's.
+        if "ASAN_OPTIONS" in env:
+            env["ASAN_OPTIONS"] += ":intercept_strndup=0"
         program = subprocess.Popen([program_path], env=env, cwd=tmp, stdout=program_log, stderr=subprocess.STDOUT)
         app = None
         deadline = time.monotonic() + APPEAR_SECONDS
