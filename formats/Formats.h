@@ -8,6 +8,7 @@
 #include "merge/MergeDocument.h"
 #include "reader/DocumentEditor.h"
 #include "reader/DocumentReader.h"
+#include "reader/TranslatedReader.h"
 
 namespace morbanek {
 
@@ -57,7 +58,15 @@ InputLook LookAtInput(std::u16string_view path, std::u16string_view name, const 
 // The editor for merging into the document at `path` (QVR, as ReaderFor).
 [[nodiscard]] EditorFactory EditorFor(std::u16string_view path);
 
-// MergeDocument with the editor EditorFor gives for the request's document.
+// The reader for the translated file at `path`, by its root element (the
+// table of translated formats in Formats.cpp); a file that no format takes,
+// or that cannot be read, gets the XLIFF 1.x reader, which says why it is
+// refused. Reads the file's start now, never waiting for a FIFO's writer;
+// throws std::bad_alloc only.
+[[nodiscard]] TranslatedReaderFactory TranslatedReaderFor(std::u16string_view path);
+
+// MergeDocument with the editor EditorFor gives for the request's document
+// and the reader TranslatedReaderFor gives for its translated file.
 MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const MergeOptions& options = {});
 
 }  // namespace morbanek

@@ -193,7 +193,7 @@ InlineContent WithoutLayout(const InlineContent& content) {
     return out;
 }
 
-bool LaidOut(const XliffUnit& unit, const InlineContent& documentSource) {
+bool LaidOut(const TranslatedUnit& unit, const InlineContent& documentSource) {
     using Layout = ContentLayout;
     if (unit.sourceLayout == Layout::kAsWritten || unit.targetLayout == Layout::kAsWritten) return false;
     if (unit.sourceLayout == Layout::kNoBoundaries) return unit.targetLayout == Layout::kIndented;

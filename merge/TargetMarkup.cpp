@@ -9,6 +9,7 @@
 #include "xliff/XliffMarkup.h"
 #include "merge/ConvertedContent.h"
 #include "merge/InlineCompare.h"
+#include "merge/PairedTags.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 

@@ -7,6 +7,7 @@
 
 #include "conversion/modMorbanek.h"
 #include "merge/ConvertedContent.h"
+#include "merge/PairedTags.h"
 #include "xliff/InlineContent.h"
 #include "merge/MergeTestSupport.h"
 #include "support/TestSupport.h"
