@@ -53,7 +53,6 @@ const TranslatedFormat* TranslatedFormatOf(const XmlRoot& root) {
     return nullptr;
 }
 
-bool IsTranslatedFile(const XmlRoot& root) { return TranslatedFormatOf(root) != nullptr; }
 
 }  // namespace
 
@@ -69,9 +68,13 @@ InputLook LookAtInput(std::u16string_view path, std::u16string_view name, const 
     struct stat st {};
     const bool readable = ::access(system.c_str(), R_OK) == 0 && ::stat(system.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (readable) {
-        if (depth == InputLookDepth::kKind && look.kind == InputKind::kDocument &&
-            IsTranslatedFile(LookAtRootElement(system))) {
-            look.kind = InputKind::kTranslated;
+        if (depth == InputLookDepth::kKind) {
+            const TranslatedFormat* format = TranslatedFormatOf(LookAtRootElement(system));
+            if (format != nullptr) look.kind = InputKind::kTranslated;
+            if (look.kind == InputKind::kTranslated) {
+                const auto make = format != nullptr ? format->makeReader : kUnclaimedReader;
+                look.translatedReader = [make] { return make(); };
+            }
         }
         return look;
     }
@@ -126,6 +129,12 @@ TranslatedReaderFactory TranslatedReaderFor(std::u16string_view path) {
 
 MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const MergeOptions& options) {
     return MergeDocument(request, EditorFor(request.document), TranslatedReaderFor(request.xliff), view, options);
+}
+
+MergeResult MergeDocument(const MergeRequest& request, const InputLook& look, OutputView& view,
+                          const MergeOptions& options) {
+    const TranslatedReaderFactory read = look.translatedReader ? look.translatedReader : TranslatedReaderFor(request.xliff);
+    return MergeDocument(request, EditorFor(request.document), read, view, options);
 }
 
 }  // namespace morbanek

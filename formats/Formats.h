@@ -29,6 +29,10 @@ struct [[nodiscard]] InputLook {
     // it; `reason` is then the window's sentence for it.
     bool unreadable = false;
     std::u16string reason;
+    // A translated file that a kKind look could open: the reader of its
+    // format by the table (TranslatedReaderFor's), so that the merge that
+    // follows reads its start no second time; empty otherwise.
+    TranslatedReaderFactory translatedReader;
 };
 
 // How far LookAtInput goes with a readable file.
@@ -68,5 +72,11 @@ InputLook LookAtInput(std::u16string_view path, std::u16string_view name, const 
 // MergeDocument with the editor EditorFor gives for the request's document
 // and the reader TranslatedReaderFor gives for its translated file.
 MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const MergeOptions& options = {});
+
+// The same with the reader LookAtInput found for the request's translated
+// file in `look`, or TranslatedReaderFor's when it found none (a look at
+// another depth, a file it took for a document or could not open).
+MergeResult MergeDocument(const MergeRequest& request, const InputLook& look, OutputView& view,
+                          const MergeOptions& options = {});
 
 }  // namespace morbanek
