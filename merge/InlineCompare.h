@@ -42,7 +42,7 @@ namespace morbanek {
 // writes them raw).
 [[nodiscard]] bool LaidOut(const TranslatedUnit& unit, const InlineContent& documentSource);
 
-// True when `content` holds a ph, it, bpt or ept element, at any depth.
+// True when `content` holds native code (XLIFF 1.x ph, it, bpt, ept), at any depth.
 [[nodiscard]] bool HoldsNativeCode(const InlineContent& content);
 
 }  // namespace morbanek

@@ -26,14 +26,14 @@ InlineContent PairedAsConverted(const InlineContent& content, std::optional<TagP
     InlineContent out;
     std::vector<std::size_t> open;  // positions in `out` of bx waiting for their ex
     for (const InlineNode& node : content) {
-        if (node.kind == Kind::kEx && !open.empty()) {
+        if (node.kind == Kind::kUnpairedEnd && !open.empty()) {
             const std::size_t at = open.back();
             open.pop_back();
             if (otherTags != nullptr && !otherTags->has_value() && !Closes(node.id, out[at].id)) {
                 *otherTags = TagPair{out[at].id, node.id};
             }
             InlineNode g;
-            g.kind = Kind::kG;
+            g.kind = Kind::kPairedStart;
             g.id = out[at].id;
             g.children.assign(out.begin() + static_cast<std::ptrdiff_t>(at) + 1, out.end());
             out.erase(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
@@ -41,8 +41,8 @@ InlineContent PairedAsConverted(const InlineContent& content, std::optional<TagP
             continue;
         }
         InlineNode copy = node;
-        if (copy.kind == Kind::kG) copy.children = PairedAsConverted(copy.children, otherTags);
-        if (copy.kind == Kind::kBx) open.push_back(out.size());
+        if (copy.kind == Kind::kPairedStart) copy.children = PairedAsConverted(copy.children, otherTags);
+        if (copy.kind == Kind::kUnpairedStart) open.push_back(out.size());
         out.push_back(std::move(copy));
     }
     return out;

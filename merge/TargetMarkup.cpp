@@ -30,7 +30,7 @@ void CollectEndTags(std::u16string_view markup, EndTags& ends) {
     std::vector<std::size_t> open;
     FindInlineTags(markup, tags, open);
     for (const InlineTag& tag : tags) {
-        if (tag.kind != InlineTag::Kind::kStart) continue;
+        if (tag.kind != InlineTag::Kind::kPairedStart) continue;
         const InlineTag& end = tags[tag.partner];
         ends.emplace_back(markup.substr(tag.open + 1, tag.close - tag.open - 1),
                           markup.substr(end.open, end.close - end.open + 1));
@@ -117,22 +117,22 @@ private:
         const bool endsWithSlash = !node.id.empty() && node.id.back() == u'/';
         switch (node.kind) {
             case Kind::kText: AppendText(node.text, true, out); return true;
-            case Kind::kG:
-            case Kind::kBx:
+            case Kind::kPairedStart:
+            case Kind::kUnpairedStart:
                 if (!Writable(node)) return false;
                 if (startsWithSlash || endsWithSlash) {
                     return Fail(u"a start tag's id begins or ends with '/', which QVR would read as another kind of tag");
                 }
                 out += u"<" + node.id + u">";
-                if (node.kind == Kind::kBx) return true;
+                if (node.kind == Kind::kUnpairedStart) return true;
                 if (!Write(node.children, out)) return false;
                 out += EndTag(node.id);
                 return true;
-            case Kind::kX:
+            case Kind::kEmpty:
                 if (!Writable(node)) return false;
                 out += u"<" + node.id + u"/>";
                 return true;
-            case Kind::kEx:
+            case Kind::kUnpairedEnd:
                 if (!Writable(node)) return false;
                 if (!startsWithSlash) {
                     return Fail(u"an end tag's id does not begin with '/', so QVR cannot write it as an end tag");
@@ -140,10 +140,8 @@ private:
                 if (endsWithSlash) return Fail(u"an end tag's id ends with '/', which QVR would read as an empty tag");
                 out += u"<" + node.id + u">";
                 return true;
-            case Kind::kPh:
-            case Kind::kIt:
-            case Kind::kBpt:
-            case Kind::kEpt: AppendText(node.text, false, out); return true;
+            case Kind::kNativeCode: AppendText(node.text, false, out); return true;
+            case Kind::kPairedEnd: break;  // a tag of markup, never a node of content
         }
         return true;
     }
@@ -152,7 +150,7 @@ private:
 };
 
 bool IsNativeCode(const InlineNode& node) {
-    return node.kind == Kind::kPh || node.kind == Kind::kIt || node.kind == Kind::kBpt || node.kind == Kind::kEpt;
+    return node.kind == Kind::kNativeCode;
 }
 
 // Appends `node` to `out` as the model holds content: a text joined to a
@@ -175,7 +173,7 @@ InlineContent WithoutNativeCode(const InlineContent& content) {
     for (const InlineNode& node : content) {
         if (IsNativeCode(node)) continue;
         InlineNode copy = node;
-        if (copy.kind == Kind::kG) copy.children = WithoutNativeCode(copy.children);
+        if (copy.kind == Kind::kPairedStart) copy.children = WithoutNativeCode(copy.children);
         Append(std::move(copy), out);
     }
     return out;
@@ -227,7 +225,7 @@ std::optional<InlineContent> WithNativeCodeConverted(const InlineContent& conten
             continue;
         }
         InlineNode copy = node;
-        if (copy.kind == Kind::kG) {
+        if (copy.kind == Kind::kPairedStart) {
             std::optional<InlineContent> children = WithNativeCodeConverted(copy.children);
             if (!children) return std::nullopt;
             copy.children = std::move(*children);

@@ -10,21 +10,47 @@
 
 namespace morbanek {
 
-// One piece of the inline content of a source or target. The kinds are
-// XLIFF 1.x's inline elements, which a reader of another format maps its
-// own to.
+// The one vocabulary of inline content: what a QVR tag is, what an inline
+// element of a translated file is, and what the merge compares. Each format
+// maps its own markup to and from it in one place: QVR markup in
+// xliff/InlineTags.cpp (finding tags) and merge/ConvertedContent.cpp,
+// merge/TargetMarkup.cpp (back to markup); XLIFF 1.x elements in
+// xliff/ContentBuilder.cpp (reading) and xliff/InlineTags.cpp (writing).
+enum class InlineKind : std::uint8_t {
+    kText,           // characters
+    kPairedStart,    // starts a pair: <b> in QVR, <g> in XLIFF 1.x; in content, the node holds the pair's inside
+    kPairedEnd,      // ends a pair: </b>, </g>; a tag of markup only, never a node of content
+    kEmpty,          // stands alone: <br/>, <x/>
+    kUnpairedStart,  // starts a pair whose end is not there: <b> without </b>, <bx/>
+    kUnpairedEnd,    // ends a pair whose start is not there: </b> without <b>, <ex/>
+    kNativeCode,     // the original's code carried as characters (XLIFF 1.x ph, it, bpt, ept)
+};
+
+// What a kNativeCode node stands for, as XLIFF 1.x tells its native-code
+// elements apart; kNone for every other kind.
+enum class NativeRole : std::uint8_t {
+    kNone,
+    kPlaceholder,  // a standalone code: <ph>
+    kIsolated,     // a start or end whose partner is elsewhere: <it>
+    kBegin,        // the start of a pair of codes: <bpt>
+    kEnd,          // the end of a pair of codes: <ept>
+};
+
+// One piece of the inline content of a source or target.
 struct InlineNode {
-    enum class Kind : std::uint8_t { kText, kG, kX, kBx, kEx, kPh, kIt, kBpt, kEpt };
+    using Kind = InlineKind;
     Kind kind = Kind::kText;
-    // Every element kind: its id attribute as the parser gives it back, empty
-    // when it has none.
+    // Every element kind: its id as the file gives it back, empty when it
+    // has none.
     std::u16string id;
     // kText: the characters, references resolved and CDATA sections included,
-    // white space as it stands. ph, it, bpt, ept: their native code, all the
-    // character data inside them, <sub> included. x, bx, ex: the character
-    // data inside them, which XLIFF does not allow, so normally empty.
+    // white space as it stands. kNativeCode: the native code, all the
+    // character data inside the element, <sub> included. kEmpty,
+    // kUnpairedStart, kUnpairedEnd: the character data inside them, which
+    // XLIFF does not allow, so normally empty.
     std::u16string text;
-    std::vector<InlineNode> children;  // kG only
+    std::vector<InlineNode> children;  // kPairedStart only
+    NativeRole role = NativeRole::kNone;
 
     friend bool operator==(const InlineNode&, const InlineNode&) = default;
 };

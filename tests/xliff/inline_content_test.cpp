@@ -234,7 +234,7 @@ TEST(ParseInlineContent, NestsGUpToItsLimit) {
     ASSERT_TRUE(parsed.result.Ok()) << Show(parsed.result);
     const InlineContent* level = &parsed.content;
     std::size_t depth = 0;
-    while (level->size() == 1 && level->front().kind == InlineNode::Kind::kG) {
+    while (level->size() == 1 && level->front().kind == InlineNode::Kind::kPairedStart) {
         level = &level->front().children;
         ++depth;
     }
