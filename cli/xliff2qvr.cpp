@@ -56,8 +56,12 @@ CommandReport MergeOne(const std::string& argument, const std::string& document,
         request.xliff = path;
         if (!document.empty()) request.document = Absolute(document);
         if (!output.empty()) request.output = Absolute(output);
+        // One look at the input, as the window takes: it finds the reader
+        // of the file's format. Whatever it takes the file for, the merge
+        // runs, and refuses what it cannot read in its own words.
+        const InputLook look = LookAtInput(path, shown, {}, InputLookDepth::kKind);
         NullOutputView view;
-        const MergeResult result = MergeDocument(request, view);
+        const MergeResult result = MergeDocument(request, look, view);
         if (!result.Merged()) {
             report.errors.push_back(ToUtf8(MergeRefusedLine(kProgram, shown, result)));
             return report;

@@ -14,7 +14,7 @@
 #include "qvr/QvrDocumentEditor.h"
 #include "qvr/QvrDocumentReader.h"
 #include "text/Unicode.h"
-#include "xliff/XliffReader.h"
+#include "xliff/Xliff1Reader.h"
 
 namespace morbanek {
 
@@ -22,29 +22,37 @@ namespace {
 
 // The translated files the merge takes, by their root element: its local
 // name, its namespace (empty: none, else the start of the namespace name)
-// and the start of its version attribute (empty: any). A file of another
-// version of the same format still goes to the merge, which says which
-// versions it reads. A new format is a new line.
+// and the start of its version attribute (empty: any), with the reader that
+// reads them; the first line that fits decides. A file of another version
+// of the same format still goes to the merge, whose reader says which
+// versions it reads. A new format is a new line (above a line that would
+// also take it).
 struct TranslatedFormat {
     std::string_view root;
     std::string_view space;
     std::string_view version;
+    std::unique_ptr<TranslatedReader> (*makeReader)();
 };
 constexpr TranslatedFormat kTranslatedFormats[] = {
-    {"xliff", "", ""},                                      // XLIFF 1.0, and files that leave the namespace out
-    {"xliff", "urn:oasis:names:tc:xliff:document:", ""},    // XLIFF 1.1, 1.2 and later
+    {"xliff", "", "", &MakeXliff1Reader},                                    // XLIFF 1.0, and files that leave the namespace out
+    {"xliff", "urn:oasis:names:tc:xliff:document:", "", &MakeXliff1Reader},  // XLIFF 1.1, 1.2 and later
 };
 
-bool IsTranslatedFile(const XmlRoot& root) {
-    if (!root.element) return false;
+// What a file that no line takes is read with: the XLIFF 1.x reader says
+// what is wrong with it in the words the merge has always used.
+constexpr auto kUnclaimedReader = &MakeXliff1Reader;
+
+const TranslatedFormat* TranslatedFormatOf(const XmlRoot& root) {
+    if (!root.element) return nullptr;
     for (const TranslatedFormat& format : kTranslatedFormats) {
         if (root.local != format.root) continue;
         if (format.space.empty() ? !root.space.empty() : root.space.rfind(format.space, 0) != 0) continue;
         if (root.version.rfind(format.version, 0) != 0) continue;
-        return true;
+        return &format;
     }
-    return false;
+    return nullptr;
 }
+
 
 }  // namespace
 
@@ -60,9 +68,13 @@ InputLook LookAtInput(std::u16string_view path, std::u16string_view name, const 
     struct stat st {};
     const bool readable = ::access(system.c_str(), R_OK) == 0 && ::stat(system.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     if (readable) {
-        if (depth == InputLookDepth::kKind && look.kind == InputKind::kDocument &&
-            IsTranslatedFile(LookAtRootElement(system))) {
-            look.kind = InputKind::kTranslated;
+        if (depth == InputLookDepth::kKind) {
+            const TranslatedFormat* format = TranslatedFormatOf(LookAtRootElement(system));
+            if (format != nullptr) look.kind = InputKind::kTranslated;
+            if (look.kind == InputKind::kTranslated) {
+                const auto make = format != nullptr ? format->makeReader : kUnclaimedReader;
+                look.translatedReader = [make] { return make(); };
+            }
         }
         return look;
     }
@@ -109,8 +121,20 @@ ReaderFactory ReaderFor(std::u16string_view) { return QvrReaderFactory(); }
 
 EditorFactory EditorFor(std::u16string_view) { return QvrEditorFactory(); }
 
+TranslatedReaderFactory TranslatedReaderFor(std::u16string_view path) {
+    const TranslatedFormat* format = TranslatedFormatOf(LookAtRootElement(SystemPath(path)));
+    const auto make = format != nullptr ? format->makeReader : kUnclaimedReader;
+    return [make] { return make(); };
+}
+
 MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const MergeOptions& options) {
-    return MergeDocument(request, EditorFor(request.document), view, options);
+    return MergeDocument(request, EditorFor(request.document), TranslatedReaderFor(request.xliff), view, options);
+}
+
+MergeResult MergeDocument(const MergeRequest& request, const InputLook& look, OutputView& view,
+                          const MergeOptions& options) {
+    const TranslatedReaderFactory read = look.translatedReader ? look.translatedReader : TranslatedReaderFor(request.xliff);
+    return MergeDocument(request, EditorFor(request.document), read, view, options);
 }
 
 }  // namespace morbanek

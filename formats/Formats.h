@@ -8,6 +8,7 @@
 #include "merge/MergeDocument.h"
 #include "reader/DocumentEditor.h"
 #include "reader/DocumentReader.h"
+#include "reader/TranslatedReader.h"
 
 namespace morbanek {
 
@@ -28,6 +29,10 @@ struct [[nodiscard]] InputLook {
     // it; `reason` is then the window's sentence for it.
     bool unreadable = false;
     std::u16string reason;
+    // A translated file that a kKind look could open: the reader of its
+    // format by the table (TranslatedReaderFor's), so that the merge that
+    // follows reads its start no second time; empty otherwise.
+    TranslatedReaderFactory translatedReader;
 };
 
 // How far LookAtInput goes with a readable file.
@@ -57,7 +62,21 @@ InputLook LookAtInput(std::u16string_view path, std::u16string_view name, const 
 // The editor for merging into the document at `path` (QVR, as ReaderFor).
 [[nodiscard]] EditorFactory EditorFor(std::u16string_view path);
 
-// MergeDocument with the editor EditorFor gives for the request's document.
+// The reader for the translated file at `path`, by its root element (the
+// table of translated formats in Formats.cpp); a file that no format takes,
+// or that cannot be read, gets the XLIFF 1.x reader, which says why it is
+// refused. Reads the file's start now, never waiting for a FIFO's writer;
+// throws std::bad_alloc only.
+[[nodiscard]] TranslatedReaderFactory TranslatedReaderFor(std::u16string_view path);
+
+// MergeDocument with the editor EditorFor gives for the request's document
+// and the reader TranslatedReaderFor gives for its translated file.
 MergeResult MergeDocument(const MergeRequest& request, OutputView& view, const MergeOptions& options = {});
+
+// The same with the reader LookAtInput found for the request's translated
+// file in `look`, or TranslatedReaderFor's when it found none (a look at
+// another depth, a file it took for a document or could not open).
+MergeResult MergeDocument(const MergeRequest& request, const InputLook& look, OutputView& view,
+                          const MergeOptions& options = {});
 
 }  // namespace morbanek

@@ -31,6 +31,7 @@
 #include "formats/Formats.h"
 #include "merge/InlineCompare.h"
 #include "merge/MergeDocument.h"
+#include "merge/PairedTags.h"
 #include "merge/TargetMarkup.h"
 #include "xliff/XliffReader.h"
 #include "qvr/QvrDocumentReader.h"

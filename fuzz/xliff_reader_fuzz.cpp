@@ -60,7 +60,7 @@ void CheckContent(const InlineContent& content, std::size_t depth, const std::st
             FUZZ_CHECK(!node.text.empty(), what + ": an empty text node");
             FUZZ_CHECK(node.id.empty() && node.children.empty(), what + ": a text node with an id or children");
             FUZZ_CHECK(i == 0 || content[i - 1].kind != Kind::kText, what + ": two text nodes in a row");
-        } else if (node.kind == Kind::kG) {
+        } else if (node.kind == Kind::kPairedStart) {
             FUZZ_CHECK(node.text.empty(), what + ": a g with text of its own");
             CheckContent(node.children, depth + 1, what);
         } else {
@@ -276,7 +276,10 @@ constexpr Doctype kDoctypes[] = {
 };
 
 constexpr const char* kLeaves[] = {"x", "bx", "ex", "ph", "it", "bpt", "ept"};
-constexpr Kind kLeafKinds[] = {Kind::kX, Kind::kBx, Kind::kEx, Kind::kPh, Kind::kIt, Kind::kBpt, Kind::kEpt};
+constexpr Kind kLeafKinds[] = {Kind::kEmpty,      Kind::kUnpairedStart, Kind::kUnpairedEnd, Kind::kNativeCode,
+                               Kind::kNativeCode, Kind::kNativeCode,    Kind::kNativeCode};
+constexpr NativeRole kLeafRoles[] = {NativeRole::kNone,     NativeRole::kNone,  NativeRole::kNone, NativeRole::kPlaceholder,
+                                     NativeRole::kIsolated, NativeRole::kBegin, NativeRole::kEnd};
 
 template <class T, std::size_t N>
 const T& Pick(Program& program, const T (&table)[N]) {
@@ -299,12 +302,12 @@ public:
     }
     void OpenG(std::u16string_view id) {
         InlineContent& here = *open_.back();
-        here.push_back(InlineNode{Kind::kG, std::u16string(id), {}, {}});
+        here.push_back(InlineNode{Kind::kPairedStart, std::u16string(id), {}, {}});
         open_.push_back(&here.back().children);
     }
     void CloseG() { open_.pop_back(); }
-    void Leaf(Kind kind, std::u16string_view id, std::u16string_view text) {
-        open_.back()->push_back(InlineNode{kind, std::u16string(id), std::u16string(text), {}});
+    void Leaf(Kind kind, NativeRole role, std::u16string_view id, std::u16string_view text) {
+        open_.back()->push_back(InlineNode{kind, std::u16string(id), std::u16string(text), {}, role});
     }
     [[nodiscard]] std::size_t GDepth() const { return open_.size() - 1; }
     [[nodiscard]] const InlineContent& Content() const { return root_; }
@@ -317,7 +320,7 @@ private:
 std::string Describe(const InlineContent& content) {
     std::string out;
     for (const InlineNode& node : content) {
-        out += "[" + std::to_string(static_cast<int>(node.kind)) + " id=" + ToUtf8(node.id) + " \"" + ToUtf8(node.text) + "\"";
+        out += "[" + std::to_string(static_cast<int>(node.kind)) + "/" + std::to_string(static_cast<int>(node.role)) + " id=" + ToUtf8(node.id) + " \"" + ToUtf8(node.text) + "\"";
         if (!node.children.empty()) out += " {" + Describe(node.children) + "}";
         out += "]";
     }
@@ -375,7 +378,7 @@ void CheckGenerated(Program program) {
                 markup += *code.markup == '\0' && program.Next() % 2 == 0
                               ? std::string("/>")
                               : std::string(">") + code.markup + "</" + kLeaves[leaf] + ">";
-                expected.Leaf(kLeafKinds[leaf], id.value, code.value);
+                expected.Leaf(kLeafKinds[leaf], kLeafRoles[leaf], id.value, code.value);
                 break;
             }
             case 7:

@@ -12,7 +12,6 @@ namespace morbanek {
 
 namespace {
 
-using Kind = InlineNode::Kind;
 
 void AppendCodePoint(char32_t c, std::u16string& out) {
     if (c < 0x10000) {
@@ -92,23 +91,17 @@ std::optional<InlineContent> ConvertedContent(std::u16string_view markup) {
         addText(at, tag.open);
         at = tag.close + 1;
         const std::u16string_view inner = markup.substr(tag.open + 1, tag.close - tag.open - 1);
-        if (tag.kind == TagKind::kEnd) {
+        if (tag.kind == TagKind::kPairedEnd) {
             containers.pop_back();
             continue;
         }
-        if (tag.kind == TagKind::kStart && containers.size() > kMaxInlineGDepth) {
+        if (tag.kind == TagKind::kPairedStart && containers.size() > kMaxInlineGDepth) {
             return std::nullopt;
         }
         InlineNode& node = containers.back()->emplace_back();
-        switch (tag.kind) {
-            case TagKind::kStart: node.kind = Kind::kG; break;
-            case TagKind::kEmpty: node.kind = Kind::kX; break;
-            case TagKind::kUnpairedStart: node.kind = Kind::kBx; break;
-            case TagKind::kUnpairedEnd: node.kind = Kind::kEx; break;
-            case TagKind::kEnd: break;
-        }
+        node.kind = tag.kind;  // a QVR tag is already a kind of the shared model
         node.id = IdOf(tag.kind == TagKind::kEmpty ? inner.substr(0, inner.size() - 1) : inner);
-        if (tag.kind == TagKind::kStart) containers.push_back(&node.children);
+        if (tag.kind == TagKind::kPairedStart) containers.push_back(&node.children);
     }
     addText(at, markup.size());
     return top;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "xliff/InlineContent.h"
+#include "reader/InlineModel.h"
 
 namespace morbanek {
 

@@ -15,7 +15,7 @@ DecisionBatches::DecisionBatches(unsigned workers, const DocumentEditor& editor)
 // The pool, last, stops the workers first; what they had not decided goes.
 DecisionBatches::~DecisionBatches() = default;
 
-std::size_t DecisionBatches::Add(std::int32_t index, XliffUnit&& unit, SegmentRecord&& record) {
+std::size_t DecisionBatches::Add(std::int32_t index, TranslatedUnit&& unit, SegmentRecord&& record) {
     return Slot(Item{index, std::move(unit), std::move(record), false}, {});
 }
 

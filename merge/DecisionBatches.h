@@ -30,7 +30,7 @@ public:
     // (DecideSegment); returns its decision's slot. Waits while many batches
     // wait for a worker, so that the units in memory stay few. Throws what
     // deciding a batch threw (std::bad_alloc).
-    std::size_t Add(std::int32_t index, XliffUnit&& unit, SegmentRecord&& record);
+    std::size_t Add(std::int32_t index, TranslatedUnit&& unit, SegmentRecord&& record);
     // Adds a decision made already; returns its slot. Throws as Add.
     std::size_t AddDecided(SegmentDecision decision);
 
@@ -44,7 +44,7 @@ private:
     static constexpr std::size_t kBatch = 512;
     struct Item {
         std::int32_t index = 0;
-        XliffUnit unit;
+        TranslatedUnit unit;
         SegmentRecord record;
         bool decided = false;  // the decision is there already
     };

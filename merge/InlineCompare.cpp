@@ -32,7 +32,7 @@ void Collapse(std::u16string& text) {
 void CollapseAll(InlineContent& content) {
     for (InlineNode& node : content) {
         if (node.kind == Kind::kText) Collapse(node.text);
-        if (node.kind == Kind::kG) CollapseAll(node.children);
+        if (node.kind == Kind::kPairedStart) CollapseAll(node.children);
     }
 }
 
@@ -48,7 +48,7 @@ void Flatten(const InlineContent& content, std::vector<Token>& out) {
     for (const InlineNode& node : content) {
         if (node.kind == Kind::kText) {
             out.push_back({Token::Type::kText, &node, node.text});
-        } else if (node.kind == Kind::kG) {
+        } else if (node.kind == Kind::kPairedStart) {
             out.push_back({Token::Type::kOpen, &node, {}});
             Flatten(node.children, out);
             out.push_back({Token::Type::kClose, &node, {}});
@@ -142,7 +142,7 @@ InlineContent TakenAs(InlineContent content, bool preserve) {
     }
     const auto dropEmpty = [](auto& self, InlineContent& list) -> void {
         for (std::size_t i = 0; i < list.size();) {
-            if (list[i].kind == Kind::kG) self(self, list[i].children);
+            if (list[i].kind == Kind::kPairedStart) self(self, list[i].children);
             if (list[i].kind == Kind::kText && list[i].text.empty()) {
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
             } else {
@@ -179,7 +179,7 @@ InlineContent WithoutLayout(const InlineContent& content) {
     out.reserve(content.size());
     for (const InlineNode& node : content) {
         InlineNode copy = node;
-        if (copy.kind == Kind::kG) copy.children = WithoutLayout(copy.children);
+        if (copy.kind == Kind::kPairedStart) copy.children = WithoutLayout(copy.children);
         if (copy.kind == Kind::kText && holdsElement) {
             // No two texts stand in a row, so each one here ends at a boundary.
             std::u16string& text = copy.text;
@@ -193,7 +193,7 @@ InlineContent WithoutLayout(const InlineContent& content) {
     return out;
 }
 
-bool LaidOut(const XliffUnit& unit, const InlineContent& documentSource) {
+bool LaidOut(const TranslatedUnit& unit, const InlineContent& documentSource) {
     using Layout = ContentLayout;
     if (unit.sourceLayout == Layout::kAsWritten || unit.targetLayout == Layout::kAsWritten) return false;
     if (unit.sourceLayout == Layout::kNoBoundaries) return unit.targetLayout == Layout::kIndented;
@@ -202,10 +202,10 @@ bool LaidOut(const XliffUnit& unit, const InlineContent& documentSource) {
 
 bool HoldsNativeCode(const InlineContent& content) {
     for (const InlineNode& node : content) {
-        if (node.kind == Kind::kPh || node.kind == Kind::kIt || node.kind == Kind::kBpt || node.kind == Kind::kEpt) {
+        if (node.kind == Kind::kNativeCode) {
             return true;
         }
-        if (node.kind == Kind::kG && HoldsNativeCode(node.children)) return true;
+        if (node.kind == Kind::kPairedStart && HoldsNativeCode(node.children)) return true;
     }
     return false;
 }

@@ -8,8 +8,8 @@
 // a unit's file shows (ContentLayout) is set aside.
 #pragma once
 
-#include "xliff/InlineContent.h"
-#include "xliff/XliffReader.h"
+#include "reader/InlineModel.h"
+#include "reader/TranslatedReader.h"
 
 namespace morbanek {
 
@@ -40,9 +40,9 @@ namespace morbanek {
 // of the document's source) node for node, since line breaks that the
 // document's source has at every boundary as well are content (OmegaT
 // writes them raw).
-[[nodiscard]] bool LaidOut(const XliffUnit& unit, const InlineContent& documentSource);
+[[nodiscard]] bool LaidOut(const TranslatedUnit& unit, const InlineContent& documentSource);
 
-// True when `content` holds a ph, it, bpt or ept element, at any depth.
+// True when `content` holds native code (XLIFF 1.x ph, it, bpt, ept), at any depth.
 [[nodiscard]] bool HoldsNativeCode(const InlineContent& content);
 
 }  // namespace morbanek

@@ -13,7 +13,7 @@
 #include "base/StagedFile.h"
 #include "merge/MergeHandler.h"
 #include "merge/MergeReport.h"
-#include "xliff/XliffReader.h"
+#include "reader/TranslatedReader.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
@@ -37,20 +37,20 @@ bool IsSet(const std::atomic<bool>* flag) { return flag != nullptr && flag->load
 
 // Reads only as far as the first <file>, for its `original`, which may
 // stand after a header of many MiB; stops once the merge is cancelled.
-class FirstFile final : public XliffHandler {
+class FirstFile final : public TranslatedHandler {
 public:
     explicit FirstFile(const std::atomic<bool>* cancel) : cancel_(cancel) {}
-    bool OnFile(const XliffFileInfo& file) override {
+    bool OnFile(const TranslatedFileInfo& file) override {
         info = file;
         found = true;
         return false;
     }
-    bool OnUnit(XliffUnit&&) override { return false; }
+    bool OnUnit(TranslatedUnit&&) override { return false; }
     bool KeepReading() override {
         if (IsSet(cancel_)) cancelled = true;
         return !cancelled;
     }
-    XliffFileInfo info;
+    TranslatedFileInfo info;
     bool found = false;
     bool cancelled = false;
 
@@ -60,15 +60,15 @@ private:
 
 // Stands between the reader and the merge's handler: stops the reading once
 // the merge is cancelled, and reports the units read.
-class WatchedHandler final : public XliffHandler {
+class WatchedHandler final : public TranslatedHandler {
 public:
-    WatchedHandler(XliffHandler& inner, const MergeOptions& options, std::int64_t steps)
+    WatchedHandler(TranslatedHandler& inner, const MergeOptions& options, std::int64_t steps)
         : inner_(inner), options_(options), steps_(steps) {}
 
-    bool OnFile(const XliffFileInfo& file) override { return !Cancelled() && inner_.OnFile(file); }
+    bool OnFile(const TranslatedFileInfo& file) override { return !Cancelled() && inner_.OnFile(file); }
     bool KeepReading() override { return !Cancelled(); }
 
-    bool OnUnit(XliffUnit&& unit) override {
+    bool OnUnit(TranslatedUnit&& unit) override {
         if (Cancelled()) return false;
         if (++units_ % 256 == 0 && options_.progress) options_.progress(std::min(units_, steps_), 2 * steps_);
         return inner_.OnUnit(std::move(unit));
@@ -82,7 +82,7 @@ public:
     bool cancelled = false;
 
 private:
-    XliffHandler& inner_;
+    TranslatedHandler& inner_;
     const MergeOptions& options_;
     const std::int64_t steps_;  // for each half of the merge
     std::int64_t units_ = 0;
@@ -97,14 +97,15 @@ MergeResult Refused(MergeResult result, Outcome outcome, std::u16string message)
 // The document the XLIFF's `original` names, relative to the XLIFF's folder,
 // as the path that really leads to it (no "..", no links): it is what the
 // merge reads and reports. Refuses in `result` when there is none.
-bool FindNamedDocument(const MergeRequest& request, const MergeOptions& options, MergeResult& result) {
+bool FindNamedDocument(const MergeRequest& request, TranslatedReader& translated, const MergeOptions& options,
+                       MergeResult& result) {
     FirstFile first(options.cancel);
-    const XliffResult peek = ReadXliffFile(SystemPath(request.xliff), first);
+    const TranslatedResult peek = translated.Read(SystemPath(request.xliff), first);
     if (first.cancelled) {
         result = Refused(std::move(result), Outcome::kCancelled, u"the merge was cancelled");
         return false;
     }
-    if (!first.found && !peek.Ok() && peek.code != XliffResult::Code::kStopped) {
+    if (!first.found && !peek.Ok() && peek.code != TranslatedResult::Code::kStopped) {
         result = Refused(std::move(result), Outcome::kXliffRefused, peek.message);
         return false;
     }
@@ -129,12 +130,14 @@ bool FindNamedDocument(const MergeRequest& request, const MergeOptions& options,
 
 }  // namespace
 
-MergeResult MergeDocument(const MergeRequest& request, const EditorFactory& makeEditor, OutputView& view,
-                          const MergeOptions& options) {
+MergeResult MergeDocument(const MergeRequest& request, const EditorFactory& makeEditor,
+                          const TranslatedReaderFactory& makeTranslated, OutputView& view, const MergeOptions& options) {
     MergeResult result;
     const std::string xliffName = SystemPath(request.xliff);
+    const std::unique_ptr<TranslatedReader> translated = makeTranslated();
+    if (!translated) throw std::logic_error("the translated reader factory returned no reader");
     // A missing XLIFF, or a FIFO, is refused before any document is read.
-    if (const XliffResult look = LookAtXliffFile(xliffName); !look.Ok()) {
+    if (const TranslatedResult look = translated->Look(xliffName); !look.Ok()) {
         return Refused(std::move(result), Outcome::kXliffRefused, look.message);
     }
     const auto cancelled = [&] { return Refused(std::move(result), Outcome::kCancelled, u"the merge was cancelled"); };
@@ -147,7 +150,7 @@ MergeResult MergeDocument(const MergeRequest& request, const EditorFactory& make
         std::u16string beside = editor->DocumentNamedBy(request.xliff);
         if (!beside.empty() && IsRegularFile(beside)) result.documentPath = std::move(beside);
     }
-    if (result.documentPath.empty() && !FindNamedDocument(request, options, result)) return result;
+    if (result.documentPath.empty() && !FindNamedDocument(request, *translated, options, result)) return result;
     const std::u16string& document = result.documentPath;
     // A document the XLIFF chose does not choose the output too: that goes
     // beside the XLIFF, so that a returned file cannot pick which of the
@@ -186,7 +189,7 @@ MergeResult MergeDocument(const MergeRequest& request, const EditorFactory& make
     MergeHandler handler(*editor, header, result);
     const std::int64_t steps = std::max<std::int64_t>(header.SegmentCount, 1);
     WatchedHandler watched(handler, options, steps);
-    const XliffResult read = ReadXliffFile(xliffName, watched);
+    const TranslatedResult read = translated->Read(xliffName, watched);
     if (watched.cancelled) return cancelled();
     if (handler.refused) return result;
     if (!read.Ok()) return Refused(std::move(result), Outcome::kXliffRefused, read.message);

@@ -13,6 +13,7 @@
 
 #include "base/OutputView.h"
 #include "reader/DocumentEditor.h"
+#include "reader/TranslatedReader.h"
 
 namespace morbanek {
 
@@ -72,7 +73,7 @@ struct [[nodiscard]] MergeResult {
 // How a merge runs; the defaults suit the command.
 struct MergeOptions {
     // When it turns true, the merge stops at the next unit it reads, the
-    // next piece of kXliffPiece bytes it parses (also inside one token of
+    // next piece the translated reader parses (also inside one token of
     // many MiB, and while it looks for the document `original` names), the
     // next piece it writes or while the document is read and indexed (see
     // DocumentReader::StopOpenWhen), writes nothing and leaves no file
@@ -86,7 +87,8 @@ struct MergeOptions {
     std::function<void(std::int64_t done, std::int64_t total)> progress;
 };
 
-// Merges the XLIFF file into its document, read and edited through the
+// Merges the XLIFF file, read by the reader `makeTranslated` makes, into its
+// document, read and edited through the
 // editor `makeEditor` makes (its names decide the document beside the XLIFF
 // and the default output; the words below are the QVR editor's), and writes
 // the merged document,
@@ -103,15 +105,16 @@ struct MergeOptions {
 // anything but a regular file; a new one is never readable by more users
 // than the document (see StagedFile::Create), and when `original` named the
 // document, a replaced one neither.
-// Throws std::logic_error when `makeEditor` returns no editor (and
-// std::bad_function_call for an empty one), std::system_error when the file
+// Throws std::logic_error when `makeEditor` returns no editor or
+// `makeTranslated` no reader (and std::bad_function_call for an empty one), std::system_error when the file
 // system fails (EISDIR for a folder at the output path), std::runtime_error when the output has become the
 // document, the XLIFF or something other than a regular file by the time of
 // the rename, std::bad_alloc, and whatever the view throws; the old output is
 // then kept and no temporary file is left. A cancelled merge (see
 // MergeOptions) keeps the old output and leaves no temporary file either;
 // the view may then hold part of the merged document.
-MergeResult MergeDocument(const MergeRequest& request, const EditorFactory& makeEditor, OutputView& view,
+MergeResult MergeDocument(const MergeRequest& request, const EditorFactory& makeEditor,
+                          const TranslatedReaderFactory& makeTranslated, OutputView& view,
                           const MergeOptions& options = {});
 
 }  // namespace morbanek

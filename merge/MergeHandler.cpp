@@ -39,7 +39,7 @@ MergeHandler::MergeHandler(DocumentEditor& editor, const DocumentHeader& header,
       repeated_(static_cast<std::size_t>(header.SegmentCount) + 1, false),
       decisions_(UsableCores() - 1, editor) {}
 
-bool MergeHandler::OnFile(const XliffFileInfo& file) {
+bool MergeHandler::OnFile(const TranslatedFileInfo& file) {
     if (!files_++) {
         first_ = file;
     } else if (file.original != first_.original) {
@@ -60,7 +60,7 @@ bool MergeHandler::OnFile(const XliffFileInfo& file) {
     return true;
 }
 
-bool MergeHandler::OnUnit(XliffUnit&& unit) {
+bool MergeHandler::OnUnit(TranslatedUnit&& unit) {
     const std::optional<std::int64_t> number = unit.hasId ? SegmentNumber(unit.id) : std::nullopt;
     if (!number) {
         UnitLeftOut(unit, unit.hasId ? u"not a segment number" : u"has no id");
@@ -102,7 +102,7 @@ bool MergeHandler::OnUnit(XliffUnit&& unit) {
     return true;
 }
 
-void MergeHandler::UnitLeftOut(const XliffUnit& unit, std::u16string_view reason) {
+void MergeHandler::UnitLeftOut(const TranslatedUnit& unit, std::u16string_view reason) {
     ++unitsLeftOutCount_;
     if (unitsLeftOut_.size() < kLeftOutShown) unitsLeftOut_.push_back({0, unit.id, std::u16string(reason)});
 }

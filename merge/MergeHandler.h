@@ -11,12 +11,12 @@
 
 #include "merge/DecisionBatches.h"
 #include "merge/MergeDocument.h"
-#include "xliff/XliffReader.h"
+#include "reader/TranslatedReader.h"
 #include "reader/DocumentEditor.h"
 
 namespace morbanek {
 
-class MergeHandler final : public XliffHandler {
+class MergeHandler final : public TranslatedHandler {
 public:
     // `editor` has the document open and `header` is its header; both
     // outlive the handler. Refusals and the report go into `result`.
@@ -25,10 +25,10 @@ public:
     // Refuses (returns false, `refused` set) a second <file> that names
     // another document, a target language that is not one line of text
     // (IsLineText), and one that is not the document's.
-    bool OnFile(const XliffFileInfo& file) override;
+    bool OnFile(const TranslatedFileInfo& file) override;
     // Takes the unit for the segment its id names; a unit that names none, or
     // one of a segment already taken, is left out with its reason.
-    bool OnUnit(XliffUnit&& unit) override;
+    bool OnUnit(TranslatedUnit&& unit) override;
     // After the whole file: the editor's edits of every merged segment (and
     // of the header's target language when the document has none), and the
     // report's counts and left-out list in the document's order.
@@ -38,7 +38,7 @@ public:
 
 private:
     bool Refuse(MergeResult::Outcome outcome, std::u16string message);
-    void UnitLeftOut(const XliffUnit& unit, std::u16string_view reason);
+    void UnitLeftOut(const TranslatedUnit& unit, std::u16string_view reason);
     void SegmentLeftOut(std::int32_t segment, std::u16string_view reason);
 
     DocumentEditor& editor_;
@@ -55,7 +55,7 @@ private:
     // The first kLeftOutShown units that name no segment, and their count.
     std::vector<MergeLeftOut> unitsLeftOut_;
     std::int64_t unitsLeftOutCount_ = 0;
-    XliffFileInfo first_;
+    TranslatedFileInfo first_;
     int files_ = 0;
 };
 

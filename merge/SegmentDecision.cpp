@@ -18,7 +18,7 @@ InlineContent Converted(std::u16string_view markup) { return ConvertedContent(ma
 
 }  // namespace
 
-SegmentDecision DecideSegment(std::int32_t index, const XliffUnit& unit, const SegmentRecord& record,
+SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, const SegmentRecord& record,
                               const DocumentEditor& editor) {
     SegmentDecision decision;
     decision.segment = index;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "xliff/XliffReader.h"
+#include "reader/TranslatedReader.h"
 #include "reader/DocumentReader.h"
 #include "reader/DocumentEditor.h"
 
@@ -32,7 +32,7 @@ struct SegmentDecision {
 // rule, or a status the same as its, is not changed. Throws only
 // std::bad_alloc.
 // Safe to call from several threads at once.
-[[nodiscard]] SegmentDecision DecideSegment(std::int32_t index, const XliffUnit& unit, const SegmentRecord& record,
+[[nodiscard]] SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, const SegmentRecord& record,
                                             const DocumentEditor& editor);
 
 }  // namespace morbanek

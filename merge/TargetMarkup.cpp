@@ -9,6 +9,7 @@
 #include "xliff/XliffMarkup.h"
 #include "merge/ConvertedContent.h"
 #include "merge/InlineCompare.h"
+#include "merge/PairedTags.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
@@ -29,7 +30,7 @@ void CollectEndTags(std::u16string_view markup, EndTags& ends) {
     std::vector<std::size_t> open;
     FindInlineTags(markup, tags, open);
     for (const InlineTag& tag : tags) {
-        if (tag.kind != InlineTag::Kind::kStart) continue;
+        if (tag.kind != InlineTag::Kind::kPairedStart) continue;
         const InlineTag& end = tags[tag.partner];
         ends.emplace_back(markup.substr(tag.open + 1, tag.close - tag.open - 1),
                           markup.substr(end.open, end.close - end.open + 1));
@@ -116,22 +117,22 @@ private:
         const bool endsWithSlash = !node.id.empty() && node.id.back() == u'/';
         switch (node.kind) {
             case Kind::kText: AppendText(node.text, true, out); return true;
-            case Kind::kG:
-            case Kind::kBx:
+            case Kind::kPairedStart:
+            case Kind::kUnpairedStart:
                 if (!Writable(node)) return false;
                 if (startsWithSlash || endsWithSlash) {
                     return Fail(u"a start tag's id begins or ends with '/', which QVR would read as another kind of tag");
                 }
                 out += u"<" + node.id + u">";
-                if (node.kind == Kind::kBx) return true;
+                if (node.kind == Kind::kUnpairedStart) return true;
                 if (!Write(node.children, out)) return false;
                 out += EndTag(node.id);
                 return true;
-            case Kind::kX:
+            case Kind::kEmpty:
                 if (!Writable(node)) return false;
                 out += u"<" + node.id + u"/>";
                 return true;
-            case Kind::kEx:
+            case Kind::kUnpairedEnd:
                 if (!Writable(node)) return false;
                 if (!startsWithSlash) {
                     return Fail(u"an end tag's id does not begin with '/', so QVR cannot write it as an end tag");
@@ -139,10 +140,8 @@ private:
                 if (endsWithSlash) return Fail(u"an end tag's id ends with '/', which QVR would read as an empty tag");
                 out += u"<" + node.id + u">";
                 return true;
-            case Kind::kPh:
-            case Kind::kIt:
-            case Kind::kBpt:
-            case Kind::kEpt: AppendText(node.text, false, out); return true;
+            case Kind::kNativeCode: AppendText(node.text, false, out); return true;
+            case Kind::kPairedEnd: break;  // a tag of markup, never a node of content
         }
         return true;
     }
@@ -151,7 +150,7 @@ private:
 };
 
 bool IsNativeCode(const InlineNode& node) {
-    return node.kind == Kind::kPh || node.kind == Kind::kIt || node.kind == Kind::kBpt || node.kind == Kind::kEpt;
+    return node.kind == Kind::kNativeCode;
 }
 
 // Appends `node` to `out` as the model holds content: a text joined to a
@@ -174,7 +173,7 @@ InlineContent WithoutNativeCode(const InlineContent& content) {
     for (const InlineNode& node : content) {
         if (IsNativeCode(node)) continue;
         InlineNode copy = node;
-        if (copy.kind == Kind::kG) copy.children = WithoutNativeCode(copy.children);
+        if (copy.kind == Kind::kPairedStart) copy.children = WithoutNativeCode(copy.children);
         Append(std::move(copy), out);
     }
     return out;
@@ -226,7 +225,7 @@ std::optional<InlineContent> WithNativeCodeConverted(const InlineContent& conten
             continue;
         }
         InlineNode copy = node;
-        if (copy.kind == Kind::kG) {
+        if (copy.kind == Kind::kPairedStart) {
             std::optional<InlineContent> children = WithNativeCodeConverted(copy.children);
             if (!children) return std::nullopt;
             copy.children = std::move(*children);

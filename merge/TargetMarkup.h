@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "xliff/InlineContent.h"
+#include "reader/InlineModel.h"
 
 namespace morbanek {
 

@@ -277,8 +277,9 @@ void frmMorbanek::cmdConvert_Click() {
         return;
     }
 
-    if (LookAtInput(document.path, FileName(document.path), makeReader_).kind == InputKind::kTranslated) {
-        Merge(document.path);
+    if (const InputLook look = LookAtInput(document.path, FileName(document.path), makeReader_);
+        look.kind == InputKind::kTranslated) {
+        Merge(document.path, look);
         return;
     }
 
@@ -314,9 +315,10 @@ void frmMorbanek::cmdConvert_Click() {
         });
 }
 
-void frmMorbanek::Merge(const std::u16string& xliff) {
+void frmMorbanek::Merge(const std::u16string& xliff, const InputLook& look) {
     auto result = std::make_shared<MergeResult>();
-    ConversionRun::Work work = [xliff, observe = observeProgress_, result](OutputView& view,
+    // The look's reader, so that the run reads the file's start no second time.
+    ConversionRun::Work work = [xliff, look, observe = observeProgress_, result](OutputView& view,
                                                                           const std::atomic<bool>& cancel,
                                                                           const ConversionRun::Progress& progress) {
         MergeRequest request;
@@ -327,7 +329,7 @@ void frmMorbanek::Merge(const std::u16string& xliff) {
             if (observe) observe(done, total);
             progress(done, total);
         };
-        *result = MergeDocument(request, view, options);
+        *result = MergeDocument(request, look, view, options);
         return result->outcome == MergeResult::Outcome::kCancelled;
     };
     StartRun(

@@ -35,6 +35,7 @@ namespace morbanek {
 inline constexpr int kTwipsPerPixel = 15;
 
 class LastOutput;
+struct InputLook;
 
 class frmMorbanek final : public QWidget {
     Q_OBJECT
@@ -105,8 +106,9 @@ private:
     // segments or a failed conversion; a run the user cancelled says nothing.
     void cmdConvert_Click();
     // Starts merging the XLIFF file at `xliff` back into its document, as
-    // Convert does for a path that names an XLIFF file.
-    void Merge(const std::u16string& xliff);
+    // Convert does for a path that names an XLIFF file, with the reader
+    // Convert's `look` at it found.
+    void Merge(const std::u16string& xliff, const InputLook& look);
     // What a run tells the user once it has ended: its failure (or null),
     // and whether it stopped for a cancel.
     using RunReport = std::function<void(const std::exception_ptr& failure, bool stopped)>;

@@ -12,12 +12,20 @@ namespace {
 
 using Kind = InlineNode::Kind;
 
+// XLIFF 1.x's inline elements other than <g> in the shared model: the one
+// place its reading maps them (InlineTags.cpp writes them).
 constexpr struct {
     std::string_view name;
     Kind kind;
+    NativeRole role;
 } kCodeElements[] = {
-    {"x", Kind::kX},   {"bx", Kind::kBx},   {"ex", Kind::kEx},   {"ph", Kind::kPh},
-    {"it", Kind::kIt}, {"bpt", Kind::kBpt}, {"ept", Kind::kEpt},
+    {"x", Kind::kEmpty, NativeRole::kNone},
+    {"bx", Kind::kUnpairedStart, NativeRole::kNone},
+    {"ex", Kind::kUnpairedEnd, NativeRole::kNone},
+    {"ph", Kind::kNativeCode, NativeRole::kPlaceholder},
+    {"it", Kind::kNativeCode, NativeRole::kIsolated},
+    {"bpt", Kind::kNativeCode, NativeRole::kBegin},
+    {"ept", Kind::kNativeCode, NativeRole::kEnd},
 };
 
 }  // namespace
@@ -44,7 +52,8 @@ ContentBuilder::Started ContentBuilder::Start(bool xliff, std::string_view local
         frames_.push_back(Frame::kTransparent);
         return Started::kTaken;
     }
-    Kind kind = Kind::kG;
+    Kind kind = Kind::kPairedStart;
+    NativeRole role = NativeRole::kNone;
     if (elements_ == kMaxElements) return Started::kTooMany;
     if (local == "g") {
         if (containers_.size() > kMaxGDepth) return Started::kTooDeep;
@@ -53,6 +62,7 @@ ContentBuilder::Started ContentBuilder::Start(bool xliff, std::string_view local
                                          [&](const auto& e) { return e.name == local; });
         if (found == std::end(kCodeElements)) return Started::kNotInline;
         kind = found->kind;
+        role = found->role;
     }
     ListLayout& list = lists_.back();
     ++list.elements;
@@ -61,8 +71,9 @@ ContentBuilder::Started ContentBuilder::Start(bool xliff, std::string_view local
     ++elements_;
     InlineNode& node = containers_.back()->emplace_back();
     node.kind = kind;
+    node.role = role;
     if (const XML_Char* id = FindAttribute(attributes, "id")) AppendUtf16(id, node.id);
-    if (kind == Kind::kG) {
+    if (kind == Kind::kPairedStart) {
         containers_.push_back(&node.children);
         lists_.emplace_back();
         frames_.push_back(Frame::kG);

@@ -99,45 +99,4 @@ ParsedInlineContent ParseInlineContent(std::u16string_view xml) {
     return parsed;
 }
 
-namespace {
-
-// True when an ex of id `end` closes the tag a bx of id `start` opens.
-bool Closes(std::u16string_view end, std::u16string_view start) {
-    std::size_t name = 0;
-    while (name < start.size() && start[name] != u' ' && start[name] != u'\t' && start[name] != u'\n' &&
-           start[name] != u'\r') {
-        ++name;
-    }
-    return end.size() == name + 1 && end.front() == u'/' && end.substr(1) == start.substr(0, name);
-}
-
-}  // namespace
-
-InlineContent PairedAsConverted(const InlineContent& content, std::optional<TagPair>* otherTags) {
-    using Kind = InlineNode::Kind;
-    InlineContent out;
-    std::vector<std::size_t> open;  // positions in `out` of bx waiting for their ex
-    for (const InlineNode& node : content) {
-        if (node.kind == Kind::kEx && !open.empty()) {
-            const std::size_t at = open.back();
-            open.pop_back();
-            if (otherTags != nullptr && !otherTags->has_value() && !Closes(node.id, out[at].id)) {
-                *otherTags = TagPair{out[at].id, node.id};
-            }
-            InlineNode g;
-            g.kind = Kind::kG;
-            g.id = out[at].id;
-            g.children.assign(out.begin() + static_cast<std::ptrdiff_t>(at) + 1, out.end());
-            out.erase(out.begin() + static_cast<std::ptrdiff_t>(at), out.end());
-            out.push_back(std::move(g));
-            continue;
-        }
-        InlineNode copy = node;
-        if (copy.kind == Kind::kG) copy.children = PairedAsConverted(copy.children, otherTags);
-        if (copy.kind == Kind::kBx) open.push_back(out.size());
-        out.push_back(std::move(copy));
-    }
-    return out;
-}
-
 }  // namespace morbanek

@@ -1,6 +1,5 @@
-// The inline content of an XLIFF <source> or <target> as the merge compares
-// and writes it, the result every XLIFF read returns, and the parse of one
-// fragment of content such as ConvertInlineTags makes.
+// The parse of one fragment of XLIFF 1.x inline content such as
+// ConvertInlineTags makes, into the shared inline model.
 #pragma once
 
 #include <cstddef>
@@ -10,76 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/InlineModel.h"
+
 namespace morbanek {
 
-// One piece of the inline content of a <source> or <target>.
-struct InlineNode {
-    enum class Kind : std::uint8_t { kText, kG, kX, kBx, kEx, kPh, kIt, kBpt, kEpt };
-    Kind kind = Kind::kText;
-    // Every element kind: its id attribute as the parser gives it back, empty
-    // when it has none.
-    std::u16string id;
-    // kText: the characters, references resolved and CDATA sections included,
-    // white space as it stands. ph, it, bpt, ept: their native code, all the
-    // character data inside them, <sub> included. x, bx, ex: the character
-    // data inside them, which XLIFF does not allow, so normally empty.
-    std::u16string text;
-    std::vector<InlineNode> children;  // kG only
-
-    friend bool operator==(const InlineNode&, const InlineNode&) = default;
-};
-
-// Never two kText nodes in a row and never an empty kText node: adjacent
-// character data is one node, whatever comments, CDATA sections, <mrk> or
-// foreign elements stood between its pieces.
-using InlineContent = std::vector<InlineNode>;
-
-// The bounds of what the reader takes of one <source> or <target>.
-// Deeper <g> nesting is refused: the model's nodes nest as the elements
-// do, and a file must not be able to exhaust the stack of whatever walks
-// or destroys them. Real files nest a handful of levels.
-inline constexpr std::size_t kMaxInlineGDepth = 1000;
-// More inline elements in one content are refused: each takes about a
-// hundred bytes in the model and more in the merge's copies, against a
-// dozen in the file, so that without a bound a file of a few MiB could
-// take gigabytes. Real segments hold a few dozen.
-inline constexpr std::size_t kMaxInlineElements = 10000;
-
-// What reading XLIFF markup came to.
-struct [[nodiscard]] XliffResult {
-    enum class Code : std::uint8_t {
-        kOk,
-        kCannotRead,           // the file cannot be opened or read, or is not a regular file
-        kNotWellFormed,        // the XML parser's complaint, with line and column
-        kUnsupportedEncoding,  // an encoding other than UTF-8, UTF-16, ISO-8859-1, US-ASCII, or one its bytes contradict
-        kNotXliff,             // the root element is not an XLIFF <xliff>
-        kUnsupportedVersion,   // XLIFF other than 1.0, 1.1 and 1.2 (2.x above all)
-        kDeclaresEntities,     // a DOCTYPE that declares an entity; none is ever expanded
-        kDeclaresDefaults,     // a DOCTYPE that gives an attribute a default value; none is ever used
-        kUndefinedEntity,      // a reference to an entity other than XML's five
-        kUnexpectedElement,    // an XLIFF element the unit cannot hold: <note> in a <target>, a second <target>, <g> nested past 1000 levels
-        kStopped,              // the handler asked to stop
-    };
-    Code code = Code::kOk;
-    std::uint64_t line = 0;    // where the problem was found, from 1; 0 when it has no place in the text
-    std::uint64_t column = 0;  // from 1, counting characters; 0 when line is 0
-    std::u16string message;    // for the user, starting "line L, column C: " when it has a place; empty on success
-
-    [[nodiscard]] bool Ok() const { return code == Code::kOk; }
-};
-
-// How the file lays out one <source> or <target>, read from its characters
-// as they stand there. A boundary is the place before an inline element, or
-// before the end of a list that holds one (the content's top level or a g's
-// children); XLIFF tools that indent inline content (the npm package xliff)
-// put a line break and blanks at every boundary, under xml:space="preserve"
-// too.
-enum class ContentLayout : std::uint8_t {
-    kNoBoundaries,  // no list of the content holds an inline element
-    kIndented,      // at every boundary the text ends in a line break written as
-                    // itself (not as a reference) and one or more blanks or tabs
-    kAsWritten,     // some boundary has no such line break
-};
+// The model and its bounds are the merge's, shared by every format
+// (reader/InlineModel.h); XLIFF's reading keeps its own name for the result.
+using XliffResult = TranslatedResult;
 
 struct [[nodiscard]] ParsedInlineContent {
     XliffResult result;
@@ -96,21 +32,5 @@ struct [[nodiscard]] ParsedInlineContent {
 // layout is the fragment's, a raw line break in `xml` counting as written
 // as itself.
 [[nodiscard]] ParsedInlineContent ParseInlineContent(std::u16string_view xml);
-
-// The ids of a bx and of the later ex that PairedAsConverted made one g of.
-struct TagPair {
-    std::u16string start;
-    std::u16string end;
-};
-
-// `content` with each bx and a later ex of the same list that pair by
-// nesting made one g around what stands between them (at every depth), as
-// converting QVR markup reads such a pair back; everything else as it was.
-// `otherTags`, when given, gets the first such pair whose ex does not close
-// the bx's tag (its id is not '/' and the bx's id up to the first white
-// space), nullopt when there is none: QVR cannot hold such a pair apart
-// from a g of the bx's id.
-[[nodiscard]] InlineContent PairedAsConverted(const InlineContent& content,
-                                              std::optional<TagPair>* otherTags = nullptr);
 
 }  // namespace morbanek

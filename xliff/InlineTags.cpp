@@ -67,7 +67,7 @@ void AppendContent(std::basic_string_view<CharT> text, std::size_t begin, std::s
 template <class CharT>
 InlineTag::Kind ShapeOf(std::basic_string_view<CharT> text, std::size_t open, std::size_t close) {
     if (close - open >= 2 && UnitValue(text[close - 1]) == '/') return InlineTag::Kind::kEmpty;
-    return UnitValue(text[open + 1]) == '/' ? InlineTag::Kind::kEnd : InlineTag::Kind::kStart;
+    return UnitValue(text[open + 1]) == '/' ? InlineTag::Kind::kPairedEnd : InlineTag::Kind::kPairedStart;
 }
 
 // Fills `kinds` with the kind of each tag of `text`, paired by nesting as
@@ -89,8 +89,8 @@ void FindTagKinds(std::basic_string_view<CharT> text, TagScratch& scratch) {
         const std::size_t q = FindUnit(text, '>', p + 1);
         if (q == View::npos) break;
         Kind kind = ShapeOf(text, p, q);
-        if (kind == Kind::kStart) ++open;
-        if (kind == Kind::kEnd) {
+        if (kind == Kind::kPairedStart) ++open;
+        if (kind == Kind::kPairedEnd) {
             if (open == 0) {
                 kind = Kind::kUnpairedEnd;
             } else {
@@ -103,8 +103,8 @@ void FindTagKinds(std::basic_string_view<CharT> text, TagScratch& scratch) {
     }
     std::size_t unmatchedEnds = 0;
     for (auto k = kinds.rbegin(); k != kinds.rend(); ++k) {
-        if (*k == static_cast<std::uint8_t>(Kind::kEnd)) ++unmatchedEnds;
-        if (*k == static_cast<std::uint8_t>(Kind::kStart)) {
+        if (*k == static_cast<std::uint8_t>(Kind::kPairedEnd)) ++unmatchedEnds;
+        if (*k == static_cast<std::uint8_t>(Kind::kPairedStart)) {
             if (unmatchedEnds == 0) {
                 *k = static_cast<std::uint8_t>(Kind::kUnpairedStart);
             } else {
@@ -134,7 +134,7 @@ void FindInlineTags(std::basic_string_view<CharT> text, std::vector<InlineTag>& 
         const std::size_t q = FindUnit(text, '>', p + 1);
         if (q == View::npos) break;
         InlineTag tag{p, q, ShapeOf(text, p, q), InlineTag::kNoPartner};
-        if (tag.kind == Kind::kEnd) {
+        if (tag.kind == Kind::kPairedEnd) {
             if (open.empty()) {
                 tag.kind = Kind::kUnpairedEnd;
             } else {
@@ -142,7 +142,7 @@ void FindInlineTags(std::basic_string_view<CharT> text, std::vector<InlineTag>& 
                 tags[open.back()].partner = tags.size();
                 open.pop_back();
             }
-        } else if (tag.kind == Kind::kStart) {
+        } else if (tag.kind == Kind::kPairedStart) {
             open.push_back(tags.size());
         }
         tags.push_back(tag);
@@ -170,10 +170,12 @@ void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<Char
         const View inner = text.substr(p + 1, innerLength);
         switch (static_cast<Kind>(kind)) {
             case Kind::kEmpty: AppendElement("<x id=\"", inner.substr(0, innerLength - 1), "\"/>", out); break;
-            case Kind::kEnd: AppendAscii(out, "</g>"); break;
-            case Kind::kStart: AppendElement("<g id=\"", inner, "\">", out); break;
+            case Kind::kPairedEnd: AppendAscii(out, "</g>"); break;
+            case Kind::kPairedStart: AppendElement("<g id=\"", inner, "\">", out); break;
             case Kind::kUnpairedStart: AppendElement("<bx id=\"", inner, "\"/>", out); break;
             case Kind::kUnpairedEnd: AppendElement("<ex id=\"", inner, "\"/>", out); break;
+            case Kind::kText:
+            case Kind::kNativeCode: break;  // never a tag of QVR markup
         }
         DrainIfFull(out, drain);
         at = q + 1;

@@ -10,15 +10,20 @@
 #include <utility>
 #include <vector>
 
+#include "reader/InlineModel.h"
+
 namespace morbanek {
 
+// One tag of QVR markup, in the shared inline model's kinds: kPairedStart,
+// kPairedEnd, kEmpty, kUnpairedStart or kUnpairedEnd (never text or native
+// code).
 struct InlineTag {
-    enum class Kind : std::uint8_t { kStart, kEnd, kEmpty, kUnpairedStart, kUnpairedEnd };
+    using Kind = InlineKind;
     static constexpr std::size_t kNoPartner = static_cast<std::size_t>(-1);
     std::size_t open = 0;                // position of '<'
     std::size_t close = 0;               // position of the first '>' after it
-    Kind kind = Kind::kStart;
-    std::size_t partner = kNoPartner;    // index of the paired end or start tag, for kStart and kEnd
+    Kind kind = Kind::kPairedStart;
+    std::size_t partner = kNoPartner;    // index of the paired end or start tag, for kPairedStart and kPairedEnd
 };
 
 // Fills `tags` with the tags of `text` in order: each runs from a '<' to the

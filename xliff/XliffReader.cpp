@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -154,5 +155,22 @@ XliffResult ReadXliffBytes(std::string_view bytes, XliffHandler& handler) {
     } while (true);
     return reader.Outcome(BomShift(start));
 }
+
+}  // namespace morbanek
+namespace morbanek {
+
+namespace {
+
+class Xliff1Reader final : public TranslatedReader {
+public:
+    TranslatedResult Read(const std::string& systemPath, TranslatedHandler& handler) override {
+        return ReadXliffFile(systemPath, handler);
+    }
+    TranslatedResult Look(const std::string& systemPath) override { return LookAtXliffFile(systemPath); }
+};
+
+}  // namespace
+
+std::unique_ptr<TranslatedReader> MakeXliff1Reader() { return std::make_unique<Xliff1Reader>(); }
 
 }  // namespace morbanek

@@ -30,17 +30,22 @@ void Quote(std::u16string_view text, std::string& out) {
     out += '"';
 }
 
-const char* KindName(InlineNode::Kind kind) {
-    switch (kind) {
+const char* KindName(const InlineNode& node) {
+    switch (node.kind) {
         case InlineNode::Kind::kText: return "text";
-        case InlineNode::Kind::kG: return "g";
-        case InlineNode::Kind::kX: return "x";
-        case InlineNode::Kind::kBx: return "bx";
-        case InlineNode::Kind::kEx: return "ex";
-        case InlineNode::Kind::kPh: return "ph";
-        case InlineNode::Kind::kIt: return "it";
-        case InlineNode::Kind::kBpt: return "bpt";
-        case InlineNode::Kind::kEpt: return "ept";
+        case InlineNode::Kind::kPairedStart: return "g";
+        case InlineNode::Kind::kPairedEnd: return "/g";
+        case InlineNode::Kind::kEmpty: return "x";
+        case InlineNode::Kind::kUnpairedStart: return "bx";
+        case InlineNode::Kind::kUnpairedEnd: return "ex";
+        case InlineNode::Kind::kNativeCode:
+            switch (node.role) {
+                case NativeRole::kPlaceholder: return "ph";
+                case NativeRole::kIsolated: return "it";
+                case NativeRole::kBegin: return "bpt";
+                case NativeRole::kEnd: return "ept";
+                case NativeRole::kNone: return "code";
+            }
     }
     return "?";
 }
@@ -56,16 +61,16 @@ void ShowInto(const InlineContent& content, std::string& out) {
             Quote(node.text, out);
             continue;
         }
-        out += KindName(node.kind);
+        out += KindName(node);
         out += "(" + U8(node.id) + ")";
-        if (node.kind == InlineNode::Kind::kG) {
+        if (node.kind == InlineNode::Kind::kPairedStart) {
             out += '{';
             ShowInto(node.children, out);
             out += '}';
         } else if (!node.text.empty()) {
             Quote(node.text, out);
         }
-        if (node.kind != InlineNode::Kind::kG && !node.children.empty()) out += "{children!}";
+        if (node.kind != InlineNode::Kind::kPairedStart && !node.children.empty()) out += "{children!}";
     }
 }
 

@@ -87,9 +87,9 @@ void AppendEscaped(std::u16string_view text, std::string& out) {
 // Ids of the elements of `content`, at any depth.
 void Ids(const InlineContent& content, std::vector<std::u16string>& starts, std::vector<std::u16string>& empties) {
     for (const InlineNode& node : content) {
-        if (node.kind == Kind::kG || node.kind == Kind::kBx) starts.push_back(node.id);
-        if (node.kind == Kind::kX) empties.push_back(node.id);
-        if (node.kind == Kind::kG) Ids(node.children, starts, empties);
+        if (node.kind == Kind::kPairedStart || node.kind == Kind::kUnpairedStart) starts.push_back(node.id);
+        if (node.kind == Kind::kEmpty) empties.push_back(node.id);
+        if (node.kind == Kind::kPairedStart) Ids(node.children, starts, empties);
     }
 }
 
@@ -119,17 +119,17 @@ InlineContent RandomContent(std::mt19937& random, const std::vector<std::u16stri
         }
         const bool known = Below(random, 4) != 0;
         if (what == 4 && depth < 3) {
-            node.kind = Kind::kG;
+            node.kind = Kind::kPairedStart;
             node.id = known && !starts.empty() ? starts[Below(random, starts.size())] : u"b";
             node.children = RandomContent(random, starts, empties, depth + 1);
         } else if (what == 5) {
-            node.kind = Kind::kX;
+            node.kind = Kind::kEmpty;
             node.id = known && !empties.empty() ? empties[Below(random, empties.size())] : u"br";
         } else if (what == 6) {
-            node.kind = Kind::kBx;
+            node.kind = Kind::kUnpairedStart;
             node.id = known && !starts.empty() ? starts[Below(random, starts.size())] : u"i";
         } else {
-            node.kind = Kind::kEx;
+            node.kind = Kind::kUnpairedEnd;
             node.id = Below(random, 8) == 0 ? u"odd" : u"/i";  // an id QVR cannot write as an end tag, now and then
         }
         content.push_back(std::move(node));
@@ -180,10 +180,10 @@ std::string XliffMarkup(const InlineContent& content) {
         AppendEscaped(node.id, id);
         switch (node.kind) {
             case Kind::kText: AppendEscaped(node.text, out); break;
-            case Kind::kG: out += "<g id=\"" + id + "\">" + XliffMarkup(node.children) + "</g>"; break;
-            case Kind::kX: out += "<x id=\"" + id + "\"/>"; break;
-            case Kind::kBx: out += "<bx id=\"" + id + "\"/>"; break;
-            case Kind::kEx: out += "<ex id=\"" + id + "\"/>"; break;
+            case Kind::kPairedStart: out += "<g id=\"" + id + "\">" + XliffMarkup(node.children) + "</g>"; break;
+            case Kind::kEmpty: out += "<x id=\"" + id + "\"/>"; break;
+            case Kind::kUnpairedStart: out += "<bx id=\"" + id + "\"/>"; break;
+            case Kind::kUnpairedEnd: out += "<ex id=\"" + id + "\"/>"; break;
             default: break;
         }
     }

@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
     Merge, UnwritableDecisions,
     testing::Values(
         DecisionCase{"LoneSurrogateInNativeCode",
-                     {InlineNode{InlineNode::Kind::kPh, u"1", std::u16string{u'x', char16_t(0xD800)}, {}}},
+                     {InlineNode{InlineNode::Kind::kNativeCode, u"1", std::u16string{u'x', char16_t(0xD800)}, {}, NativeRole::kPlaceholder}},
                      std::nullopt, "cannot be written in QVR: its target holds a character a QVR line cannot hold"},
         DecisionCase{"LoneSurrogateInTheState",
                      {InlineNode{InlineNode::Kind::kText, {}, u"Eins", {}}},

@@ -14,6 +14,7 @@
 #include "merge/InlineCompare.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeTestSupport.h"
+#include "merge/PairedTags.h"
 #include "merge/RoundTrip.h"
 #include "xliff/XliffReader.h"
 #include "qvr/QvrDocumentReader.h"

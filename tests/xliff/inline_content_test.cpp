@@ -7,6 +7,7 @@
 
 #include "conversion/modMorbanek.h"
 #include "merge/ConvertedContent.h"
+#include "merge/PairedTags.h"
 #include "xliff/InlineContent.h"
 #include "merge/MergeTestSupport.h"
 #include "support/TestSupport.h"
@@ -233,7 +234,7 @@ TEST(ParseInlineContent, NestsGUpToItsLimit) {
     ASSERT_TRUE(parsed.result.Ok()) << Show(parsed.result);
     const InlineContent* level = &parsed.content;
     std::size_t depth = 0;
-    while (level->size() == 1 && level->front().kind == InlineNode::Kind::kG) {
+    while (level->size() == 1 && level->front().kind == InlineNode::Kind::kPairedStart) {
         level = &level->front().children;
         ++depth;
     }

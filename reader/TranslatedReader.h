@@ -1,0 +1,90 @@
+// The translated reader interface: the only way the merge reads a file that
+// comes back from a translator. One pass, in document order, each file of
+// it and each complete unit handed to a handler in the shared inline model
+// (InlineModel.h), in memory that does not grow with the file. Which reader
+// a file gets is decided by formats/ from its root element.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "reader/InlineModel.h"
+
+namespace morbanek {
+
+// What the translated file says of one of the documents it holds (an XLIFF
+// <file>), each empty when it is missing.
+struct TranslatedFileInfo {
+    std::u16string original;
+    std::u16string sourceLanguage;
+    std::u16string targetLanguage;
+    std::u16string datatype;
+    std::uint64_t line = 0;  // of its start tag
+};
+
+// One unit of translation (an XLIFF <trans-unit>, at any depth of groups).
+struct TranslatedUnit {
+    std::u16string id;   // the unit's id as the parser gives it back
+    bool hasId = false;  // false: the unit has no id (and id is empty)
+    std::uint64_t line = 0;  // of its start tag, for messages
+    // The unit's own source and target; those of alternatives (<alt-trans>,
+    // <seg-source> and the like) are not taken. nullopt: the unit has none;
+    // an empty content: an empty element.
+    std::optional<InlineContent> source;
+    std::optional<InlineContent> target;
+    // xml:space="preserve" in effect at the source and the target: set on
+    // them or on any ancestor, the nearest xml:space deciding ("default"
+    // resets, other values count as absent). False when the element is
+    // missing.
+    bool sourcePreserve = false;
+    bool targetPreserve = false;
+    std::optional<std::u16string> state;  // the target's state
+    // How the file lays out the source and the target; kNoBoundaries when
+    // the element is missing.
+    ContentLayout sourceLayout = ContentLayout::kNoBoundaries;
+    ContentLayout targetLayout = ContentLayout::kNoBoundaries;
+    // The source or the target holds more inline elements than the reader
+    // keeps (kMaxInlineElements): its content stops short.
+    bool tooManyElements = false;
+};
+
+// What a reader's user (the merge) implements to receive a file as it is read.
+class TranslatedHandler {
+public:
+    virtual ~TranslatedHandler() = default;
+    // Called at the start of each document the file holds, before its
+    // units; false stops reading with kStopped.
+    virtual bool OnFile(const TranslatedFileInfo& file) = 0;
+    // Called for each complete unit, in document order; false stops reading
+    // with kStopped.
+    virtual bool OnUnit(TranslatedUnit&& unit) = 0;
+    // The cancel: called before each piece the reader parses, at most a few
+    // hundred KiB apart, also inside a token of many MiB (a comment, a long
+    // text) where no other call comes; false stops reading with kStopped.
+    virtual bool KeepReading() { return true; }
+};
+
+class TranslatedReader {
+public:
+    virtual ~TranslatedReader() = default;
+
+    // Reads the regular file at `systemPath` (the bytes handed to open(2))
+    // and calls `handler` as it goes; returns the first problem (see
+    // TranslatedResult::Code), after which the handler is not called again.
+    // Units before a problem have been handed out. Exceptions of the handler
+    // and std::bad_alloc propagate. One call at a time.
+    virtual TranslatedResult Read(const std::string& systemPath, TranslatedHandler& handler) = 0;
+
+    // Opens the file at `systemPath` as Read does, without reading it, and
+    // closes it again: Ok, or kCannotRead for a file that is missing, cannot
+    // be opened or is not a regular file. Never waits for a FIFO's writer.
+    virtual TranslatedResult Look(const std::string& systemPath) = 0;
+};
+
+// Makes the reader for one merge; never returns nullptr.
+using TranslatedReaderFactory = std::function<std::unique_ptr<TranslatedReader>()>;
+
+}  // namespace morbanek
