@@ -193,6 +193,21 @@ public:
 
 using morbanek::test::CompareText;
 
+// What a translator's tool gives back: first.qvr of `dir` converted in
+// `window`, its XLIFF with `from` replaced by `to`, saved as `name` in
+// `dir` (first.xlf itself, or first.xlf removed). False when the conversion
+// said anything or its XLIFF does not hold `from`.
+bool ConvertAndTranslate(Window& window, const QTemporaryDir& dir, const QByteArray& from, const QByteArray& to,
+                         const QString& name = QStringLiteral("first.xlf")) {
+    window.Convert(CopyFixture(dir, QStringLiteral("first.qvr")));
+    const QString converted = dir.filePath(QStringLiteral("first.xlf"));
+    QByteArray xliff = ReadBytes(converted);
+    if (!window.messages.isEmpty() || !xliff.contains(from)) return false;
+    xliff.replace(from, to);
+    if (dir.filePath(name) != converted && !QFile::remove(converted)) return false;
+    return WriteBytes(dir.filePath(name), xliff);
+}
+
 }  // namespace
 
 class WindowTest : public QObject {
@@ -307,15 +322,10 @@ private slots:
     // it, and one message gives the counts.
     void convertMergesAnXliffFileBack() {
         QTemporaryDir dir;
-        const QString document = CopyFixture(dir, QStringLiteral("first.qvr"));
+        const QString document = dir.filePath(QStringLiteral("first.qvr"));
         Window window;
         QVERIFY(window.Show());
-        window.Convert(document);
-        QCOMPARE(window.messages.size(), 0);
-        QByteArray xliff = ReadBytes(dir.filePath(QStringLiteral("first.xlf")));
-        QVERIFY(xliff.contains("<target></target>"));
-        xliff.replace("<target></target>", "<target>Noch nicht &lt;fertig&gt;</target>");
-        QVERIFY(WriteBytes(dir.filePath(QStringLiteral("first.xlf")), xliff));
+        QVERIFY(ConvertAndTranslate(window, dir, "<target></target>", "<target>Noch nicht &lt;fertig&gt;</target>"));
 
         window.Convert(dir.filePath(QStringLiteral("first.xlf")));
         const QString merged = dir.filePath(QStringLiteral("first.translated.qvr"));
@@ -340,16 +350,10 @@ private slots:
     void xliffUnderAnyNameMerges() {
         QFETCH(QString, name);
         QTemporaryDir dir;
-        const QString document = CopyFixture(dir, QStringLiteral("first.qvr"));
+        const QString document = dir.filePath(QStringLiteral("first.qvr"));
         Window window;
         QVERIFY(window.Show());
-        window.Convert(document);
-        QCOMPARE(window.messages.size(), 0);
-        QByteArray xliff = ReadBytes(dir.filePath(QStringLiteral("first.xlf")));
-        QVERIFY(xliff.contains("<target></target>"));
-        xliff.replace("<target></target>", "<target>Noch nicht fertig</target>");
-        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("first.xlf"))));
-        QVERIFY(WriteBytes(dir.filePath(name), xliff));
+        QVERIFY(ConvertAndTranslate(window, dir, "<target></target>", "<target>Noch nicht fertig</target>", name));
 
         window.Convert(dir.filePath(name));
         const QString merged = dir.filePath(QStringLiteral("first.translated.qvr"));
@@ -365,15 +369,10 @@ private slots:
     // number never reads as a count ("2 were left out: 1 source text differs").
     void mergeNamesTheSegmentsLeftOut() {
         QTemporaryDir dir;
-        const QString document = CopyFixture(dir, QStringLiteral("first.qvr"));
         Window window;
         QVERIFY(window.Show());
-        window.Convert(document);
-        QCOMPARE(window.messages.size(), 0);
-        QByteArray xliff = ReadBytes(dir.filePath(QStringLiteral("first.xlf")));
-        QVERIFY(xliff.contains("<source>Press <g id=\"b\">OK</g> now.</source>"));
-        xliff.replace("<source>Press <g id=\"b\">OK</g> now.</source>", "<source>Press <g id=\"b\">OK</g> later.</source>");
-        QVERIFY(WriteBytes(dir.filePath(QStringLiteral("first.xlf")), xliff));
+        QVERIFY(ConvertAndTranslate(window, dir, "<source>Press <g id=\"b\">OK</g> now.</source>",
+                                    "<source>Press <g id=\"b\">OK</g> later.</source>"));
 
         window.Convert(dir.filePath(QStringLiteral("first.xlf")));
         QCOMPARE(window.messages.size(), 1);
