@@ -15,9 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <filesystem>
 #include <functional>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -32,7 +30,6 @@
 namespace morbanek::test {
 namespace {
 
-namespace fs = std::filesystem;
 using Delivery = OrderedBatchPool::Delivery;
 
 // Counts the threads that ran work and have not ended: a thread's own
@@ -270,24 +267,6 @@ TEST(OrderedBatches, StopDropsWhatNoWorkerTookAndJoins) {
 // --- Threads that cannot start --------------------------------------------------
 // RLIMIT_NPROC counts the tasks of a user and does not hold root, so the
 // child becomes "nobody" first.
-
-long TasksOf(uid_t uid) {
-    long tasks = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream status(entry.path() / "status");
-        std::string key;
-        long real = -1, threads = 0;
-        while (status >> key) {
-            if (key == "Uid:") status >> real;
-            if (key == "Threads:") status >> threads;
-            status.ignore(4096, '\n');
-        }
-        if (real == static_cast<long>(uid)) tasks += threads;
-    }
-    return tasks;
-}
 
 struct StartCase {
     std::string name;

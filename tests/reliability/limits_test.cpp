@@ -72,25 +72,6 @@ std::map<std::string, std::string> Outputs(const TempDir& dir) {
     return outputs;
 }
 
-// Threads (tasks) that belong to the user `uid` now, in every process.
-long TasksOf(uid_t uid) {
-    long tasks = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream status(entry.path() / "status");
-        std::string key;
-        long real = -1, threads = 0;
-        while (status >> key) {
-            if (key == "Uid:") status >> real;
-            if (key == "Threads:") status >> threads;
-            status.ignore(4096, '\n');
-        }
-        if (real == static_cast<long>(uid)) tasks += threads;
-    }
-    return tasks;
-}
-
 // --- No thread to spare ---------------------------------------------------------
 // RLIMIT_NPROC counts the tasks of a user; root is not held to it, so the
 // child becomes "nobody" first.

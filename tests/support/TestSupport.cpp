@@ -211,4 +211,22 @@ std::string RecordingView::Text() const {
     return text;
 }
 
+long TasksOf(uid_t uid) {
+    long tasks = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream status(entry.path() / "status");
+        std::string key;
+        long real = -1, threads = 0;
+        while (status >> key) {
+            if (key == "Uid:") status >> real;
+            if (key == "Threads:") status >> threads;
+            status.ignore(4096, '\n');
+        }
+        if (real == static_cast<long>(uid)) tasks += threads;
+    }
+    return tasks;
+}
+
 }  // namespace morbanek::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -112,5 +113,9 @@ private:
     }
     std::thread::id owner_ = std::this_thread::get_id();
 };
+
+// Threads (tasks) that belong to the user `uid` now, in every process, as
+// RLIMIT_NPROC counts them.
+[[nodiscard]] long TasksOf(uid_t uid);
 
 }  // namespace morbanek::test
