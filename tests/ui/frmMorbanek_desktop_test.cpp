@@ -31,6 +31,7 @@
 #include <memory>
 
 #include "WaitForRun.h"
+#include "TestWindow.h"
 #include "WindowFiles.h"
 #include "ui/frmMorbanek.h"
 
@@ -41,44 +42,7 @@ QString Fixture(const QString& name) { return QStringLiteral(MORBANEK_UI_TEST_DA
 using morbanek::test::ReadBytes;
 using morbanek::test::WriteBytes;
 
-struct Message {
-    QMessageBox::Icon icon;
-    QString text;
-};
-
-// The window, shown and active, with its controls and its messages.
-class Window {
-public:
-    Window() {
-        form.SetMessageHandler([this](QMessageBox::Icon icon, const QString& text) { messages.push_back({icon, text}); });
-        txtQVR = form.findChild<QLineEdit*>(QStringLiteral("txtQVR"));
-        cmdBrowse = form.findChild<QPushButton*>(QStringLiteral("cmdBrowse"));
-        txtXLIFF = form.findChild<QPlainTextEdit*>(QStringLiteral("txtXLIFF"));
-        cmdConvert = form.findChild<QPushButton*>(QStringLiteral("cmdConvert"));
-        dlgOpen = form.findChild<QFileDialog*>(QStringLiteral("dlgOpen"));
-    }
-
-    bool ShowActive() {
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form)) return false;
-        QApplication::setActiveWindow(&form);
-        return QTest::qWaitForWindowActive(&form);
-    }
-
-    void Convert(const QString& document) {
-        txtQVR->setText(document);
-        QTest::mouseClick(cmdConvert, Qt::LeftButton);
-        QVERIFY2(morbanek::test::WaitForIdle(form), "the run did not end");
-    }
-
-    morbanek::frmMorbanek form;
-    QList<Message> messages;
-    QLineEdit* txtQVR = nullptr;
-    QPushButton* cmdBrowse = nullptr;
-    QPlainTextEdit* txtXLIFF = nullptr;
-    QPushButton* cmdConvert = nullptr;
-    QFileDialog* dlgOpen = nullptr;
-};
+using morbanek::test::Window;
 
 // Opens the view's context menu as a right click does and runs `act` on it
 // once it is up; the menu is closed afterwards if `act` left it open.

@@ -28,6 +28,7 @@
 
 #include "CompareText.h"
 #include "WaitForRun.h"
+#include "TestWindow.h"
 #include "WindowFiles.h"
 #include "support/TestSupport.h"
 #include "ui/frmMorbanek.h"
@@ -36,11 +37,6 @@ using morbanek::frmMorbanek;
 using morbanek::kTwipsPerPixel;
 
 namespace {
-
-struct Message {
-    QMessageBox::Icon icon;
-    QString text;
-};
 
 QString Fixture(const QString& name) { return QStringLiteral(MORBANEK_UI_TEST_DATA "/") + name; }
 
@@ -55,41 +51,7 @@ QString CopyFixture(const QTemporaryDir& dir, const QString& name) {
     return target;
 }
 
-// The window with every control found by its object name and its messages
-// recorded instead of shown.
-class Window {
-public:
-    explicit Window(morbanek::ReaderFactory makeReader = {}) : form(std::move(makeReader)) {
-        form.SetMessageHandler([this](QMessageBox::Icon icon, const QString& text) {
-            messages.push_back({icon, text});
-        });
-        txtQVR = form.findChild<QLineEdit*>(QStringLiteral("txtQVR"));
-        cmdBrowse = form.findChild<QPushButton*>(QStringLiteral("cmdBrowse"));
-        txtXLIFF = form.findChild<QPlainTextEdit*>(QStringLiteral("txtXLIFF"));
-        cmdConvert = form.findChild<QPushButton*>(QStringLiteral("cmdConvert"));
-        dlgOpen = form.findChild<QFileDialog*>(QStringLiteral("dlgOpen"));
-    }
-
-    bool Show() {
-        form.show();
-        return QTest::qWaitForWindowExposed(&form);
-    }
-
-    // Presses Convert on `document` and waits for the run to end.
-    void Convert(const QString& document) {
-        txtQVR->setText(document);
-        QTest::mouseClick(cmdConvert, Qt::LeftButton);
-        QVERIFY2(morbanek::test::WaitForIdle(form), "the run did not end");
-    }
-
-    frmMorbanek form;
-    QList<Message> messages;
-    QLineEdit* txtQVR = nullptr;
-    QPushButton* cmdBrowse = nullptr;
-    QPlainTextEdit* txtXLIFF = nullptr;
-    QPushButton* cmdConvert = nullptr;
-    QFileDialog* dlgOpen = nullptr;
-};
+using morbanek::test::Window;
 
 // Runs `act` on `dialog` once it is up as the modal window, from a timer,
 // since the click that opens it returns only when it closes. Gives up and

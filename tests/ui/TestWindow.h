@@ -1,0 +1,67 @@
+// The main window as the window's tests drive it: every control found by
+// its object name, and its messages recorded instead of shown.
+#pragma once
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QList>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QString>
+#include <QTest>
+#include <utility>
+
+#include "WaitForRun.h"
+#include "ui/frmMorbanek.h"
+
+namespace morbanek::test {
+
+struct Message {
+    QMessageBox::Icon icon;
+    QString text;
+};
+
+class Window {
+public:
+    explicit Window(ReaderFactory makeReader = {}) : form(std::move(makeReader)) {
+        form.SetMessageHandler([this](QMessageBox::Icon icon, const QString& text) {
+            messages.push_back({icon, text});
+        });
+        txtQVR = form.findChild<QLineEdit*>(QStringLiteral("txtQVR"));
+        cmdBrowse = form.findChild<QPushButton*>(QStringLiteral("cmdBrowse"));
+        txtXLIFF = form.findChild<QPlainTextEdit*>(QStringLiteral("txtXLIFF"));
+        cmdConvert = form.findChild<QPushButton*>(QStringLiteral("cmdConvert"));
+        dlgOpen = form.findChild<QFileDialog*>(QStringLiteral("dlgOpen"));
+    }
+
+    bool Show() {
+        form.show();
+        return QTest::qWaitForWindowExposed(&form);
+    }
+
+    // Shown and the active window, as keys and shortcuts need it.
+    bool ShowActive() {
+        if (!Show()) return false;
+        QApplication::setActiveWindow(&form);
+        return QTest::qWaitForWindowActive(&form);
+    }
+
+    // Presses Convert on `document` and waits for the run to end.
+    void Convert(const QString& document) {
+        txtQVR->setText(document);
+        QTest::mouseClick(cmdConvert, Qt::LeftButton);
+        QVERIFY2(WaitForIdle(form), "the run did not end");
+    }
+
+    frmMorbanek form;
+    QList<Message> messages;
+    QLineEdit* txtQVR = nullptr;
+    QPushButton* cmdBrowse = nullptr;
+    QPlainTextEdit* txtXLIFF = nullptr;
+    QPushButton* cmdConvert = nullptr;
+    QFileDialog* dlgOpen = nullptr;
+};
+
+}  // namespace morbanek::test
