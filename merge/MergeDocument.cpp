@@ -94,6 +94,10 @@ MergeResult Refused(MergeResult result, Outcome outcome, std::u16string message)
     return result;
 }
 
+MergeResult Cancelled(MergeResult result) {
+    return Refused(std::move(result), Outcome::kCancelled, u"the merge was cancelled");
+}
+
 // The document the XLIFF's `original` names, relative to the XLIFF's folder,
 // as the path that really leads to it (no "..", no links): it is what the
 // merge reads and reports. Refuses in `result` when there is none.
@@ -102,7 +106,7 @@ bool FindNamedDocument(const MergeRequest& request, TranslatedReader& translated
     FirstFile first(options.cancel);
     const TranslatedResult peek = translated.Read(SystemPath(request.xliff), first);
     if (first.cancelled) {
-        result = Refused(std::move(result), Outcome::kCancelled, u"the merge was cancelled");
+        result = Cancelled(std::move(result));
         return false;
     }
     if (!first.found && !peek.Ok() && peek.code != TranslatedResult::Code::kStopped) {
@@ -140,7 +144,7 @@ MergeResult MergeDocument(const MergeRequest& request, const EditorFactory& make
     if (const TranslatedResult look = translated->Look(xliffName); !look.Ok()) {
         return Refused(std::move(result), Outcome::kXliffRefused, look.message);
     }
-    const auto cancelled = [&] { return Refused(std::move(result), Outcome::kCancelled, u"the merge was cancelled"); };
+    const auto cancelled = [&] { return Cancelled(std::move(result)); };
 
     // The document: named, beside the XLIFF, or where the XLIFF says.
     result.documentPath = request.document;
