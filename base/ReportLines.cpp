@@ -65,6 +65,13 @@ std::u16string RepeatedOptionText(std::u16string_view option) {
 
 std::u16string OptionNeedsPathText(std::u16string_view option) { return Escaped(option) + u" needs a path"; }
 
+std::u16string OutputNameText(std::u16string_view option, std::u16string_view given, bool givenAny,
+                              std::u16string_view names) {
+    std::u16string text = Escaped(option) + u" needs one of " + std::u16string(names);
+    if (givenAny) text += u", not " + QuotedText(given);
+    return text;
+}
+
 std::u16string FolderPathText(std::u16string_view option, std::u16string_view path) {
     return Escaped(option) + u" " + QuotedPath(path) + u" names a folder; it takes the path of a file";
 }

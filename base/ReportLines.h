@@ -83,6 +83,10 @@ enum class Task { kConvert, kMerge };
 [[nodiscard]] std::u16string RepeatedOptionText(std::u16string_view option);
 [[nodiscard]] std::u16string OptionNeedsPathText(std::u16string_view option);
 [[nodiscard]] std::u16string FolderPathText(std::u16string_view option, std::u16string_view path);
+// `--xliff` without one of the outputs `names` lists (`--xliff needs one of
+// 1.1, 1.2, not "3"`, or without the quote when it got nothing).
+[[nodiscard]] std::u16string OutputNameText(std::u16string_view option, std::u16string_view given, bool givenAny,
+                                            std::u16string_view names);
 
 // The command's last line when its report could not go to standard output,
 // as in `qvr2xliff: cannot write the report to standard output: Broken pipe`,

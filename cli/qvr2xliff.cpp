@@ -32,10 +32,11 @@ using namespace morbanek;
 constexpr std::u16string_view kProgram = u"qvr2xliff";
 
 constexpr const char* kUsage =
-    "usage: qvr2xliff [-j N] FILE...\n"
-    "Converts each QVR document FILE into an XLIFF 1.1 file next to it, named\n"
+    "usage: qvr2xliff [--xliff VERSION] [-j N] FILE...\n"
+    "Converts each QVR document FILE into an XLIFF file next to it, named\n"
     "like FILE with its last three characters replaced by \"xlf\".\n"
     "\n"
+    "  --xliff VERSION  the XLIFF to write (default: 1.1)\n"
     "  -j N       convert N documents at once (default: one per core this\n"
     "             process may use; one that waits for the disk to take its\n"
     "             file lets the next start); the report keeps the order of\n"
@@ -50,7 +51,7 @@ constexpr const char* kUsage =
 
 constexpr unsigned kMostJobs = 1024;
 
-CommandReport ConvertOne(const std::string& argument, const ConvertOptions& options) {
+CommandReport ConvertOne(const std::string& argument, const DocumentWriter& writer, const ConvertOptions& options) {
     CommandReport report;
     if (argument.empty()) {
         report.errors.push_back(ToUtf8(EmptyArgumentLine(kProgram)));
@@ -62,7 +63,7 @@ CommandReport ConvertOne(const std::string& argument, const ConvertOptions& opti
     try {
         path = PathFromSystem(std::filesystem::absolute(argument).native());
         NullOutputView view;
-        const ConvertResult result = ConvertDocument(path, ReaderFor(path), view, options);
+        const ConvertResult result = ConvertDocument(path, ReaderFor(path), writer, view, options);
         for (const std::u16string& line : ConvertErrorLines(kProgram, shown, result)) {
             report.errors.push_back(ToUtf8(line));
         }
@@ -91,9 +92,9 @@ int UsageError(const std::u16string& what) {
 }
 
 // Converts the documents one after another, on this thread.
-int ConvertInTurn(const std::vector<std::string>& files, const ConvertOptions& options) {
+int ConvertInTurn(const std::vector<std::string>& files, const DocumentWriter& writer, const ConvertOptions& options) {
     CommandOutput output(kProgram);
-    for (const std::string& file : files) output.Put(ConvertOne(file, options));
+    for (const std::string& file : files) output.Put(ConvertOne(file, writer, options));
     return output.Finish();
 }
 
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
     OpenClosedStandardDescriptors();
     std::vector<std::string> files;
     unsigned jobs = UsableCores();
+    std::u16string outputName = std::u16string(OutputChoices().front().name);
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -123,6 +125,15 @@ int main(int argc, char** argv) {
             const std::string_view count = glued ? arg.substr(2) : (given ? argv[++i] : "");
             jobs = JobCount(count);
             if (jobs == 0) return UsageError(JobCountText(PathFromSystem(count), given, kMostJobs));
+        } else if (arg == "--xliff" || arg.starts_with("--xliff=")) {
+            // The name follows, or is glued on after "=".
+            const bool glued = arg.size() > 7;
+            const bool given = glued || i + 1 < argc;
+            const std::string_view name = glued ? arg.substr(8) : (given ? argv[++i] : "");
+            outputName = PathFromSystem(name);
+            if (OutputNamed(outputName) == nullptr) {
+                return UsageError(OutputNameText(u"--xliff", outputName, given, OutputNames()));
+            }
         } else {
             return UsageError(UnknownOptionText(PathFromSystem(arg)));
         }
@@ -132,9 +143,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    const std::unique_ptr<DocumentWriter> writer = WriterFor(outputName);
     StartCommand();
     jobs = std::min<unsigned>(jobs, static_cast<unsigned>(files.size()));
-    if (jobs == 1) return ConvertInTurn(files, ConvertOptions{});
+    if (jobs == 1) return ConvertInTurn(files, *writer, ConvertOptions{});
     // Documents at once share the cores: each conversion's own workers get
     // what the others leave, which for many documents is none.
     ConvertOptions options;
@@ -164,7 +176,7 @@ int main(int argc, char** argv) {
             };
             ConvertOptions own = options;
             own.beforeDiskWait = release;
-            CommandReport report = ConvertOne(files[mine], own);  // reports its own failures
+            CommandReport report = ConvertOne(files[mine], *writer, own);  // reports its own failures
             release();
             {
                 const std::lock_guard<std::mutex> lock(mutex);
@@ -181,7 +193,7 @@ int main(int argc, char** argv) {
     }
     // Without a thread of its own (the system gives none now) the batch
     // still converts, one document after another.
-    if (workers.Started() == 0) return ConvertInTurn(files, options);
+    if (workers.Started() == 0) return ConvertInTurn(files, *writer, options);
     CommandOutput output(kProgram);
     for (std::size_t next = 0; next < files.size(); ++next) {
         std::unique_lock<std::mutex> lock(mutex);

@@ -101,9 +101,9 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
                 if (got != kSuccess) {
                     result.leftOut.push_back(LeftOutSegment{index, reader->Message()});
                 } else if (utf8) {
-                    units.Add(index, segment.SourceText, segment.TargetText);
+                    units.Add(index, UnitTexts<char>{segment.SourceText, segment.TargetText, segment.Status, segment.Note});
                 } else {
-                    units.Add(index, record.SourceText, record.TargetText);
+                    units.Add(index, UnitTexts<char16_t>{record.SourceText, record.TargetText, record.Status, record.Note});
                 }
             } catch (const UnitCancelled&) {
                 if (cancelled()) return result;  // a huge segment stopped between its pieces

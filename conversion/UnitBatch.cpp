@@ -7,11 +7,11 @@ void ConvertBatch(UnitBatch& batch, const DocumentWriter& writer, bool showLines
         batch.bytes.reserve(batch.input + 200 * batch.size());
         UnitLines lines{batch.bytes, showLines ? &batch.viewText : nullptr, batch.viewEnds};
         for (const Utf8Item& item : batch.utf8) {
-            writer.AppendUnit(item.index, item.source, item.target, lines);
+            writer.AppendUnit(item.index, item.texts, lines);
             ++batch.units;
         }
         for (const Utf16Item& item : batch.utf16) {
-            writer.AppendUnit(item.index, std::u16string_view(item.source), std::u16string_view(item.target), lines);
+            writer.AppendUnit(item.index, item.Texts(), lines);
             ++batch.units;
         }
     } catch (...) {

@@ -16,14 +16,16 @@ namespace morbanek {
 // A segment of a reader that gives UTF-16: its texts copied.
 struct Utf16Item {
     std::int32_t index;
-    std::u16string source, target;
+    std::u16string source, target, status, note;
+
+    [[nodiscard]] UnitTexts<char16_t> Texts() const { return {source, target, status, note}; }
 };
 
 // A segment of a reader that holds the document as UTF-8: views of its
 // bytes, valid until the batch is written.
 struct Utf8Item {
     std::int32_t index;
-    std::string_view source, target;
+    UnitTexts<char> texts;
 };
 
 // Segments in the order they were added (UTF-8 ones, or UTF-16 ones: a

@@ -39,27 +39,29 @@ void UnitBatches::NewBatch() {
     current_->utf8.reserve(batchSegments_);
 }
 
-void UnitBatches::Add(std::int32_t index, std::string_view source, std::string_view target) {
-    if (source.size() + target.size() >= kHugeSegment) return AddAlone(index, source, target);
-    current_->utf8.push_back({index, source, target});
-    current_->input += source.size() + target.size();
+void UnitBatches::Add(std::int32_t index, const UnitTexts<char>& texts) {
+    const std::size_t input = texts.source.size() + texts.target.size() + texts.status.size() + texts.note.size();
+    if (input >= kHugeSegment) return AddAlone(index, texts);
+    current_->utf8.push_back({index, texts});
+    current_->input += input;
     if (current_->size() >= batchSegments_ || current_->input >= kBatchInput) Submit();
 }
 
-void UnitBatches::Add(std::int32_t index, std::u16string_view source, std::u16string_view target) {
-    if (source.size() + target.size() >= kHugeSegment) return AddAlone(index, source, target);
-    current_->utf16.push_back({index, std::u16string(source), std::u16string(target)});
-    current_->input += source.size() + target.size();
+void UnitBatches::Add(std::int32_t index, const UnitTexts<char16_t>& texts) {
+    const std::size_t input = texts.source.size() + texts.target.size() + texts.status.size() + texts.note.size();
+    if (input >= kHugeSegment) return AddAlone(index, texts);
+    current_->utf16.push_back({index, std::u16string(texts.source), std::u16string(texts.target),
+                               std::u16string(texts.status), std::u16string(texts.note)});
+    current_->input += input;
     if (current_->size() >= batchSegments_ || current_->input >= kBatchInput) Submit();
 }
 
 template <class CharT>
-void UnitBatches::AddAlone(std::int32_t index, std::basic_string_view<CharT> source,
-                           std::basic_string_view<CharT> target) {
+void UnitBatches::AddAlone(std::int32_t index, const UnitTexts<CharT>& texts) {
     // What came before is written first; the workers wait meanwhile.
     Submit();
     batches_.Drain();
-    writer_.WriteUnitInPieces(index, source, target, file_, view_, showLines_, cancel_);
+    writer_.WriteUnitInPieces(index, texts, file_, view_, showLines_, cancel_);
     ++unitsWritten_;
 }
 

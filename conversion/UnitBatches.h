@@ -39,9 +39,9 @@ public:
 
     // Adds the segment `index`, its texts valid UTF-8 that must stay where
     // they are until the segment is written.
-    void Add(std::int32_t index, std::string_view source, std::string_view target);
+    void Add(std::int32_t index, const UnitTexts<char>& texts);
     // Adds the segment `index`, its texts UTF-16, copied.
-    void Add(std::int32_t index, std::u16string_view source, std::u16string_view target);
+    void Add(std::int32_t index, const UnitTexts<char16_t>& texts);
     // Either Add, for a segment of a megabyte of text or more, writes it
     // before it returns, after everything added before, in pieces on the
     // calling thread (DocumentWriter::WriteUnitInPieces), and throws as
@@ -59,7 +59,7 @@ public:
 
 private:
     template <class CharT>
-    void AddAlone(std::int32_t index, std::basic_string_view<CharT> source, std::basic_string_view<CharT> target);
+    void AddAlone(std::int32_t index, const UnitTexts<CharT>& texts);
     // The batch to fill next: a written one again, or a new one.
     void NewBatch();
     void Submit();

@@ -14,6 +14,7 @@
 #include "qvr/QvrDocumentEditor.h"
 #include "qvr/QvrDocumentReader.h"
 #include "text/Unicode.h"
+#include "xliff/Xliff11Writer.h"
 #include "xliff/Xliff1Reader.h"
 
 namespace morbanek {
@@ -53,8 +54,40 @@ const TranslatedFormat* TranslatedFormatOf(const XmlRoot& root) {
     return nullptr;
 }
 
+template <class Writer>
+std::unique_ptr<DocumentWriter> Make(const WriterOptions&) {
+    return std::make_unique<Writer>();
+}
+
+// The outputs, the default first; a new output is a new line.
+constexpr OutputChoice kOutputs[] = {
+    {u"1.1", u"XLIFF 1.1", &Make<Xliff11Writer>},
+};
 
 }  // namespace
+
+std::span<const OutputChoice> OutputChoices() { return kOutputs; }
+
+std::u16string OutputNames() {
+    std::u16string names;
+    for (const OutputChoice& output : kOutputs) {
+        if (!names.empty()) names += u", ";
+        names += output.name;
+    }
+    return names;
+}
+
+const OutputChoice* OutputNamed(std::u16string_view name) {
+    for (const OutputChoice& output : kOutputs) {
+        if (output.name == name) return &output;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<DocumentWriter> WriterFor(std::u16string_view name, const WriterOptions& options) {
+    const OutputChoice* output = OutputNamed(name);
+    return (output != nullptr ? *output : kOutputs[0]).makeWriter(options);
+}
 
 InputKind KindOfInput(std::u16string_view path) {
     return EndsWithInAnyCase(path, u"xlf") ? InputKind::kTranslated : InputKind::kDocument;

@@ -5,9 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include <memory>
+#include <span>
+
 #include "merge/MergeDocument.h"
 #include "reader/DocumentEditor.h"
 #include "reader/DocumentReader.h"
+#include "reader/DocumentWriter.h"
 #include "reader/TranslatedReader.h"
 
 namespace morbanek {
@@ -68,6 +72,36 @@ InputLook LookAtInput(std::u16string_view path, std::u16string_view name, const 
 // refused. Reads the file's start now, never waiting for a FIFO's writer;
 // throws std::bad_alloc only.
 [[nodiscard]] TranslatedReaderFactory TranslatedReaderFor(std::u16string_view path);
+
+// How the user asked an output to be written; an output that has no use
+// for an option ignores it.
+struct WriterOptions {
+    // An empty target holds a copy of its source, marked as not translated,
+    // for tools that show only units with a target (OmegaT 3.x).
+    bool copySource = false;
+};
+
+// One output the conversion can write, as the window and the commands offer
+// it.
+struct OutputChoice {
+    std::u16string_view name;   // what `--xliff NAME` takes, e.g. "1.1"
+    std::u16string_view label;  // what the window shows, e.g. "XLIFF 1.1"
+    std::unique_ptr<DocumentWriter> (*makeWriter)(const WriterOptions& options);
+};
+
+// Every output, the default first (the XLIFF 1.1 file), in the order the
+// window lists them. A new output is a new line of the table in Formats.cpp.
+[[nodiscard]] std::span<const OutputChoice> OutputChoices();
+
+// The names of OutputChoices, "1.1, 1.2" and so on, for a usage message.
+[[nodiscard]] std::u16string OutputNames();
+
+// The output named `name` (OutputChoice::name, exactly), or nullptr.
+[[nodiscard]] const OutputChoice* OutputNamed(std::u16string_view name);
+
+// The writer of the output named `name`, made with `options`; the default
+// output's for a name no output has.
+[[nodiscard]] std::unique_ptr<DocumentWriter> WriterFor(std::u16string_view name, const WriterOptions& options = {});
 
 // MergeDocument with the editor EditorFor gives for the request's document
 // and the reader TranslatedReaderFor gives for its translated file.

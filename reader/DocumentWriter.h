@@ -41,6 +41,18 @@ struct UnitLines {
     std::vector<std::size_t>& viewEnds;
 };
 
+// What a writer is given of one segment: views of its source and target
+// markup (inline tags in angle brackets) and of its status and note as the
+// document gives them, each empty when the segment has none. The texts are
+// valid UTF-8 (CharT char: a reader's HasUtf8Segments) or UTF-16.
+template <class CharT>
+struct UnitTexts {
+    std::basic_string_view<CharT> source;
+    std::basic_string_view<CharT> target;
+    std::basic_string_view<CharT> status;
+    std::basic_string_view<CharT> note;
+};
+
 // Throws std::length_error when a line of `bytes` bytes (its line end
 // included) is 2 GiB or more: too long for the view's text to hold.
 inline void CheckLineLength(std::size_t bytes) {
@@ -68,15 +80,13 @@ public:
     // The lines before the first unit, for the document at `path` with `header`.
     virtual void WriteOpening(LineSink& out, std::u16string_view path, const DocumentHeader& header) const = 0;
 
-    // Appends the lines of segment `index`'s unit to `lines`. The texts are
-    // valid UTF-8 (a reader's HasUtf8Segments) or UTF-16; both give the same
-    // bytes. Safe to call from several threads at once, each with lines of
-    // its own. Throws std::length_error for a line of 2 GiB or more and
+    // Appends the lines of segment `index`'s unit, made from `texts`, to
+    // `lines`. UTF-8 and UTF-16 texts that say the same give the same bytes.
+    // Safe to call from several threads at once, each with lines of its own.
+    // Throws std::length_error for a line of 2 GiB or more and
     // std::bad_alloc; `lines` then holds part of the unit.
-    virtual void AppendUnit(std::int32_t index, std::string_view source, std::string_view target,
-                            UnitLines& lines) const = 0;
-    virtual void AppendUnit(std::int32_t index, std::u16string_view source, std::u16string_view target,
-                            UnitLines& lines) const = 0;
+    virtual void AppendUnit(std::int32_t index, const UnitTexts<char>& texts, UnitLines& lines) const = 0;
+    virtual void AppendUnit(std::int32_t index, const UnitTexts<char16_t>& texts, UnitLines& lines) const = 0;
 
     // The same lines as AppendUnit, written straight to `file` and, with
     // `showLines`, to `view`, holding a megabyte or two at a time: for a
@@ -84,12 +94,10 @@ public:
     // time. Throws as AppendUnit, what writing the file throws, and
     // UnitCancelled once `cancel` (when given) is seen true before a piece;
     // the file then holds part of the unit.
-    virtual void WriteUnitInPieces(std::int32_t index, std::string_view source, std::string_view target,
-                                   StagedFile& file, OutputView& view, bool showLines,
-                                   const std::atomic<bool>* cancel) const = 0;
-    virtual void WriteUnitInPieces(std::int32_t index, std::u16string_view source, std::u16string_view target,
-                                   StagedFile& file, OutputView& view, bool showLines,
-                                   const std::atomic<bool>* cancel) const = 0;
+    virtual void WriteUnitInPieces(std::int32_t index, const UnitTexts<char>& texts, StagedFile& file,
+                                   OutputView& view, bool showLines, const std::atomic<bool>* cancel) const = 0;
+    virtual void WriteUnitInPieces(std::int32_t index, const UnitTexts<char16_t>& texts, StagedFile& file,
+                                   OutputView& view, bool showLines, const std::atomic<bool>* cancel) const = 0;
 
     // The lines after the last unit.
     virtual void WriteClosing(LineSink& out) const = 0;

@@ -124,9 +124,9 @@ TEST_P(Usage, AnswersWithTheRightStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, Usage,
-    testing::Values(UsageCase{"Help", "--help", 0, "usage: qvr2xliff [-j N] FILE...", ""},
+    testing::Values(UsageCase{"Help", "--help", 0, "usage: qvr2xliff [--xliff VERSION] [-j N] FILE...", ""},
                     UsageCase{"Version", "--version", 0, "qvr2xliff 1.", ""},
-                    UsageCase{"NoFiles", "", 2, "", "usage: qvr2xliff [-j N] FILE..."},
+                    UsageCase{"NoFiles", "", 2, "", "usage: qvr2xliff [--xliff VERSION] [-j N] FILE..."},
                     UsageCase{"UnknownOption", "--fast a.qvr", 2, "", "qvr2xliff: unknown option --fast"},
                     UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "qvr2xliff: --help: cannot open"}),
     test::CaseName());
@@ -233,6 +233,29 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"WordStartingWithJ", "-junk a.qvr", 2, "", "qvr2xliff: unknown option -junk\n"},
                     UsageCase{"LetterAfterJ", "-jx a.qvr", 2, "", "qvr2xliff: unknown option -jx\n"}),
     test::CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, Usage,
+    testing::Values(UsageCase{"NoOutputName", "--xliff", 2, "", "qvr2xliff: --xliff needs one of 1.1"},
+                    UsageCase{"UnknownOutput", "--xliff 3 a.qvr", 2, "", "qvr2xliff: --xliff needs one of 1.1"},
+                    UsageCase{"UnknownOutputQuoted", "--xliff=1.10 a.qvr", 2, "", "qvr2xliff: --xliff needs one of "},
+                    UsageCase{"GluedEmptyOutput", "--xliff= a.qvr", 2, "", "qvr2xliff: --xliff needs one of "},
+                    UsageCase{"OutputPrefixIsNoOption", "--xliffs a.qvr", 2, "", "qvr2xliff: unknown option --xliffs\n"}),
+    test::CaseName());
+
+// The default output is the XLIFF 1.1 file; naming it changes no byte.
+TEST(Qvr2xliff, NamingTheDefaultOutputWritesTheSameBytes) {
+    test::TempDir dir;
+    const std::string document = "QVR 1\nsource-language: en\n\nsource: <b>a</b> & b\ntarget: c\n";
+    test::WriteFile(dir.File("doc.qvr"), document);
+    ASSERT_EQ(RunCommand(dir, "doc.qvr").status, 0);
+    const std::string plain = test::ReadFile(dir.File("doc.xlf"));
+    for (const char* arguments : {"--xliff 1.1 doc.qvr", "--xliff=1.1 doc.qvr"}) {
+        const CommandRun run = RunCommand(dir, arguments);
+        EXPECT_EQ(run.status, 0) << arguments << run.err;
+        EXPECT_EQ(test::Diff(plain, test::ReadFile(dir.File("doc.xlf"))), "") << arguments;
+    }
+}
 
 TEST(Qvr2xliff, EmptyArgumentNamesNoFileAndTheOthersConvert) {
     test::TempDir dir;

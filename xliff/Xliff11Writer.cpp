@@ -106,26 +106,22 @@ void Xliff11Writer::WriteOpening(LineSink& out, std::u16string_view path, const 
     out.WriteLine(2, u"<body>");
 }
 
-void Xliff11Writer::AppendUnit(std::int32_t index, std::string_view source, std::string_view target,
-                               UnitLines& lines) const {
-    AppendUnitLines(index, source, target, ThreadScratch<char>(), lines);
+void Xliff11Writer::AppendUnit(std::int32_t index, const UnitTexts<char>& texts, UnitLines& lines) const {
+    AppendUnitLines(index, texts.source, texts.target, ThreadScratch<char>(), lines);
 }
 
-void Xliff11Writer::AppendUnit(std::int32_t index, std::u16string_view source, std::u16string_view target,
-                               UnitLines& lines) const {
-    AppendUnitLines(index, source, target, ThreadScratch<char16_t>(), lines);
+void Xliff11Writer::AppendUnit(std::int32_t index, const UnitTexts<char16_t>& texts, UnitLines& lines) const {
+    AppendUnitLines(index, texts.source, texts.target, ThreadScratch<char16_t>(), lines);
 }
 
-void Xliff11Writer::WriteUnitInPieces(std::int32_t index, std::string_view source, std::string_view target,
-                                      StagedFile& file, OutputView& view, bool showLines,
-                                      const std::atomic<bool>* cancel) const {
-    morbanek::WriteUnitInPieces(index, source, target, file, view, showLines, cancel);
+void Xliff11Writer::WriteUnitInPieces(std::int32_t index, const UnitTexts<char>& texts, StagedFile& file,
+                                      OutputView& view, bool showLines, const std::atomic<bool>* cancel) const {
+    morbanek::WriteUnitInPieces(index, texts.source, texts.target, file, view, showLines, cancel);
 }
 
-void Xliff11Writer::WriteUnitInPieces(std::int32_t index, std::u16string_view source, std::u16string_view target,
-                                      StagedFile& file, OutputView& view, bool showLines,
-                                      const std::atomic<bool>* cancel) const {
-    morbanek::WriteUnitInPieces(index, source, target, file, view, showLines, cancel);
+void Xliff11Writer::WriteUnitInPieces(std::int32_t index, const UnitTexts<char16_t>& texts, StagedFile& file,
+                                      OutputView& view, bool showLines, const std::atomic<bool>* cancel) const {
+    morbanek::WriteUnitInPieces(index, texts.source, texts.target, file, view, showLines, cancel);
 }
 
 void Xliff11Writer::WriteClosing(LineSink& out) const {

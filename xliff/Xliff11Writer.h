@@ -16,15 +16,12 @@ class Xliff11Writer : public DocumentWriter {
 public:
     [[nodiscard]] std::u16string OutputPathFor(std::u16string_view path) const override;
     void WriteOpening(LineSink& out, std::u16string_view path, const DocumentHeader& header) const override;
-    void AppendUnit(std::int32_t index, std::string_view source, std::string_view target,
-                    UnitLines& lines) const override;
-    void AppendUnit(std::int32_t index, std::u16string_view source, std::u16string_view target,
-                    UnitLines& lines) const override;
-    void WriteUnitInPieces(std::int32_t index, std::string_view source, std::string_view target, StagedFile& file,
-                           OutputView& view, bool showLines, const std::atomic<bool>* cancel) const override;
-    void WriteUnitInPieces(std::int32_t index, std::u16string_view source, std::u16string_view target,
-                           StagedFile& file, OutputView& view, bool showLines,
-                           const std::atomic<bool>* cancel) const override;
+    void AppendUnit(std::int32_t index, const UnitTexts<char>& texts, UnitLines& lines) const override;
+    void AppendUnit(std::int32_t index, const UnitTexts<char16_t>& texts, UnitLines& lines) const override;
+    void WriteUnitInPieces(std::int32_t index, const UnitTexts<char>& texts, StagedFile& file, OutputView& view,
+                           bool showLines, const std::atomic<bool>* cancel) const override;
+    void WriteUnitInPieces(std::int32_t index, const UnitTexts<char16_t>& texts, StagedFile& file, OutputView& view,
+                           bool showLines, const std::atomic<bool>* cancel) const override;
     void WriteClosing(LineSink& out) const override;
 };
 
