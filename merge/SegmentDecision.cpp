@@ -16,6 +16,14 @@ namespace {
 // markup the conversion's XML cannot be read back from.
 InlineContent Converted(std::u16string_view markup) { return ConvertedContent(markup).value_or(InlineContent()); }
 
+// The unit's state by its format's rule, or, without one, as it stands
+// when it differs from the document's status.
+std::optional<std::u16string> StatusAskedFor(const TranslatedUnit& unit, std::u16string_view documentStatus) {
+    if (unit.stateRule != nullptr) return unit.stateRule->StatusFor(unit, documentStatus);
+    if (unit.state && *unit.state != documentStatus) return unit.state;
+    return std::nullopt;
+}
+
 }  // namespace
 
 SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, const SegmentRecord& record,
@@ -40,10 +48,11 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
         decision.leftOut = u"no translation";
         return decision;
     }
-    // A state is written as it stands; one that is not a line of text would
-    // add lines, segments or line ends of its own.
-    if (unit.state && *unit.state != record.Status && !IsLineText(*unit.state)) {
-        decision.leftOut = UnwritableStateReason(*unit.state);
+    // The status the unit's state asks for; one that is not a line of text
+    // would add lines, segments or line ends of its own.
+    const std::optional<std::u16string> status = StatusAskedFor(unit, record.Status);
+    if (status && !IsLineText(*status)) {
+        decision.leftOut = UnwritableStateReason(*status);
         return decision;
     }
     // A target that says what the document's says keeps its bytes, even
@@ -63,7 +72,7 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
         }
         decision.targetLine = editor.TargetLine(markup.markup);
     }
-    if (unit.state && *unit.state != record.Status) decision.statusLine = editor.StatusLine(*unit.state);
+    if (status) decision.statusLine = editor.StatusLine(*status);
     return decision;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "reader/InlineModel.h"
 
@@ -23,6 +24,23 @@ struct TranslatedFileInfo {
     std::u16string targetLanguage;
     std::u16string datatype;
     std::uint64_t line = 0;  // of its start tag
+};
+
+struct TranslatedUnit;
+
+// How a format's states speak of a document's statuses: a table of the
+// format's own, constant, shared by every unit that points to it.
+class StateRule {
+public:
+    // The status that `unit`'s state asks for a segment whose status is
+    // `documentStatus`: nullopt when its state says what `documentStatus`
+    // says (or nothing), so that the status line keeps its bytes. Safe to
+    // call from several threads at once; throws only std::bad_alloc.
+    [[nodiscard]] virtual std::optional<std::u16string> StatusFor(const TranslatedUnit& unit,
+                                                                  std::u16string_view documentStatus) const = 0;
+
+protected:
+    ~StateRule() = default;
 };
 
 // One unit of translation (an XLIFF <trans-unit>, at any depth of groups).
@@ -42,6 +60,12 @@ struct TranslatedUnit {
     bool sourcePreserve = false;
     bool targetPreserve = false;
     std::optional<std::u16string> state;  // the target's state
+    std::optional<std::u16string> subState;  // a finer state beside it, where the format has one
+    bool approved = false;                   // the unit says its translation is approved
+    // How `state` (with `subState` and `approved`) becomes the segment's
+    // status; null: the state is the status itself, written as it stands
+    // when it differs (as Morbanek's XLIFF 1.1 files carry it).
+    const StateRule* stateRule = nullptr;
     // How the file lays out the source and the target; kNoBoundaries when
     // the element is missing.
     ContentLayout sourceLayout = ContentLayout::kNoBoundaries;
