@@ -51,17 +51,23 @@ template <class CharT>
 void InlineIds<CharT>::BeginTarget() {
     inTarget_ = true;
     fresh_ = 0;
-    taken_.assign(elements_.size(), 0);
+    taken_.clear();
     sorted_.clear();
-    if (elements_.size() < kLinearBelow) return;
-    sorted_.resize(elements_.size());
-    for (std::uint32_t k = 0; k < sorted_.size(); ++k) sorted_[k] = k;
-    std::sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) { return Less(a, b); });
 }
 
 template <class CharT>
 std::uint32_t InlineIds<CharT>::Matched(InlineKind kind, std::basic_string_view<CharT> inner) {
     const auto same = [&](const Element& e) { return e.kind == kind && Key(e) == inner; };
+    // Made at the target's first element: a target without any (most of
+    // them, and every empty one) costs nothing.
+    if (taken_.empty()) {
+        taken_.assign(elements_.size(), 0);
+        if (elements_.size() >= kLinearBelow) {
+            sorted_.resize(elements_.size());
+            for (std::uint32_t k = 0; k < sorted_.size(); ++k) sorted_[k] = k;
+            std::sort(sorted_.begin(), sorted_.end(), [this](std::uint32_t a, std::uint32_t b) { return Less(a, b); });
+        }
+    }
     if (sorted_.empty()) {
         for (std::size_t k = 0; k < elements_.size(); ++k) {
             if (taken_[k] == 0 && same(elements_[k])) {
