@@ -16,6 +16,7 @@
 #include "text/Unicode.h"
 #include "xliff/Xliff11Writer.h"
 #include "xliff/Xliff1Reader.h"
+#include "xliff2/Xliff2Writer.h"
 
 namespace morbanek {
 
@@ -59,9 +60,17 @@ std::unique_ptr<DocumentWriter> Make(const WriterOptions&) {
     return std::make_unique<Writer>();
 }
 
+template <xliff2::Xliff2Version version>
+std::unique_ptr<DocumentWriter> MakeXliff2(const WriterOptions&) {
+    return std::make_unique<xliff2::Xliff2Writer>(version);
+}
+
 // The outputs, the default first; a new output is a new line.
 constexpr OutputChoice kOutputs[] = {
     {u"1.1", u"XLIFF 1.1", &Make<Xliff11Writer>},
+    {u"2.0", u"XLIFF 2.0", &MakeXliff2<xliff2::Xliff2Version::k20>},
+    {u"2.1", u"XLIFF 2.1", &MakeXliff2<xliff2::Xliff2Version::k21>},
+    {u"2.2", u"XLIFF 2.2", &MakeXliff2<xliff2::Xliff2Version::k22>},
 };
 
 }  // namespace
