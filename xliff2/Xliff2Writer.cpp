@@ -140,9 +140,6 @@ void Xliff2Writer::WriteOpening(LineSink& out, std::u16string_view path, const D
         out.WriteLine(3, text);
         out.WriteLine(2, u"</notes>");
     }
-    // A file holds at least one unit or group: a document without segments
-    // gets an empty group, so that its file is still valid.
-    if (header.SegmentCount == 0) out.WriteLine(2, u"<group id=\"g1\"/>");
 }
 
 void Xliff2Writer::AppendUnit(std::int32_t index, const UnitTexts<char>& texts, UnitLines& lines) const {
@@ -151,6 +148,11 @@ void Xliff2Writer::AppendUnit(std::int32_t index, const UnitTexts<char>& texts, 
 
 void Xliff2Writer::AppendUnit(std::int32_t index, const UnitTexts<char16_t>& texts, UnitLines& lines) const {
     AppendUnitLines(index, texts, ThreadScratch<char16_t>(), lines);
+}
+
+void Xliff2Writer::WriteClosingAfter(LineSink& out, std::int32_t unitsWritten) const {
+    if (unitsWritten == 0) out.WriteLine(2, u"<group id=\"g1\"/>");
+    WriteClosing(out);
 }
 
 void Xliff2Writer::WriteClosing(LineSink& out) const {

@@ -39,7 +39,11 @@ public:
                            bool showLines, const std::atomic<bool>* cancel) const override;
     void WriteUnitInPieces(std::int32_t index, const UnitTexts<char16_t>& texts, StagedFile& file, OutputView& view,
                            bool showLines, const std::atomic<bool>* cancel) const override;
+    // The end of a file with units.
     void WriteClosing(LineSink& out) const override;
+    // A file holds at least one unit or group: one without units gets an
+    // empty <group id="g1"/>, so that it is still valid.
+    void WriteClosingAfter(LineSink& out, std::int32_t unitsWritten) const override;
 
 private:
     Xliff2Version version_;
