@@ -92,12 +92,24 @@ void AppendDecimal(std::uint64_t value, std::basic_string<CharT>& out) {
 
 template <class CharT>
 void AppendCodes(std::basic_string_view<CharT> text, int which, const CodePlan<CharT>& plan,
-                 std::basic_string<CharT>& out, const ContentDrain<CharT>* drain) {
+                 std::basic_string<CharT>& out, const ContentDrain<CharT>* drain, WhitespaceCheck<CharT>* check) {
+    static constexpr CharT kStart[] = {'<', 'p', '>'}, kEnd[] = {'<', '/', 'p', '>'}, kEmpty[] = {'<', 'e', '/', '>'};
+    const auto feedText = [&](std::size_t from) {
+        if (check != nullptr) check->Feed(std::basic_string_view<CharT>(out).substr(from));
+    };
     const std::vector<InlineTag>& tags = plan.Tags(which);
     std::size_t at = 0;
     for (std::size_t k = 0; k < tags.size(); ++k) {
         const InlineTag& tag = tags[k];
+        const std::size_t mark = out.size();
         AppendInlineText(text, at, tag.open, out, drain);
+        feedText(mark);
+        if (check != nullptr) {
+            const bool start = tag.kind == InlineKind::kPairedStart, end = tag.kind == InlineKind::kPairedEnd;
+            check->Feed(start ? std::basic_string_view<CharT>(kStart, 3)
+                        : end ? std::basic_string_view<CharT>(kEnd, 4)
+                              : std::basic_string_view<CharT>(kEmpty, 4));
+        }
         const std::uint32_t id = plan.Id(which, k);
         const std::uint32_t data = plan.Data(which, k);
         const CodeType type = TypeOfTag(text, tag.open, tag.close);
@@ -127,7 +139,9 @@ void AppendCodes(std::basic_string_view<CharT> text, int which, const CodePlan<C
         DrainIfFull(out, drain);
         at = tag.close + 1;
     }
+    const std::size_t mark = out.size();
     AppendInlineText(text, at, text.size(), out, drain);
+    feedText(mark);
 }
 
 template <class CharT>
@@ -191,8 +205,9 @@ void AppendPlainText(std::basic_string_view<CharT> text, std::basic_string<CharT
 template void AppendDecimal(std::uint64_t, std::u16string&);
 template void AppendDecimal(std::uint64_t, std::string&);
 template void AppendCodes(std::u16string_view, int, const CodePlan<char16_t>&, std::u16string&,
-                          const ContentDrain<char16_t>*);
-template void AppendCodes(std::string_view, int, const CodePlan<char>&, std::string&, const ContentDrain<char>*);
+                          const ContentDrain<char16_t>*, WhitespaceCheck<char16_t>*);
+template void AppendCodes(std::string_view, int, const CodePlan<char>&, std::string&, const ContentDrain<char>*,
+                          WhitespaceCheck<char>*);
 template void AppendDataText(std::u16string_view, std::u16string&, const ContentDrain<char16_t>*);
 template void AppendDataText(std::string_view, std::string&, const ContentDrain<char>*);
 template void AppendPlainText(std::u16string_view, std::u16string&, const ContentDrain<char16_t>*);

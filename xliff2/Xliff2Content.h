@@ -12,19 +12,36 @@
 #include <string_view>
 
 #include "xliff/InlineTags.h"
+#include "xliff/WhitespaceRule.h"
 #include "xliff2/CodePlan.h"
 
 namespace morbanek::xliff2 {
+
+// Appends the ASCII text `ascii` as code units: xliff/'s AppendAscii, in
+// one append for UTF-8, for the many fixed pieces of a unit's lines.
+template <class CharT>
+void AppendAscii(std::basic_string<CharT>& out, std::string_view ascii) {
+    if constexpr (sizeof(CharT) == 1) {
+        out.append(ascii);
+    } else {
+        out.append(ascii.begin(), ascii.end());
+    }
+}
 
 // `text` (the source when `which` is kSource, else the target of the unit
 // `plan` was made for) as XLIFF 2 inline content: the text between tags as
 // XLIFF 1.x writes it (AppendInlineText), each tag as its code (CodePlan's
 // numbering): <pc id="N" type=".." subType=".." dataRefStart="dX"
 // dataRefEnd="dY"> ... </pc>, <ph id="N" ... dataRef="dX"/>, and <sc/> or
-// <ec/> with isolated="yes".
+// <ec/> with isolated="yes". With `check`, the content is fed to it as it
+// is made, each code as the shortest tag of its shape (a start, an end or an
+// empty tag), which WhitespaceCheck takes the same way: it decides as over
+// the whole content, without reading the codes' attributes again. Only
+// without `drain`, which would take the content before it is fed.
 template <class CharT>
 void AppendCodes(std::basic_string_view<CharT> text, int which, const CodePlan<CharT>& plan,
-                 std::basic_string<CharT>& out, const ContentDrain<CharT>* drain = nullptr);
+                 std::basic_string<CharT>& out, const ContentDrain<CharT>* drain = nullptr,
+                 WhitespaceCheck<CharT>* check = nullptr);
 
 // The tag text `tag` as the content of a <data>, which reads back as it
 // exactly: & < > and CR as references, LF and TAB too (so that the line

@@ -96,9 +96,8 @@ void WriteInPieces(std::int32_t index, const UnitTexts<CharT>& texts, StagedFile
         feed(out);
         preserve = preserve || check.Matters();
     }
-    std::u16string status;
     PiecesOut<CharT, decltype(look)> pieces(plan, file, view, showLines, look);
-    WriteUnitLines(index, texts, plan, StateOf(texts, status), preserve, pieces);
+    WriteUnitLines(index, texts, plan, preserve, pieces);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "xliff2/Xliff2States.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <type_traits>
 
 #include "text/Unicode.h"
 #include "text/XmlCharacters.h"
@@ -9,50 +11,79 @@ namespace morbanek::xliff2 {
 
 namespace {
 
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
-
-bool SameInAnyCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
+template <class CharT>
+bool SameInAnyCase(std::basic_string_view<CharT> a, std::string_view lower) {
+    if (a.size() != lower.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+        char32_t c = static_cast<char32_t>(static_cast<std::make_unsigned_t<CharT>>(a[i]));
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        if (c != static_cast<unsigned char>(lower[i])) return false;
     }
     return true;
 }
 
-constexpr std::u16string_view kHex = u"0123456789ABCDEF";
+constexpr char kHex[] = "0123456789ABCDEF";
 
-// The character at status[i] (a surrogate pair whole) and its length, or
-// U+FFFD's value for a lone surrogate, which ForEachUtf8Byte writes so.
-std::size_t CharacterLength(std::u16string_view status, std::size_t i) {
-    return IsHighSurrogate(status[i]) && i + 1 < status.size() && IsLowSurrogate(status[i + 1]) ? 2 : 1;
+template <class CharT>
+void AppendPercent(std::uint8_t b, std::basic_string<CharT>& out) {
+    out.push_back(static_cast<CharT>('%'));
+    out.push_back(static_cast<CharT>(kHex[b >> 4]));
+    out.push_back(static_cast<CharT>(kHex[b & 0xF]));
 }
 
-// Kept as it stands in a subState: what the schema's pattern [^\s:]+ takes
-// and XML can hold, but '%', which starts the encoded characters.
-bool KeptInSubState(std::u16string_view status, std::size_t i, std::size_t length) {
-    const char16_t c = status[i];
-    if (length == 2) return true;
-    if (IsHighSurrogate(c) || IsLowSurrogate(c)) return false;
-    return IsAllowedBmpUnit(c) && !IsXmlSpace(c) && c != u':' && c != u'%';
+// Kept as it stands in a subState: a BMP unit that the schema's pattern
+// [^\s:]+ takes and XML can hold, but '%', which starts the encoded
+// characters.
+bool KeptInSubState(char16_t c) {
+    return !IsHighSurrogate(c) && !IsLowSurrogate(c) && IsAllowedBmpUnit(c) && !IsXmlSpace(c) && c != u':' &&
+           c != u'%';
 }
 
-std::u16string EncodedStatus(std::u16string_view status) {
-    std::u16string out(kSubStatePrefix);
+}  // namespace
+
+template <class CharT>
+std::string_view StateNameFor(std::basic_string_view<CharT> status, bool targetEmpty) {
+    if (targetEmpty) return "initial";
+    if (SameInAnyCase(status, "approved") || SameInAnyCase(status, "reviewed")) return "reviewed";
+    if (SameInAnyCase(status, "final")) return "final";
+    if (SameInAnyCase(status, "translated")) return "translated";
+    return "initial";
+}
+
+template <class CharT>
+void AppendEncodedStatus(std::basic_string_view<CharT> status, std::basic_string<CharT>& out) {
     for (std::size_t i = 0; i < status.size();) {
-        const std::size_t length = CharacterLength(status, i);
-        if (KeptInSubState(status, i, length)) {
-            out.append(status.substr(i, length));
+        const char32_t c = static_cast<char32_t>(static_cast<std::make_unsigned_t<CharT>>(status[i]));
+        if constexpr (sizeof(CharT) == 1) {
+            // Valid UTF-8: a sequence is kept whole unless it is U+FFFE or
+            // U+FFFF, which XML cannot hold.
+            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            const bool noCharacter = length == 3 && c == 0xEF && i + 2 < status.size() &&
+                                     static_cast<unsigned char>(status[i + 1]) == 0xBF &&
+                                     static_cast<unsigned char>(status[i + 2]) >= 0xBE;
+            if (c < 0x80 ? KeptInSubState(static_cast<char16_t>(c)) : !noCharacter && i + length <= status.size()) {
+                out.append(status.substr(i, length));
+                i += length;
+            } else {
+                const std::size_t n = c < 0x80 ? 1 : std::min(length, status.size() - i);
+                for (std::size_t k = 0; k < n; ++k) AppendPercent(static_cast<std::uint8_t>(status[i + k]), out);
+                i += n;
+            }
         } else {
-            ForEachUtf8Byte(status.substr(i, length), [&out](std::uint8_t b) {
-                out += u'%';
-                out += kHex[b >> 4];
-                out += kHex[b & 0xF];
-            });
+            // A surrogate pair whole; a lone surrogate as U+FFFD's bytes.
+            const std::size_t length =
+                IsHighSurrogate(c) && i + 1 < status.size() && IsLowSurrogate(status[i + 1]) ? 2 : 1;
+            if (length == 2 || KeptInSubState(static_cast<char16_t>(c))) {
+                out.append(status.substr(i, length));
+            } else {
+                ForEachUtf8Byte(status.substr(i, 1), [&out](std::uint8_t b) { AppendPercent(b, out); });
+            }
+            i += length;
         }
-        i += length;
     }
-    return out;
 }
+
+namespace {
 
 int HexValue(char16_t c) {
     if (c >= u'0' && c <= u'9') return c - u'0';
@@ -88,17 +119,11 @@ const Rule kRule;
 
 Xliff2State StateForStatus(std::u16string_view status, bool targetEmpty) {
     Xliff2State result;
-    result.subState = status.empty() ? std::u16string() : EncodedStatus(status);
-    if (targetEmpty) {
-        result.state = u"initial";
-    } else if (SameInAnyCase(status, u"approved") || SameInAnyCase(status, u"reviewed")) {
-        result.state = u"reviewed";
-    } else if (SameInAnyCase(status, u"final")) {
-        result.state = u"final";
-    } else if (SameInAnyCase(status, u"translated")) {
-        result.state = u"translated";
-    } else {
-        result.state = u"initial";
+    const std::string_view state = StateNameFor(status, targetEmpty);
+    result.state.assign(state.begin(), state.end());
+    if (!status.empty()) {
+        result.subState = kSubStatePrefix;
+        AppendEncodedStatus(status, result.subState);
     }
     return result;
 }
@@ -113,7 +138,8 @@ std::optional<std::u16string> StatusInSubState(std::u16string_view subState) {
             bytes += static_cast<char>(HexValue(encoded[i + 1]) * 16 + HexValue(encoded[i + 2]));
             i += 2;
         } else {
-            const std::size_t length = CharacterLength(encoded, i);
+            const std::size_t length =
+                IsHighSurrogate(c) && i + 1 < encoded.size() && IsLowSurrogate(encoded[i + 1]) ? 2 : 1;
             ForEachUtf8Byte(encoded.substr(i, length), [&bytes](std::uint8_t b) { bytes += static_cast<char>(b); });
             i += length - 1;
         }
@@ -135,5 +161,10 @@ std::optional<std::u16string> StatusForState(std::u16string_view state, bool tar
 }
 
 const StateRule& Xliff2StateRule() { return kRule; }
+
+template std::string_view StateNameFor(std::u16string_view, bool);
+template std::string_view StateNameFor(std::string_view, bool);
+template void AppendEncodedStatus(std::u16string_view, std::u16string&);
+template void AppendEncodedStatus(std::string_view, std::string&);
 
 }  // namespace morbanek::xliff2

@@ -42,6 +42,14 @@ inline constexpr std::u16string_view kSubStatePrefix = u"morbanek:";
 // not. Never fails; safe on any thread.
 [[nodiscard]] Xliff2State StateForStatus(std::u16string_view status, bool targetEmpty);
 
+// StateForStatus's two halves in the code units of CharT (valid UTF-8 or
+// UTF-16), for the writer, which needs no copy of the status: the state's
+// name, and STATUS of morbanek:STATUS appended to `out`.
+template <class CharT>
+[[nodiscard]] std::string_view StateNameFor(std::basic_string_view<CharT> status, bool targetEmpty);
+template <class CharT>
+void AppendEncodedStatus(std::basic_string_view<CharT> status, std::basic_string<CharT>& out);
+
 // The status that `subState` keeps: STATUS of morbanek:STATUS, decoded;
 // nullopt for another prefix, a missing one or %XX that do not make UTF-8.
 [[nodiscard]] std::optional<std::u16string> StatusInSubState(std::u16string_view subState);

@@ -9,37 +9,12 @@
 #include <string_view>
 
 #include "reader/DocumentWriter.h"
-#include "text/Unicode.h"
 #include "xliff/Escaping.h"
 #include "xliff2/CodePlan.h"
 #include "xliff2/Xliff2Content.h"
 #include "xliff2/Xliff2States.h"
 
 namespace morbanek::xliff2 {
-
-// Appends `text` (UTF-16) in the code units of CharT.
-template <class CharT>
-void AppendUtf16(std::u16string_view text, std::basic_string<CharT>& out) {
-    if constexpr (sizeof(CharT) == 1) {
-        ForEachUtf8Byte(text, [&out](std::uint8_t b) { out.push_back(static_cast<char>(b)); });
-    } else {
-        out.append(text);
-    }
-}
-
-// The state of the unit for `texts`, by the table (Xliff2States.h);
-// `status` is scratch space for the status in UTF-16.
-template <class CharT>
-[[nodiscard]] Xliff2State StateOf(const UnitTexts<CharT>& texts, std::u16string& status) {
-    status.clear();
-    if constexpr (sizeof(CharT) == 1) {
-        (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(texts.status.data()), texts.status.size(),
-                                  status);
-    } else {
-        status.assign(texts.status);
-    }
-    return StateForStatus(status, texts.target.empty());
-}
 
 // Writes the unit of segment `index`:
 //
@@ -61,8 +36,8 @@ template <class CharT>
 // and the target (`Content(which, text, line)`) and ends a line
 // (`EndLine()`, which empties Line()). Throws what Out throws.
 template <class CharT, class Out>
-void WriteUnitLines(std::int32_t index, const UnitTexts<CharT>& texts, const CodePlan<CharT>& plan,
-                    const Xliff2State& state, bool preserve, Out& out) {
+void WriteUnitLines(std::int32_t index, const UnitTexts<CharT>& texts, const CodePlan<CharT>& plan, bool preserve,
+                    Out& out) {
     std::basic_string<CharT>& line = out.Line();
     const ContentDrain<CharT>* drain = out.Drain();
     AppendAscii(line, "  <unit id=\"");
@@ -95,12 +70,12 @@ void WriteUnitLines(std::int32_t index, const UnitTexts<CharT>& texts, const Cod
         out.EndLine();
     }
     AppendAscii(line, "   <segment state=\"");
-    AppendUtf16(state.state, line);
-    if (!state.subState.empty()) {
-        AppendAscii(line, "\" subState=\"");
-        std::u16string escaped;
-        AppendAttributeValue(std::u16string_view(state.subState), escaped);
-        AppendUtf16(escaped, line);
+    AppendAscii(line, StateNameFor(texts.status, texts.target.empty()));
+    if (!texts.status.empty()) {
+        AppendAscii(line, "\" subState=\"morbanek:");
+        std::basic_string<CharT> encoded;
+        AppendEncodedStatus(texts.status, encoded);
+        AppendAttributeValue(std::basic_string_view<CharT>(encoded), line);
     }
     AppendAscii(line, "\">");
     out.EndLine();

@@ -5,6 +5,7 @@
 #include "text/Unicode.h"
 #include "xliff/Escaping.h"
 #include "xliff/InlineTags.h"
+#include "xliff/WhitespaceRule.h"
 #include "xliff/XliffMarkup.h"
 #include "xliff2/Xliff2Unit.h"
 
@@ -18,7 +19,6 @@ template <class CharT>
 struct Scratch {
     CodePlan<CharT> plan;
     std::basic_string<CharT> source, target, line;
-    std::u16string status;
 };
 
 // One set for each thread and each kind of text: the units of a batch are
@@ -67,15 +67,17 @@ private:
 template <class CharT>
 void AppendUnitLines(std::int32_t index, const UnitTexts<CharT>& texts, Scratch<CharT>& s, UnitLines& lines) {
     s.plan.Make(texts.source, texts.target);
+    // The white space is decided as the content is made, from its text and
+    // the shapes of its codes (WhitespaceCheck's pieces).
+    WhitespaceCheck<CharT> sourceCheck, targetCheck;
     s.source.clear();
-    AppendCodes(texts.source, CodePlan<CharT>::kSource, s.plan, s.source);
+    AppendCodes(texts.source, CodePlan<CharT>::kSource, s.plan, s.source, static_cast<const ContentDrain<CharT>*>(nullptr), &sourceCheck);
     s.target.clear();
-    AppendCodes(texts.target, CodePlan<CharT>::kTarget, s.plan, s.target);
-    const bool preserve = WhitespaceMattersIn(std::basic_string_view<CharT>(s.source)) ||
-                          WhitespaceMattersIn(std::basic_string_view<CharT>(s.target));
+    AppendCodes(texts.target, CodePlan<CharT>::kTarget, s.plan, s.target, static_cast<const ContentDrain<CharT>*>(nullptr), &targetCheck);
+    const bool preserve = sourceCheck.Matters() || targetCheck.Matters();
     s.line.clear();
     LinesOut<CharT> out(s, lines);
-    WriteUnitLines(index, texts, s.plan, StateOf(texts, s.status), preserve, out);
+    WriteUnitLines(index, texts, s.plan, preserve, out);
 }
 
 std::u16string_view NamespaceOf(Xliff2Version version) {
