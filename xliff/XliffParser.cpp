@@ -46,11 +46,33 @@ public:
         XML_SetParamEntityParsing(parser(), XML_PARAM_ENTITY_PARSING_NEVER);
     }
 
+    void ReplayUpTo(std::uint64_t bytes) { replayed_ = bytes; }
+
+    [[nodiscard]] bool BetweenUnits() const {
+        if (Stopped() || skipped_ > 0 || cut_ > 0 || inContent_ || frames_.empty()) return false;
+        for (const Frame& frame : frames_) {
+            if (frame.role != Role::kRoot && frame.role != Role::kFile && frame.role != Role::kBody &&
+                frame.role != Role::kGroup) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    [[nodiscard]] std::vector<XliffParser::OpenTag> OpenTags() const {
+        std::vector<XliffParser::OpenTag> tags;
+        tags.reserve(frames_.size());
+        for (const Frame& frame : frames_) tags.push_back({frame.at, frame.length});
+        return tags;
+    }
+
 private:
     enum class Role : std::uint8_t { kRoot, kFile, kBody, kGroup, kUnit, kSource, kTarget };
     struct Frame {
         Role role;
         bool preserve;  // xml:space="preserve" in effect here
+        std::uint64_t at;      // its start tag's place in the parser's input
+        std::uint32_t length;  // ... and its length
     };
 
     // Expat calls C functions; an exception must not cross its frames.
@@ -110,6 +132,9 @@ private:
 
     [[nodiscard]] bool Xliff(std::string_view space) const { return space == space_; }
 
+    [[nodiscard]] std::uint64_t TagAt() const { return static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser())); }
+    [[nodiscard]] std::uint32_t TagLength() const { return static_cast<std::uint32_t>(XML_GetCurrentByteCount(parser())); }
+
     static bool Preserve(const XML_Char** attributes, bool inherited) {
         const XML_Char* space = FindAttribute(attributes, kXmlSpace);
         if (space == nullptr) return inherited;
@@ -146,7 +171,7 @@ private:
             return;
         }
         space_ = name.space;
-        frames_.push_back({Role::kRoot, Preserve(attributes, false)});
+        frames_.push_back({Role::kRoot, Preserve(attributes, false), TagAt(), TagLength()});
     }
 
     // The element's role where it stands, or nullopt for one that is passed over.
@@ -212,9 +237,12 @@ private:
             return;
         }
         const bool preserve = Preserve(attributes, frames_.back().preserve);
-        frames_.push_back({*role, preserve});
+        frames_.push_back({*role, preserve, TagAt(), TagLength()});
         switch (*role) {
             case Role::kFile: {
+                // A start tag put before a piece of the file stands for one
+                // that the file's earlier piece has handed out already.
+                if (TagAt() < replayed_) break;
                 XliffFileInfo file;
                 Take(attributes, "original", file.original);
                 Take(attributes, "source-language", file.sourceLanguage);
@@ -283,6 +311,7 @@ private:
     }
 
     XliffHandler& handler_;
+    std::uint64_t replayed_ = 0;  // start tags before this place stand for tags already handed out
     std::string space_;          // the namespace of the document's XLIFF elements
     std::vector<Frame> frames_;  // the open elements that matter, from the root
     std::size_t skipped_ = 0;    // open elements of a subtree that is passed over
@@ -309,5 +338,11 @@ bool XliffParser::Feed(std::string_view bytes, bool final) { return reader_->Fee
 void XliffParser::Stop() { reader_->Stop(Placeless(Code::kStopped, u"stopped by the caller")); }
 
 XliffResult XliffParser::Outcome(std::uint64_t lineOneShift) { return reader_->Outcome(lineOneShift); }
+
+void XliffParser::ReplayUpTo(std::uint64_t bytes) { reader_->ReplayUpTo(bytes); }
+
+bool XliffParser::BetweenUnits() const { return reader_->BetweenUnits(); }
+
+std::vector<XliffParser::OpenTag> XliffParser::OpenTags() const { return reader_->OpenTags(); }
 
 }  // namespace morbanek::xliff_detail
