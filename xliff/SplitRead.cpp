@@ -117,6 +117,7 @@ void Parse(const SplitSource& source, const Wrapper& wrapper, Piece& piece) {
     Collector collector(piece);
     XliffParser parser(collector);
     parser.ReplayUpTo(w);
+    parser.KnowInput(input);
     if (parser.Feed(input, piece.last) && !piece.last && parser.BetweenUnits()) {
         piece.between = true;
         std::string closers;

@@ -2,6 +2,7 @@
 // a unit's source and target are, and what stops the reading.
 #include "xliff/XliffParser.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -42,11 +43,18 @@ public:
         XML_SetEntityDeclHandler(parser(), &OnEntityDecl);
         XML_SetSkippedEntityHandler(parser(), &OnSkippedEntity);
         XML_SetAttlistDeclHandler(parser(), &OnAttlistDecl);
+        XML_SetStartNamespaceDeclHandler(parser(), &OnNamespace);
+        // A document type can give attributes types that change their
+        // values (an NMTOKEN id loses its blanks): contents are then known
+        // by their parse alone.
+        XML_SetStartDoctypeDeclHandler(parser(), [](void* data, const XML_Char*, const XML_Char*, const XML_Char*,
+                                                    int) { static_cast<Reader*>(data)->plainDefault_ = false; });
         // Never the external DTD, which tools name by a URL.
         XML_SetParamEntityParsing(parser(), XML_PARAM_ENTITY_PARSING_NEVER);
     }
 
     void ReplayUpTo(std::uint64_t bytes) { replayed_ = bytes; }
+    void KnowInput(std::string_view whole) { whole_ = whole; }
 
     [[nodiscard]] bool BetweenUnits() const {
         if (Stopped() || skipped_ > 0 || cut_ > 0 || inContent_ || frames_.empty()) return false;
@@ -120,6 +128,17 @@ private:
             self.Stop(self.FailureHere(Code::kDeclaresDefaults,
                                        AttributeDefaultMessage(Utf16(element), Utf16(attribute))));
         });
+    }
+    // The default namespace decides what unprefixed inline elements are:
+    // contents are known by their bytes only where it stays the root's.
+    static void XMLCALL OnNamespace(void* data, const XML_Char* prefix, const XML_Char* uri) {
+        if (prefix != nullptr) return;
+        auto* self = static_cast<Reader*>(data);
+        if (self->started_) {
+            self->plainDefault_ = false;
+        } else {
+            self->rootDefault_ = uri != nullptr ? uri : "";
+        }
     }
     static void XMLCALL OnSkippedEntity(void* data, const XML_Char* name, int parameter) {
         // A reference the parser would pass over because an external DTD it
@@ -201,6 +220,7 @@ private:
     }
 
     void Start(const XML_Char* rawName, const XML_Char** attributes) {
+        started_ = true;
         if (skipped_ > 0) {
             ++skipped_;
             return;
@@ -276,6 +296,7 @@ private:
                 }
                 inContent_ = true;
                 content_.Begin();
+                contentAt_ = TagAt() + TagLength();
                 break;
             }
             case Role::kRoot:
@@ -301,6 +322,13 @@ private:
             inContent_ = false;
             const bool target = frames_.back().role == Role::kTarget;
             (target ? unit_.target : unit_.source) = content_.Finish();
+            if (!whole_.empty() && plainDefault_ && rootDefault_ == space_) {
+                // Bytes put before a piece are start tags only, never content.
+                const std::uint64_t end = TagAt();
+                const std::uint64_t at = std::min(contentAt_, end);
+                (target ? unit_.targetXml : unit_.sourceXml)
+                    .emplace(whole_.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(end - at)));
+            }
             (target ? unit_.targetLayout : unit_.sourceLayout) = content_.Layout();
         }
         const Role role = frames_.back().role;
@@ -312,6 +340,11 @@ private:
 
     XliffHandler& handler_;
     std::uint64_t replayed_ = 0;  // start tags before this place stand for tags already handed out
+    std::string_view whole_;      // the parser's whole input, UTF-8, when known
+    std::uint64_t contentAt_ = 0; // where the current source's or target's content begins in it
+    bool started_ = false;        // an element has started
+    bool plainDefault_ = true;    // no document type, and no element inside the root declares the default namespace
+    std::string rootDefault_;     // the default namespace the root declares
     std::string space_;          // the namespace of the document's XLIFF elements
     std::vector<Frame> frames_;  // the open elements that matter, from the root
     std::size_t skipped_ = 0;    // open elements of a subtree that is passed over
@@ -340,6 +373,8 @@ void XliffParser::Stop() { reader_->Stop(Placeless(Code::kStopped, u"stopped by 
 XliffResult XliffParser::Outcome(std::uint64_t lineOneShift) { return reader_->Outcome(lineOneShift); }
 
 void XliffParser::ReplayUpTo(std::uint64_t bytes) { reader_->ReplayUpTo(bytes); }
+
+void XliffParser::KnowInput(std::string_view whole) { reader_->KnowInput(whole); }
 
 bool XliffParser::BetweenUnits() const { return reader_->BetweenUnits(); }
 

@@ -39,6 +39,10 @@ public:
     // begins before byte `bytes` of the input is one handed out already,
     // and the handler's OnFile is not called for it.
     void ReplayUpTo(std::uint64_t bytes);
+    // The parse will be fed `whole` (UTF-8) first, from its start, and it
+    // outlives the parse: units then carry their contents' bytes
+    // (TranslatedUnit::sourceXml, targetXml).
+    void KnowInput(std::string_view whole);
     // True when the parse stands between units, inside the root, outside any
     // unit and any element passed over: only the root, <file>, <body> and
     // <group> are open, and nothing has stopped the parse.

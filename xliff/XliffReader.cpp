@@ -15,6 +15,7 @@
 #include "base/Cores.h"
 #include "base/FileDescriptor.h"
 #include "xliff/ExpatSupport.h"
+#include "xliff/SplitPlan.h"
 #include "xliff/SplitRead.h"
 #include "xliff/XliffParser.h"
 #include "text/MessageText.h"
@@ -180,6 +181,7 @@ XmlRoot LookAtRootElement(const std::string& systemPath) {
 XliffResult ReadXliffBytes(std::string_view bytes, XliffHandler& handler) {
     const std::string_view start = bytes;
     XliffParser reader(handler);
+    if (xliff_detail::ReadsAsUtf8(bytes.substr(0, 4096))) reader.KnowInput(bytes);
     do {
         if (!handler.KeepReading()) {
             reader.Stop();
