@@ -43,12 +43,12 @@ public:
         XML_SetEntityDeclHandler(parser(), &OnEntityDecl);
         XML_SetSkippedEntityHandler(parser(), &OnSkippedEntity);
         XML_SetAttlistDeclHandler(parser(), &OnAttlistDecl);
-        XML_SetStartNamespaceDeclHandler(parser(), &OnNamespace);
+        XML_SetNamespaceDeclHandler(parser(), &OnNamespace, &OnNamespaceEnd);
         // A document type can give attributes types that change their
         // values (an NMTOKEN id loses its blanks): contents are then known
         // by their parse alone.
         XML_SetStartDoctypeDeclHandler(parser(), [](void* data, const XML_Char*, const XML_Char*, const XML_Char*,
-                                                    int) { static_cast<Reader*>(data)->plainDefault_ = false; });
+                                                    int) { static_cast<Reader*>(data)->doctype_ = true; });
         // Never the external DTD, which tools name by a URL.
         XML_SetParamEntityParsing(parser(), XML_PARAM_ENTITY_PARSING_NEVER);
     }
@@ -135,10 +135,15 @@ private:
         if (prefix != nullptr) return;
         auto* self = static_cast<Reader*>(data);
         if (self->started_) {
-            self->plainDefault_ = false;
+            ++self->innerDefaults_;
         } else {
             self->rootDefault_ = uri != nullptr ? uri : "";
         }
+    }
+    static void XMLCALL OnNamespaceEnd(void* data, const XML_Char* prefix) {
+        // Declarations end innermost first; the root's comes last.
+        auto* self = static_cast<Reader*>(data);
+        if (prefix == nullptr && self->innerDefaults_ > 0) --self->innerDefaults_;
     }
     static void XMLCALL OnSkippedEntity(void* data, const XML_Char* name, int parameter) {
         // A reference the parser would pass over because an external DTD it
@@ -322,7 +327,7 @@ private:
             inContent_ = false;
             const bool target = frames_.back().role == Role::kTarget;
             (target ? unit_.target : unit_.source) = content_.Finish();
-            if (!whole_.empty() && plainDefault_ && rootDefault_ == space_) {
+            if (!whole_.empty() && !doctype_ && innerDefaults_ == 0 && rootDefault_ == space_) {
                 // Bytes put before a piece are start tags only, never content.
                 const std::uint64_t end = TagAt();
                 const std::uint64_t at = std::min(contentAt_, end);
@@ -343,7 +348,8 @@ private:
     std::string_view whole_;      // the parser's whole input, UTF-8, when known
     std::uint64_t contentAt_ = 0; // where the current source's or target's content begins in it
     bool started_ = false;        // an element has started
-    bool plainDefault_ = true;    // no document type, and no element inside the root declares the default namespace
+    bool doctype_ = false;        // the document has a document type declaration
+    std::size_t innerDefaults_ = 0;  // open elements inside the root that declare the default namespace
     std::string rootDefault_;     // the default namespace the root declares
     std::string space_;          // the namespace of the document's XLIFF elements
     std::vector<Frame> frames_;  // the open elements that matter, from the root

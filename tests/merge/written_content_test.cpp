@@ -112,6 +112,18 @@ TEST(DecidedByBytesAlone, ADefaultNamespaceInsideTheRootHidesTheBytes) {
     EXPECT_FALSE(handler.units[0].sourceXml.has_value());
 }
 
+TEST(DecidedByBytesAlone, BytesAreKnownAgainOnceThatNamespaceEnds) {
+    test::RecordingHandler handler;
+    ASSERT_TRUE(ReadXliffBytes("<xliff version=\"1.1\"><file><body><group xmlns=\"\"><trans-unit id=\"1\"><source>a"
+                               "</source></trans-unit></group><trans-unit id=\"2\"><source>b</source></trans-unit>"
+                               "</body></file></xliff>",
+                               handler)
+                    .Ok());
+    ASSERT_EQ(handler.units.size(), 2u);
+    EXPECT_FALSE(handler.units[0].sourceXml.has_value());
+    EXPECT_EQ(handler.units[1].sourceXml, std::optional<std::string>("b"));
+}
+
 TEST(DecidedByBytesAlone, ADocumentTypeHidesTheBytes) {
     test::RecordingHandler handler;
     ASSERT_TRUE(ReadXliffBytes("<!DOCTYPE xliff [<!ATTLIST g id NMTOKEN #IMPLIED>]><xliff version=\"1.1\"><file><body>"

@@ -25,7 +25,9 @@ class FullRecord final : public test::RecordingHandler {
 public:
     bool OnUnit(XliffUnit&& unit) override {
         text += "  layout " + std::to_string(static_cast<int>(unit.sourceLayout)) + " " +
-                std::to_string(static_cast<int>(unit.targetLayout)) + (unit.tooManyElements ? " too many" : "") + "\n";
+                std::to_string(static_cast<int>(unit.targetLayout)) + (unit.tooManyElements ? " too many" : "") + "\n" +
+                "  bytes " + (unit.sourceXml ? "\"" + *unit.sourceXml + "\"" : "none") + " " +
+                (unit.targetXml ? "\"" + *unit.targetXml + "\"" : "none") + "\n";
         return RecordingHandler::OnUnit(std::move(unit));
     }
 };
