@@ -1,5 +1,9 @@
 #include "xliff/SplitRead.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -256,7 +260,9 @@ XliffResult ReadXliffSplit(const SplitSource& source, XliffHandler& handler, con
     }
     {
         OrderedBatches<Piece> pool(
-            options.threads, SIZE_MAX, OrderedBatches<Piece>::Delivery::kCallingThread,
+            // A piece waiting for each thread keeps them busy; more would
+            // hold their units in memory for nothing.
+            options.threads, options.threads + 1, OrderedBatches<Piece>::Delivery::kCallingThread,
             [&](Piece& p) { Parse(source, *p.wrapper, p); }, [&](Piece& p) { delivery.Deliver(p); });
         bool keepReading = true;
         for (std::size_t i = 1; i < cuts->size() && delivery.state() == Delivery::State::kGoing; ++i) {
@@ -277,6 +283,12 @@ XliffResult ReadXliffSplit(const SplitSource& source, XliffHandler& handler, con
         }
         if (!keepReading && delivery.state() == Delivery::State::kGoing) delivery.Stop();
     }
+#ifdef __GLIBC__
+    // The units were made in the arenas of the threads that parsed them and
+    // freed here: what the merge allocates next (its edits, the output)
+    // cannot reuse that memory unless it goes back to the system.
+    (void)::malloc_trim(0);
+#endif
     if (options.report != nullptr) {
         options.report->reparsed = delivery.reparsed();
         options.report->fellBack = delivery.state() == Delivery::State::kDoubt;

@@ -37,7 +37,7 @@ struct SplitReport {
 
 struct SplitOptions {
     unsigned threads = 1;                 // parsing the pieces; the calling thread hands out what they found
-    std::size_t pieceBytes = 512 * 1024;  // the size a piece is cut at, give or take a unit
+    std::size_t pieceBytes = 128 * 1024;  // the size a piece is cut at, give or take a unit
     // A longer piece makes the file go to one thread: a piece is parsed
     // without KeepReading, which must be asked every few hundred KiB.
     std::size_t mostPieceBytes = 2 * 1024 * 1024;
