@@ -14,137 +14,14 @@
 
 #include "base/OrderedBatches.h"
 #include "xliff/ExpatSupport.h"
+#include "xliff/SplitPiece.h"
 #include "xliff/SplitPlan.h"
-#include "xliff/XliffParser.h"
 
 namespace morbanek::xliff_detail {
 
 namespace {
 
 using Code = XliffResult::Code;
-using Tag = XliffParser::OpenTag;  // here: a start tag's place in the file
-using Tags = std::vector<Tag>;
-
-// The start tags of the elements open where a piece begins, as the bytes put
-// before it, with where each stands among them.
-struct Wrapper {
-    Tags tags;
-    std::string bytes;
-    std::vector<std::uint64_t> at;  // parallel to tags
-};
-
-// Line breaks stand as blanks: in a start tag they are white space between
-// attributes or, in a value, normalised to blanks anyway; so the piece's
-// first line is the wrapper's, and its lines count from the piece's start.
-bool MakeWrapper(const SplitSource& source, Tags tags, Wrapper& out) {
-    out.tags = std::move(tags);
-    out.bytes.clear();
-    out.at.clear();
-    for (const Tag& tag : out.tags) {
-        out.at.push_back(out.bytes.size());
-        const std::size_t from = out.bytes.size();
-        out.bytes.resize(from + tag.length);
-        if (!source.read(tag.at, tag.length, out.bytes.data() + from)) return false;
-        for (std::size_t i = from; i < out.bytes.size(); ++i) {
-            if (out.bytes[i] == '\r' || out.bytes[i] == '\n') out.bytes[i] = ' ';
-        }
-    }
-    return true;
-}
-
-struct Piece {
-    std::uint64_t begin = 0;
-    std::uint64_t end = 0;
-    bool last = false;
-    const Wrapper* wrapper = nullptr;  // the elements taken to be open at `begin`
-    // What the parse found: the files and units in order (files[i] comes
-    // before units[filesAt[i]]), the line breaks of the piece, whether it
-    // ended between units and the start tags open there, the outcome.
-    std::vector<TranslatedFileInfo> files;
-    std::vector<std::size_t> filesAt;
-    std::vector<TranslatedUnit> units;
-    std::uint64_t breaks = 0;
-    bool readable = true;
-    bool between = false;
-    Tags open;
-    XliffResult result;
-    std::string input;  // kept for its capacity
-};
-
-class Collector final : public TranslatedHandler {
-public:
-    explicit Collector(Piece& piece) : piece_(piece) {}
-    bool OnFile(const TranslatedFileInfo& file) override {
-        piece_.filesAt.push_back(piece_.units.size());
-        piece_.files.push_back(file);
-        return true;
-    }
-    bool OnUnit(TranslatedUnit&& unit) override {
-        piece_.units.push_back(std::move(unit));
-        return true;
-    }
-
-private:
-    Piece& piece_;
-};
-
-std::uint64_t LineBreaks(std::string_view bytes) {
-    // As expat counts them: LF, CR LF and CR alone, each one.
-    std::uint64_t breaks = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n') {
-            ++breaks;
-        } else if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) {
-            ++breaks;
-        }
-    }
-    return breaks;
-}
-
-// Parses `piece` behind `wrapper` and, unless it is the file's last, before
-// the end tags of the elements open at its end, so that a piece that ends
-// inside a token fails.
-void Parse(const SplitSource& source, const Wrapper& wrapper, Piece& piece) {
-    piece.files.clear();
-    piece.filesAt.clear();
-    piece.units.clear();
-    piece.open.clear();
-    piece.between = false;
-    piece.result = {};
-    std::string& input = piece.input;
-    input.assign(wrapper.bytes);
-    const std::size_t w = input.size();
-    input.resize(w + static_cast<std::size_t>(piece.end - piece.begin));
-    piece.readable = source.read(piece.begin, input.size() - w, input.data() + w);
-    if (!piece.readable) return;
-    piece.breaks = LineBreaks(std::string_view(input).substr(w));
-    Collector collector(piece);
-    XliffParser parser(collector);
-    parser.ReplayUpTo(w);
-    parser.KnowInput(input);
-    if (parser.Feed(input, piece.last) && !piece.last && parser.BetweenUnits()) {
-        piece.between = true;
-        std::string closers;
-        for (const Tag& tag : parser.OpenTags()) {
-            if (tag.at < w) {
-                const auto j = static_cast<std::size_t>(std::find(wrapper.at.begin(), wrapper.at.end(), tag.at) -
-                                                        wrapper.at.begin());
-                piece.open.push_back(wrapper.tags.at(j));
-            } else {
-                piece.open.push_back({piece.begin + (tag.at - w), tag.length});
-            }
-        }
-        const Tags tags = parser.OpenTags();
-        for (auto t = tags.rbegin(); t != tags.rend(); ++t) {
-            const std::string_view start = std::string_view(input).substr(static_cast<std::size_t>(t->at) + 1);
-            closers += "</";
-            closers += start.substr(0, start.find_first_of(" \t\r\n/>"));
-            closers += '>';
-        }
-        (void)parser.Feed(closers, true);
-    }
-    piece.result = parser.Outcome(0);
-}
 
 // Hands on what the one-thread parse finds after the files and units the
 // split read handed out already.
