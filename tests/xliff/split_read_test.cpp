@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "base/Cores.h"
 #include "merge/MergeTestSupport.h"
 #include "support/TestSupport.h"
 #include "xliff/SplitRead.h"
@@ -216,6 +217,65 @@ TEST(SplitReadAlone, StopsBeforeThePieceKeepReadingRefuses) {
     EXPECT_EQ(handler.asked, 3);
     EXPECT_EQ(handler.units.size(), 1u);  // the first piece's unit; the second piece's never came
 }
+
+}  // namespace
+}  // namespace morbanek
+
+namespace morbanek {
+namespace {
+
+std::string ReadFile(std::string_view bytes, int stopAfterUnits) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("big.xlf"), bytes);
+    FullRecord handler;
+    handler.stopAfterUnits = stopAfterUnits;
+    const XliffResult result = ReadXliffFile(dir.File("big.xlf"), handler);
+    return handler.Text() + test::Show(result) + " at " + std::to_string(result.line) + ":" +
+           std::to_string(result.column) + "\n";
+}
+
+// Without the lines of the contents' bytes, which a file read on one
+// thread does not keep.
+std::string WithoutBytes(const std::string& record) {
+    std::string out;
+    for (std::size_t at = 0; at < record.size();) {
+        const std::size_t end = std::min(record.find('\n', at), record.size() - 1) + 1;
+        if (record.compare(at, 8, "  bytes ") != 0) out.append(record, at, end - at);
+        at = end;
+    }
+    return out;
+}
+
+// A file past kSplitFrom goes to the threads through its descriptor; one
+// that fails near its end is read again from its start.
+class BigFile : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(BigFile, ReadsAsItsBytesReadOnOneThread) {
+    const SplitCase& c = GetParam();
+    ASSERT_GT(c.xliff.size(), kSplitFrom);
+    const std::string expected = Serial(c.xliff, c.stopAfterUnits, -1);
+    const std::string got = ReadFile(c.xliff, c.stopAfterUnits);
+    // Compared as a whole: a diff of megabytes takes the test framework minutes.
+    EXPECT_TRUE(WithoutBytes(got) == WithoutBytes(expected));
+    // Read in pieces, the file keeps every content's bytes.
+    if (c.expect == Expect::kSplits && UsableCores() > 1) EXPECT_TRUE(got == expected);
+}
+
+std::string BigBody() {
+    std::string body;
+    for (int i = 1; body.size() < kSplitFrom + 512 * 1024; ++i) {
+        body += i % 500 == 0 ? "<group>" + Unit(i) + "<!-- <trans-unit id=\"x\"> -->" + "</group>\n" : Unit(i);
+    }
+    return body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BigFile,
+    testing::Values(SplitCase{"Whole", kHead + BigBody() + kTail, Expect::kSplits},
+                    SplitCase{"StoppedByTheHandler", kHead + BigBody() + kTail, Expect::kSplits, 20000},
+                    SplitCase{"FailsNearItsEnd", kHead + BigBody() + Replace(Unit(0), "OK", "&nbsp;") + kTail,
+                              Expect::kFallsBack}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace morbanek
