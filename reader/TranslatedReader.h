@@ -83,8 +83,10 @@ public:
     // Reads the regular file at `systemPath` (the bytes handed to open(2))
     // and calls `handler` as it goes; returns the first problem (see
     // TranslatedResult::Code), after which the handler is not called again.
-    // Units before a problem have been handed out. Exceptions of the handler
-    // and std::bad_alloc propagate. One call at a time.
+    // Units before a problem have been handed out. The handler is called on
+    // the calling thread alone, whatever threads the reader parses on.
+    // Exceptions of the handler and std::bad_alloc propagate. One call at a
+    // time.
     virtual TranslatedResult Read(const std::string& systemPath, TranslatedHandler& handler) = 0;
 
     // Opens the file at `systemPath` as Read does, without reading it, and

@@ -26,16 +26,17 @@ private:
 };
 
 std::uint64_t LineBreaks(std::string_view bytes) {
-    // As expat counts them: LF, CR LF and CR alone, each one.
-    std::uint64_t breaks = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n') {
-            ++breaks;
-        } else if (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n')) {
-            ++breaks;
-        }
+    // As expat counts them: LF, CR LF and CR alone, each one. Counted in
+    // loops without branches, which the compiler vectorises: every byte of
+    // the file passes here.
+    std::uint64_t lf = 0, cr = 0, crlf = 0;
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        lf += bytes[i] == '\n';
+        cr += bytes[i] == '\r';
     }
-    return breaks;
+    for (std::size_t i = 0; i + 1 < n; ++i) crlf += static_cast<std::uint64_t>((bytes[i] == '\r') & (bytes[i + 1] == '\n'));
+    return lf + cr - crlf;
 }
 
 }  // namespace
