@@ -258,7 +258,9 @@ TEST_P(BigFile, ReadsAsItsBytesReadOnOneThread) {
     // Compared as a whole: a diff of megabytes takes the test framework minutes.
     EXPECT_TRUE(WithoutBytes(got) == WithoutBytes(expected));
     // Read in pieces, the file keeps every content's bytes.
-    if (c.expect == Expect::kSplits && UsableCores() > 1) EXPECT_TRUE(got == expected);
+    if (c.expect == Expect::kSplits && UsableCores() > 1) {
+        EXPECT_TRUE(got == expected);
+    }
 }
 
 std::string BigBody() {
