@@ -7,6 +7,7 @@
 #include "merge/MergeReport.h"
 #include "text/Unicode.h"
 #include "merge/TargetMarkup.h"
+#include "merge/WrittenContent.h"
 
 namespace morbanek {
 
@@ -30,23 +31,38 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
                               const DocumentEditor& editor) {
     SegmentDecision decision;
     decision.segment = index;
-    const InlineContent source = Converted(record.SourceText);
+    // A content whose bytes are what the conversion wrote reads as what it
+    // wrote: that source is the document's, that target the document's,
+    // and neither needs the inline model.
+    const bool sourceWritten = unit.source && unit.sourceXml && WrittenByConversion(*unit.sourceXml, record.SourceText);
+    InlineContent source;
+    if (!sourceWritten) source = Converted(record.SourceText);
     // A tool that lays inline content out does so in the whole unit, and
     // the unit's file shows it; that layout is set aside. White space next
     // to an inline element still does not decide whether a source is the
     // document's: the npm package drops a text of white space alone between
     // two elements, and a line break that ends a text before one.
-    const bool laidOut = unit.source && LaidOut(unit, source);
-    if (!unit.source || !SameContent(laidOut ? WithoutLayout(*unit.source) : *unit.source, source, unit.sourcePreserve)) {
+    const bool laidOut = unit.source && (sourceWritten ? LaidOutBesideItsSource(unit) : LaidOut(unit, source));
+    if (!sourceWritten &&
+        (!unit.source || !SameContent(laidOut ? WithoutLayout(*unit.source) : *unit.source, source, unit.sourcePreserve))) {
         decision.leftOut = u"source text differs";
         return decision;
     }
-    const InlineContent target =
-        unit.target ? TakenAs(laidOut ? WithoutLayout(*unit.target) : *unit.target, unit.targetPreserve)
-                    : InlineContent();
-    if (target.empty()) {
-        decision.leftOut = u"no translation";
-        return decision;
+    const bool targetWritten =
+        !laidOut && unit.target && unit.targetXml && WrittenByConversion(*unit.targetXml, record.TargetText);
+    InlineContent target;
+    if (targetWritten) {
+        if (TakenAsEmpty(*unit.target, unit.targetPreserve)) {
+            decision.leftOut = u"no translation";
+            return decision;
+        }
+    } else {
+        target = unit.target ? TakenAs(laidOut ? WithoutLayout(*unit.target) : *unit.target, unit.targetPreserve)
+                             : InlineContent();
+        if (target.empty()) {
+            decision.leftOut = u"no translation";
+            return decision;
+        }
     }
     // The status the unit's state asks for; one that is not a line of text
     // would add lines, segments or line ends of its own.
@@ -58,7 +74,7 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
     // A target that says what the document's says keeps its bytes, even
     // where the conversion mended them; white space next to an element is a
     // change like any other.
-    if (!SameTaken(target, Converted(record.TargetText), unit.targetPreserve)) {
+    if (!targetWritten && !SameTaken(target, Converted(record.TargetText), unit.targetPreserve)) {
         const TargetMarkup markup = MarkupForTarget(target, record.SourceText, record.TargetText);
         if (!markup.ok) {
             decision.leftOut = u"cannot be written in QVR: " + markup.problem;
