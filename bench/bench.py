@@ -19,6 +19,7 @@ WINDOW_MAX = 100_000       # the window's Convert is timed up to this size
 WINDOW_LONG = 1_000_000    # the window's progress dialog and Cancel are measured at this size
 MERGE_AT = 100_000         # the merge is measured on this document
 XLIFF2_AT = 100_000        # the XLIFF 2.0 output is measured on this document
+XLIFF12_AT = (100_000, 1_000_000)  # the XLIFF 1.2 output is measured against the 1.1 one at these sizes
 BATCH_DOCUMENTS = 1_000    # the batch: this many documents ...
 BATCH_SEGMENTS = 300       # ... of this many segments
 PEER_REPEATED_MAX = 10_000  # po2xliff runs several times up to here, once above
@@ -144,6 +145,20 @@ def measure_xliff2(tools, qvr, runs):
     os.remove(floor_target)
     return {"xliff2_s": median(ours), "xliff11_s": median(theirs), "xliff2_floor_s": median(floor),
             "xliff2_output_bytes": out_bytes, "xliff2_rss_bytes": max(rss)}
+def measure_xliff12(tools, qvr, size, runs):
+    """qvr2xliff --xliff 1.2 against the default 1.1 output of the same
+    document; interleaved."""
+    xlf = qvr[:-3] + "xlf"
+    plain, v12, rss = [], [], []
+    run_measured([tools["qvr2xliff"], "--xliff", "1.2", qvr])  # warm-up
+    v12_bytes = os.path.getsize(xlf)
+    for _ in range(runs):
+        plain.append(run_measured([tools["qvr2xliff"], qvr])[0])
+        seconds, peak = run_measured([tools["qvr2xliff"], "--xliff", "1.2", qvr])
+        v12.append(seconds)
+        rss.append(peak)
+    return {"segments": size, "xliff12_s": median(v12), "xliff11_s": median(plain), "xliff12_bytes": v12_bytes,
+            "xliff12_rss_bytes": max(rss), "xliff12_rss_budget_bytes": os.path.getsize(qvr) + 32 * MIB}
 
 
 MERGE_HEADER = ('<?xml version="1.0" encoding="UTF-8"?>\n<xliff version="1.1"><file original="d.qvr" '
@@ -375,6 +390,7 @@ def main():
     rows = []
     merge = None
     xliff2 = None
+    xliff12 = []
     for size in sizes:
         qvr = os.path.join(data_dir, f"doc-{size}.qvr")
         po = os.path.join(data_dir, f"doc-{size}.po")
@@ -390,6 +406,8 @@ def main():
             merge = dict(segments=size, **measure_merge(tools, qvr, args.runs))
         if size == XLIFF2_AT:
             xliff2 = dict(segments=size, **measure_xliff2(tools, qvr, args.runs))
+        if size in XLIFF12_AT:
+            xliff12.append(measure_xliff12(tools, qvr, size, runs_for(size, args.runs, 3)))
         row["peer_s"] = measure_peer(po, size, args.peer_1m)
         rows.append(row)
         for path in (qvr, po, qvr[:-3] + "xlf"):
@@ -426,6 +444,8 @@ def main():
         batch["batch_ratio"] = ratio(batch["one_call_s"], batch["xargs_s"])
     if xliff2:
         xliff2["xliff2_ratio"] = ratio(xliff2["xliff2_s"], xliff2["xliff11_s"])
+    for x in xliff12:
+        x["xliff12_ratio"] = ratio(x["xliff12_s"], x["xliff11_s"])
 
     columns = ["segments", "input_bytes", "output_bytes", "command_s", "floor_s", "ratio", "segments_per_s",
                "output_mb_per_s", "peak_rss_bytes", "rss_budget_bytes", "us_per_segment", "growth_vs_10k",
@@ -449,6 +469,11 @@ def main():
             writer.writerow([])
             writer.writerow(list(batch))
             writer.writerow([f"{v:.6g}" if isinstance(v, float) else v for v in batch.values()])
+        if xliff12:
+            writer.writerow([])
+            writer.writerow(list(xliff12[0]))
+            for x in xliff12:
+                writer.writerow([f"{v:.6g}" if isinstance(v, float) else v for v in x.values()])
         if huge:
             writer.writerow([])
             writer.writerow(list(huge[0]))
@@ -482,9 +507,14 @@ def main():
               f"| {long_row['long_cancel_s']:.3f} | {long_row['long_max_stall_s']:.3f} "
               f"| {long_row['long_rss_after_mib']:.0f} ({long_row['long_view_rss_mib']:.0f}) |")
         print()
-    if merge or batch or xliff2:
+    if merge or batch or xliff2 or xliff12:
         print("| run | ours s | against s | ratio | peak RSS MiB (budget) |")
         print("|---|---:|---:|---:|---:|")
+        for x in xliff12:
+            print(f"| qvr2xliff --xliff 1.2, {x['segments']:,} segments ({x['xliff12_bytes'] / MIB:.1f} MiB), against "
+                  f"the 1.1 output of the same document | {x['xliff12_s']:.4f} | {x['xliff11_s']:.4f} "
+                  f"| {x['xliff12_ratio']:.2f} | {x['xliff12_rss_bytes'] / MIB:.1f} "
+                  f"({x['xliff12_rss_budget_bytes'] / MIB:.0f}) |")
         if merge:
             print(f"| xliff2qvr, {merge['segments']:,} segments, every target changed, against qvr2xliff on the "
                   f"same document | {merge['merge_s']:.4f} | {merge['merge_convert_s']:.4f} "
@@ -548,6 +578,9 @@ def main():
         for m in merge_limits:
             checks.append((f"merge peak RSS on {m['name']} <= both files + 32 MiB (MiB)", m["rss_bytes"] / MIB,
                            m["rss_bytes"] <= m["budget_bytes"]))
+    for x in xliff12:
+        checks.append((f"XLIFF 1.2 output <= 1.1 x the 1.1 output's time at {x['segments']:,}", x["xliff12_ratio"],
+                       x["xliff12_ratio"] <= 1.1))
     if batch:
         checks.append(("batch in one call <= 1.0 x xargs", batch["batch_ratio"], batch["batch_ratio"] <= 1.0))
     if huge:

@@ -2,7 +2,11 @@
 // refusal with a reason that leaves the folder and the view as they were, or
 // an XLIFF file that libxml2 parses, shown line for line in the view, with
 // one trans-unit for every segment the model in QvrModel.h finds readable,
-// ids ascending, and the others listed as left out.
+// ids ascending, and the others listed as left out. The same document as
+// XLIFF 1.2 (its sources copied into empty targets for every other input)
+// reads back the same texts and white space, with the note, and inline
+// elements numbered 1, 2, ... in the source, the target's ids unique and
+// each naming a source element of its own kind when it is one of theirs.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +151,96 @@ void CheckXliff(const std::string& bytes, const std::string& documentPath, const
     FUZZ_CHECK(result.unitsWritten == static_cast<std::int32_t>(ids.size()), "unitsWritten is not the number of units");
 }
 
+// The inline elements under `node` (g, x, bx, ex), in document order.
+void InlineElements(xmlNode* node, std::vector<xmlNode*>& out) {
+    for (xmlNode* child : Elements(node)) {
+        out.push_back(child);
+        InlineElements(child, out);
+    }
+}
+
+// The ctype of `element` is one XLIFF 1.2 allows it: none on ex, else none,
+// x-NAME with a NAME of no white space, or the element's own values.
+bool CtypeAllowed(xmlNode* element) {
+    const auto ctype = Attribute(element, "ctype");
+    if (!ctype) return true;
+    const std::string name = Name(element);
+    if (name == "ex") return false;
+    if (ctype->size() > 2 && ctype->compare(0, 2, "x-") == 0) {
+        return ctype->find_first_of(" \t\r\n") == std::string::npos;
+    }
+    if (name == "x") return *ctype == "lb" || *ctype == "image";
+    return *ctype == "bold" || *ctype == "italic" || *ctype == "underlined" || *ctype == "link";
+}
+
+void CheckXliff12(const std::string& bytes, const QvrModel& model, bool copied) {
+    XmlDocument doc(bytes);
+    FUZZ_CHECK(doc.ok(), "the XLIFF 1.2 file is not well-formed");
+    xmlNode* xliff = doc.root();
+    FUZZ_CHECK(Name(xliff) == "xliff" && Attribute(xliff, "version") == "1.2" && xliff->ns != nullptr &&
+                   std::string(reinterpret_cast<const char*>(xliff->ns->href)) == "urn:oasis:names:tc:xliff:document:1.2",
+               "the root is not XLIFF 1.2's");
+    const auto files = Elements(xliff);
+    FUZZ_CHECK(files.size() == 1 && Attribute(files[0], "original") == "doc.qvr", "original is not the file's name");
+    const std::string language = ToUtf8(XmlCharactersOnly(model.fields.SourceLanguage));
+    FUZZ_CHECK(Attribute(files[0], "source-language") == (language.empty() ? "und" : language),
+               "the 1.2 source-language is not the header's");
+    const auto parts = Elements(files[0]);
+    FUZZ_CHECK(parts.size() == 2 && Name(parts[0]) == "header" && Name(parts[1]) == "body", "not <header> and <body>");
+    std::size_t unitCount = 0;
+    for (xmlNode* unit : Elements(parts[1])) {
+        const auto id = Attribute(unit, "id");
+        FUZZ_CHECK(id.has_value(), "a 1.2 trans-unit without id");
+        const std::size_t index = static_cast<std::size_t>(std::atoi(id->c_str()));
+        FUZZ_CHECK(index >= 1 && index <= model.segments.size() && model.segments[index - 1].outcome.code == kSuccess,
+                   "1.2 unit " + *id + " is no readable segment");
+        ++unitCount;
+        const SegmentRecord& record = model.segments[index - 1].record;
+        const auto children = Elements(unit);
+        const bool noted = !record.Note.empty();
+        FUZZ_CHECK(children.size() == (noted ? 3u : 2u) && Name(children[0]) == "source" &&
+                       Name(children[1]) == "target" && (!noted || Name(children[2]) == "note"),
+                   "1.2 unit " + *id + " is not its source, target and note");
+        FUZZ_CHECK(TextOf(children[0]) == ToUtf8(checks::ExpectedCharacters(record.SourceText)),
+                   "the 1.2 source of unit " + *id + " reads back differently: " + Hex(record.SourceText));
+        const std::u16string& target = copied && record.TargetText.empty() ? record.SourceText : record.TargetText;
+        FUZZ_CHECK(TextOf(children[1]) == ToUtf8(checks::ExpectedCharacters(target)),
+                   "the 1.2 target of unit " + *id + " reads back differently: " + Hex(target));
+        if (noted) {
+            FUZZ_CHECK(TextOf(children[2]) == ToUtf8(XmlCharactersOnly(record.Note)),
+                       "the note of unit " + *id + " reads back differently: " + Hex(record.Note));
+        }
+        xmlChar* space = xmlGetNsProp(unit, reinterpret_cast<const xmlChar*>("space"), XML_XML_NAMESPACE);
+        const bool preserve = space != nullptr && std::string(reinterpret_cast<const char*>(space)) == "preserve";
+        xmlFree(space);
+        FUZZ_CHECK(preserve == (WhitespaceMattersIn(children[0]) || WhitespaceMattersIn(children[1])),
+                   "1.2 unit " + *id + " decides its whitespace otherwise");
+        std::vector<xmlNode*> source, targets;
+        InlineElements(children[0], source);
+        InlineElements(children[1], targets);
+        for (std::size_t k = 0; k < source.size(); ++k) {
+            FUZZ_CHECK(Attribute(source[k], "id") == std::to_string(k + 1), "unit " + *id + ": source ids not 1, 2, ...");
+            FUZZ_CHECK(CtypeAllowed(source[k]), "unit " + *id + ": a ctype XLIFF 1.2 does not allow");
+        }
+        std::set<std::string> seen;
+        for (xmlNode* element : targets) {
+            const std::string elementId = Attribute(element, "id").value_or("");
+            FUZZ_CHECK(seen.insert(elementId).second, "unit " + *id + ": the target's id " + elementId + " twice");
+            FUZZ_CHECK(CtypeAllowed(element), "unit " + *id + ": a target ctype XLIFF 1.2 does not allow");
+            const std::size_t number = static_cast<std::size_t>(std::atoi(elementId.c_str()));
+            FUZZ_CHECK(number >= 1 && std::to_string(number) == elementId, "unit " + *id + ": id " + elementId);
+            if (number <= source.size()) {
+                FUZZ_CHECK(Name(source[number - 1]) == Name(element),
+                           "unit " + *id + ": the target's " + Name(element) + " has a source " +
+                               Name(source[number - 1]) + "'s id");
+            }
+        }
+    }
+    std::size_t readable = 0;
+    for (const auto& segment : model.segments) readable += segment.outcome.code == kSuccess ? 1 : 0;
+    FUZZ_CHECK(unitCount == readable, "the 1.2 file has another number of units");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -209,5 +303,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)EncodeUtf8(view.text, shown);
     FUZZ_CHECK(bytes.substr(3) == std::string(shown.begin(), shown.end()), "the file differs from the view's lines");
     CheckXliff(bytes, document, model, result);
+
+    const bool copied = size % 2 == 1;
+    WriterOptions options;
+    options.copySource = copied;
+    NullOutputView none;
+    try {
+        FUZZ_CHECK(ConvertDocument(Widen(document), QvrReaderFactory(), *WriterFor(u"1.2", options), none).Converted(),
+                   "the 1.2 conversion did not convert what the 1.1 one did");
+    } catch (const std::exception& e) {
+        Fail(std::string("ConvertDocument threw for 1.2: ") + e.what());
+    }
+    CheckXliff12(ReadBytes(output), model, copied);
     return 0;
 }

@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -41,6 +43,7 @@
 #include "text/Unicode.h"
 #include "ui/LastOutput.h"
 #include "ui/OpenDialog.h"
+#include "ui/OutputChoiceControls.h"
 #include "ui/QtText.h"
 #include "ui/RunProgress.h"
 #include "ui/WindowAccess.h"
@@ -148,6 +151,7 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
       txtXLIFF(new QPlainTextEdit(this)),
       cmdConvert(new QPushButton(QStringLiteral("Convert"), this)),
       dlgOpen(new QFileDialog(this)),
+      outputChoice_(new OutputChoiceControls(*this)),
       makeReader_(std::move(makeReader)) {
     if (!makeReader_) makeReader_ = ReaderFor(u"");
 
@@ -181,6 +185,9 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
 
     cmdConvert->setObjectName(QStringLiteral("cmdConvert"));
     cmdConvert->setGeometry(Twips(5460, 5880, 1095, 375, scale));
+    // The output's choice in the row's free space, to the left of Convert.
+    outputChoice_->List().setGeometry(Twips(60, 5895, 1575, 345, scale));
+    outputChoice_->CopySource().setGeometry(Twips(1755, 5895, 3300, 345, scale));
 
     for (QPushButton* button : {cmdBrowse, cmdConvert}) {
         button->setAutoDefault(false);
@@ -217,6 +224,8 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
     setTabOrder(txtQVR, cmdBrowse);
     setTabOrder(cmdBrowse, txtXLIFF);
     setTabOrder(txtXLIFF, cmdConvert);
+    setTabOrder(cmdConvert, &outputChoice_->List());
+    setTabOrder(&outputChoice_->List(), &outputChoice_->CopySource());
     txtQVR->setFocus();
 
     connect(cmdBrowse, &QPushButton::clicked, this, &frmMorbanek::cmdBrowse_Click);
@@ -240,6 +249,10 @@ void frmMorbanek::DeleteProgress() {
 void frmMorbanek::SetMessageHandler(MessageHandler handler) { tell_ = std::move(handler); }
 
 void frmMorbanek::SetProgressObserver(ConversionRun::Progress observer) { observeProgress_ = std::move(observer); }
+
+bool frmMorbanek::SetOutput(std::u16string_view name, std::optional<bool> copySource) {
+    return outputChoice_->Choose(name, copySource);
+}
 
 void frmMorbanek::Tell(QMessageBox::Icon icon, const QString& text) {
     if (tell_) {
@@ -286,7 +299,8 @@ void frmMorbanek::cmdConvert_Click() {
     // Shared with the run's thread, which fills it in before the run ends.
     auto result = std::make_shared<ConvertResult>();
     const std::u16string path = document.path;
-    ConversionRun::Work work = [path, makeReader = makeReader_, observe = observeProgress_, result](
+    ConversionRun::Work work = [path, makeReader = makeReader_, observe = observeProgress_, result,
+                                output = outputChoice_->OutputName(), writerOptions = outputChoice_->Options()](
                                    OutputView& view, const std::atomic<bool>& cancel,
                                    const ConversionRun::Progress& progress) {
         ConvertOptions options;
@@ -295,7 +309,7 @@ void frmMorbanek::cmdConvert_Click() {
             if (observe) observe(done, total);
             progress(done, total);
         };
-        *result = ConvertDocument(path, makeReader, view, options);
+        *result = ConvertDocument(path, makeReader, *WriterFor(output, writerOptions), view, options);
         return result->outcome == ConvertResult::Outcome::kCancelled;
     };
     StartRun(

@@ -11,7 +11,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "reader/DocumentReader.h"
 #include "ui/ConversionRun.h"
@@ -35,6 +37,7 @@ namespace morbanek {
 inline constexpr int kTwipsPerPixel = 15;
 
 class LastOutput;
+class OutputChoiceControls;
 struct InputLook;
 
 class frmMorbanek final : public QWidget {
@@ -78,6 +81,13 @@ public:
     // button; the dialog is not modal, so that closing the window reaches
     // it, and the window holds back its own input instead. Tests wait for it to turn false (see runFinished).
     [[nodiscard]] bool Busy() const { return busy_; }
+
+    // Chooses the output the next Convert writes, by its name (as
+    // `--xliff NAME` takes it), and when given whether it copies sources
+    // into empty targets, as the user would in the window's list and
+    // check box (and remembered alike). False, changing nothing, for a
+    // name no output has.
+    bool SetOutput(std::u16string_view name, std::optional<bool> copySource = std::nullopt);
 
     // For tests: `observer` is called on the run's thread with each of its
     // progress reports, before the window sees it, so that a test can hold
@@ -137,6 +147,9 @@ private:
     QFileDialog* dlgOpen;
     // The file the last run wrote, offered in txtXLIFF's context menu.
     LastOutput* lastOutput_;
+    // The output Convert writes (cboOutput) and whether it copies sources
+    // (chkCopySource), in the free space of the bottom row.
+    OutputChoiceControls* outputChoice_;
 
     ReaderFactory makeReader_;
     std::u16string documentPath_;  // the last path SetDocument put in txtQVR, exactly

@@ -27,7 +27,11 @@ template <class CharT>
 // Appends the ASCII text `ascii` as code units.
 template <class CharT>
 void AppendAscii(std::basic_string<CharT>& out, std::string_view ascii) {
-    for (const char c : ascii) out.push_back(static_cast<CharT>(c));
+    if constexpr (sizeof(CharT) == 1) {
+        out.append(ascii);  // one copy, not a character at a time
+    } else {
+        for (const char c : ascii) out.push_back(static_cast<CharT>(c));
+    }
 }
 
 // True when `text` holds the ASCII text `ascii` at `at`, which is at most

@@ -65,7 +65,8 @@ void WriteUnitInPieces(std::int32_t index, const UnitTexts<CharT>& texts, const 
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) throw UnitCancelled();
     };
     look();
-    const UnitParts<CharT> parts = PartsOf(texts, form);
+    StateMemo<CharT> states;
+    const UnitParts<CharT> parts = PartsOf(texts, form, states);
     TagScratch scratch;
     InlineIds<CharT> numbers;
     InlineIds<CharT>* ids = form.xliff12 ? &numbers : nullptr;
@@ -103,7 +104,7 @@ void WriteUnitInPieces(std::int32_t index, const UnitTexts<CharT>& texts, const 
         piece.clear();
     };
     std::basic_string<CharT> tag;
-    AppendUnitStart(index, preserve, parts, form, tag);
+    AppendUnitStart(index, preserve, parts, tag);
     line.Append(tag);
     line.End();
     const auto element = [&](std::basic_string_view<CharT> start, std::basic_string_view<CharT> text, bool source,
@@ -120,7 +121,7 @@ void WriteUnitInPieces(std::int32_t index, const UnitTexts<CharT>& texts, const 
     AppendAscii(tag, "    <source>");
     element(tag, texts.source, true, "</source>");
     tag.clear();
-    AppendTargetStart(parts, form, tag);
+    AppendTargetStart(parts, tag);
     element(tag, parts.target, false, "</target>");
     if (form.xliff12 && !texts.note.empty()) {
         tag.clear();

@@ -18,7 +18,7 @@ namespace morbanek {
 // AppendUnitLines makes for it) to `file` and, with `showLines`, to `view`, converting each
 // text twice: once to decide xml:space, once to write it. Holds a megabyte
 // or two of output at a time, one byte for each tag of a text and, in 1.2's
-// form, a dozen for each element of the source (InlineIds). Throws
+// form, up to twenty for each element of the source (InlineIds). Throws
 // std::length_error for a line of 2 GiB or more, UnitCancelled when
 // `cancel` (if given) is true before a piece of a megabyte or so, in either
 // pass (the file and the view then hold part of the unit), std::bad_alloc

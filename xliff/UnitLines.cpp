@@ -19,42 +19,51 @@ void AppendIndex(std::int32_t index, std::basic_string<CharT>& out) {
 }  // namespace
 
 template <class CharT>
-UnitParts<CharT> PartsOf(const UnitTexts<CharT>& texts, const UnitForm& form) {
-    UnitParts<CharT> parts{texts.target, {}};
-    if (!form.xliff12) return parts;
-    if (texts.target.empty() && form.copySource) {
-        parts.target = texts.source;
-        parts.state = {u"needs-translation", false};
-        return parts;
-    }
-    if constexpr (sizeof(CharT) == 1) {
-        std::u16string status;
-        (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(texts.status.data()), texts.status.size(),
-                                  status);
-        parts.state = xliff::StateForStatus(status, texts.target.empty());
+const xliff::Xliff12State& StateMemo<CharT>::For(std::basic_string_view<CharT> status, bool targetEmpty, bool copied) {
+    if (known_ && targetEmpty == targetEmpty_ && copied == copied_ && status == status_) return state_;
+    if (copied) {
+        state_ = {u"needs-translation", false};
+    } else if constexpr (sizeof(CharT) == 1) {
+        wide_.clear();
+        (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(status.data()), status.size(), wide_);
+        state_ = xliff::StateForStatus(wide_, targetEmpty);
     } else {
-        parts.state = xliff::StateForStatus(texts.status, texts.target.empty());
+        state_ = xliff::StateForStatus(status, targetEmpty);
     }
+    status_.assign(status);
+    targetEmpty_ = targetEmpty;
+    copied_ = copied;
+    known_ = true;
+    return state_;
+}
+
+template <class CharT>
+UnitParts<CharT> PartsOf(const UnitTexts<CharT>& texts, const UnitForm& form, StateMemo<CharT>& memo) {
+    UnitParts<CharT> parts{texts.target, nullptr};
+    if (!form.xliff12) return parts;
+    const bool copied = texts.target.empty() && form.copySource;
+    if (copied) parts.target = texts.source;
+    parts.state = &memo.For(texts.status, texts.target.empty(), copied);
     return parts;
 }
 
 template <class CharT>
-void AppendUnitStart(std::int32_t index, bool preserve, const UnitParts<CharT>& parts, const UnitForm& form,
+void AppendUnitStart(std::int32_t index, bool preserve, const UnitParts<CharT>& parts,
                      std::basic_string<CharT>& line) {
     AppendAscii(line, "   <trans-unit id=\"");
     AppendIndex(index, line);
     AppendAscii(line, preserve ? "\" xml:space=\"preserve\"" : "\"");
-    if (form.xliff12 && parts.state.approved) AppendAscii(line, " approved=\"yes\"");
+    if (parts.state != nullptr && parts.state->approved) AppendAscii(line, " approved=\"yes\"");
     line.push_back(static_cast<CharT>('>'));
 }
 
 template <class CharT>
-void AppendTargetStart(const UnitParts<CharT>& parts, const UnitForm& form, std::basic_string<CharT>& line) {
+void AppendTargetStart(const UnitParts<CharT>& parts, std::basic_string<CharT>& line) {
     AppendAscii(line, "    <target");
-    if (form.xliff12 && !parts.state.state.empty()) {
+    if (parts.state != nullptr && !parts.state->state.empty()) {
         AppendAscii(line, " state=\"");
         // x-STATUS is ASCII already; the table's own values are too.
-        for (const char16_t c : parts.state.state) line.push_back(static_cast<CharT>(c));
+        for (const char16_t c : parts.state->state) line.push_back(static_cast<CharT>(c));
         line.push_back(static_cast<CharT>('"'));
     }
     line.push_back(static_cast<CharT>('>'));
@@ -70,7 +79,7 @@ void AppendNoteLine(std::basic_string_view<CharT> note, std::basic_string<CharT>
 template <class CharT>
 void AppendUnitLines(std::int32_t index, const UnitTexts<CharT>& texts, const UnitForm& form, UnitScratch<CharT>& s,
                      UnitLines& lines) {
-    const UnitParts<CharT> parts = PartsOf(texts, form);
+    const UnitParts<CharT> parts = PartsOf(texts, form, s.states);
     InlineIds<CharT>* ids = form.xliff12 ? &s.ids : nullptr;
     s.source.clear();
     if (ids != nullptr) ids->BeginSource(texts.source);
@@ -97,7 +106,7 @@ void AppendUnitLines(std::int32_t index, const UnitTexts<CharT>& texts, const Un
         if (lines.viewText != nullptr) lines.viewEnds.push_back(lines.viewText->size());
     };
     s.line.clear();
-    AppendUnitStart(index, preserve, parts, form, s.line);
+    AppendUnitStart(index, preserve, parts, s.line);
     emit(s.line);
     s.line.clear();
     AppendAscii(s.line, "    <source>");
@@ -105,7 +114,7 @@ void AppendUnitLines(std::int32_t index, const UnitTexts<CharT>& texts, const Un
     AppendAscii(s.line, "</source>");
     emit(s.line);
     s.line.clear();
-    AppendTargetStart(parts, form, s.line);
+    AppendTargetStart(parts, s.line);
     s.line += s.target;
     AppendAscii(s.line, "</target>");
     emit(s.line);
@@ -119,12 +128,14 @@ void AppendUnitLines(std::int32_t index, const UnitTexts<CharT>& texts, const Un
     emit(s.line);
 }
 
-template UnitParts<char> PartsOf(const UnitTexts<char>&, const UnitForm&);
-template UnitParts<char16_t> PartsOf(const UnitTexts<char16_t>&, const UnitForm&);
-template void AppendUnitStart(std::int32_t, bool, const UnitParts<char>&, const UnitForm&, std::string&);
-template void AppendUnitStart(std::int32_t, bool, const UnitParts<char16_t>&, const UnitForm&, std::u16string&);
-template void AppendTargetStart(const UnitParts<char>&, const UnitForm&, std::string&);
-template void AppendTargetStart(const UnitParts<char16_t>&, const UnitForm&, std::u16string&);
+template class StateMemo<char>;
+template class StateMemo<char16_t>;
+template UnitParts<char> PartsOf(const UnitTexts<char>&, const UnitForm&, StateMemo<char>&);
+template UnitParts<char16_t> PartsOf(const UnitTexts<char16_t>&, const UnitForm&, StateMemo<char16_t>&);
+template void AppendUnitStart(std::int32_t, bool, const UnitParts<char>&, std::string&);
+template void AppendUnitStart(std::int32_t, bool, const UnitParts<char16_t>&, std::u16string&);
+template void AppendTargetStart(const UnitParts<char>&, std::string&);
+template void AppendTargetStart(const UnitParts<char16_t>&, std::u16string&);
 template void AppendNoteLine(std::string_view, std::string&);
 template void AppendNoteLine(std::u16string_view, std::u16string&);
 template void AppendUnitLines(std::int32_t, const UnitTexts<char>&, const UnitForm&, UnitScratch<char>&, UnitLines&);

@@ -29,25 +29,45 @@ struct UnitForm {
     bool copySource = false;
 };
 
+// The 1.2 state of the latest status asked for, kept: a document's
+// statuses are a handful of values, and the table then costs nothing.
+template <class CharT>
+class StateMemo {
+public:
+    // StateForStatus(status, targetEmpty), or needs-translation for a
+    // `copied` source; valid until the next call. Throws std::bad_alloc.
+    const xliff::Xliff12State& For(std::basic_string_view<CharT> status, bool targetEmpty, bool copied);
+
+private:
+    bool known_ = false;
+    bool targetEmpty_ = false;
+    bool copied_ = false;
+    std::basic_string<CharT> status_;
+    std::u16string wide_;
+    xliff::Xliff12State state_;
+};
+
 // What the lines of a unit are made of besides its texts: the target as
-// written (the source, when copied) and the 1.2 state.
+// written (the source, when copied) and the 1.2 state (none for 1.1), which
+// lives in the StateMemo it came from.
 template <class CharT>
 struct UnitParts {
     std::basic_string_view<CharT> target;
-    xliff::Xliff12State state;
+    const xliff::Xliff12State* state = nullptr;
 };
 
 // The parts of the unit of `texts` in `form`. Throws std::bad_alloc only.
 template <class CharT>
-[[nodiscard]] UnitParts<CharT> PartsOf(const UnitTexts<CharT>& texts, const UnitForm& form);
+[[nodiscard]] UnitParts<CharT> PartsOf(const UnitTexts<CharT>& texts, const UnitForm& form, StateMemo<CharT>& memo);
 
 // Appends to `line` the unit's start tag (indent included), its target's
-// start tag, or the line of its note, each as `form` writes it.
+// start tag (with the 1.2 state of `parts`, if any), or the line of its
+// note.
 template <class CharT>
-void AppendUnitStart(std::int32_t index, bool preserve, const UnitParts<CharT>& parts, const UnitForm& form,
+void AppendUnitStart(std::int32_t index, bool preserve, const UnitParts<CharT>& parts,
                      std::basic_string<CharT>& line);
 template <class CharT>
-void AppendTargetStart(const UnitParts<CharT>& parts, const UnitForm& form, std::basic_string<CharT>& line);
+void AppendTargetStart(const UnitParts<CharT>& parts, std::basic_string<CharT>& line);
 template <class CharT>
 void AppendNoteLine(std::basic_string_view<CharT> note, std::basic_string<CharT>& line);
 
@@ -58,6 +78,7 @@ struct UnitScratch {
     std::basic_string<CharT> source, target, line;
     TagScratch tags;
     InlineIds<CharT> ids;
+    StateMemo<CharT> states;
 };
 
 // One scratch for each thread and each kind of text: the units of a batch

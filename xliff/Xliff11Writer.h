@@ -10,8 +10,8 @@
 namespace morbanek {
 
 // Holds nothing: one writer may serve any number of conversions at once.
-// A flavour (another version, other attributes) derives and writes other
-// opening lines.
+// Another flavour shares the units' code (UnitLines.h, UnitInPieces.h) with
+// a form of its own, as Xliff12Writer does.
 class Xliff11Writer : public DocumentWriter {
 public:
     [[nodiscard]] std::u16string OutputPathFor(std::u16string_view path) const override;

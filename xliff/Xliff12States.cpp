@@ -105,7 +105,7 @@ Xliff12State StateForStatus(std::u16string_view status, bool targetEmpty) {
     if (targetEmpty) return {u"new", false};
     if (status.empty()) return {};
     if (SameInAnyCase(status, u"approved")) return {u"signed-off", true};
-    if (SameInAnyCase(status, u"final")) return {u"final", true};
+    if (SameInAnyCase(status, u"final")) return {u"signed-off", true};  // Lokalize shows final as not ready
     if (SameInAnyCase(status, u"translated")) return {u"", true};
     if (SameInAnyCase(status, u"draft")) return {u"needs-l10n", false};
     return {EncodedStatus(status), false};

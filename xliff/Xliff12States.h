@@ -2,7 +2,7 @@
 // and how the merge reads back what the tool says: one table, both ways.
 //
 //   QVR status (any case)    target    state                     approved
-//   approved, final          any       signed-off (final: final) yes
+//   approved, final          any       signed-off                yes
 //   translated               any       (none)                    yes
 //   draft                    any       needs-l10n                no
 //   (none)                   any       (none)                    no
@@ -10,7 +10,9 @@
 //   any, but an empty target           new                       no
 //
 // The choices come from how the tools show units: Lokalize counts as ready
-// only signed-off, or approved="yes" without a state; Poedit flags work only
+// only signed-off, or approved="yes" without a state (so final, which it
+// would show as not ready, goes as signed-off too, and an untouched unit
+// keeps the document's "final"); Poedit flags work only
 // for needs-l10n, needs-adaptation and new or needs-translation with a
 // target, and ignores approved; translate-toolkit (pocount) counts a unit as
 // translated only when it is approved, as fuzzy when it has a target but is

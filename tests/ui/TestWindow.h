@@ -3,12 +3,15 @@
 #pragma once
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QString>
 #include <QTest>
 #include <utility>
@@ -23,9 +26,19 @@ struct Message {
     QString text;
 };
 
+// What the window remembers between runs, forgotten (unless `keep`), so
+// that every window of a test starts as a first run's does; the settings
+// are the test program's own (XDG_CONFIG_HOME in the build tree).
+struct Remembered {
+    explicit Remembered(bool keep) {
+        if (!keep) QSettings().clear();
+    }
+};
+
 class Window {
 public:
-    explicit Window(ReaderFactory makeReader = {}) : form(std::move(makeReader)) {
+    explicit Window(ReaderFactory makeReader = {}, bool keepSettings = false)
+        : remembered(keepSettings), form(std::move(makeReader)) {
         form.SetMessageHandler([this](QMessageBox::Icon icon, const QString& text) {
             messages.push_back({icon, text});
         });
@@ -34,6 +47,8 @@ public:
         txtXLIFF = form.findChild<QPlainTextEdit*>(QStringLiteral("txtXLIFF"));
         cmdConvert = form.findChild<QPushButton*>(QStringLiteral("cmdConvert"));
         dlgOpen = form.findChild<QFileDialog*>(QStringLiteral("dlgOpen"));
+        cboOutput = form.findChild<QComboBox*>(QStringLiteral("cboOutput"));
+        chkCopySource = form.findChild<QCheckBox*>(QStringLiteral("chkCopySource"));
     }
 
     bool Show() {
@@ -55,6 +70,7 @@ public:
         QVERIFY2(WaitForIdle(form), "the run did not end");
     }
 
+    Remembered remembered;
     frmMorbanek form;
     QList<Message> messages;
     QLineEdit* txtQVR = nullptr;
@@ -62,6 +78,8 @@ public:
     QPlainTextEdit* txtXLIFF = nullptr;
     QPushButton* cmdConvert = nullptr;
     QFileDialog* dlgOpen = nullptr;
+    QComboBox* cboOutput = nullptr;
+    QCheckBox* chkCopySource = nullptr;
 };
 
 }  // namespace morbanek::test

@@ -31,6 +31,12 @@ CONTROLS = [
     ("Choose a document", "push button", "Choose a QVR document or a translated XLIFF file (Ctrl+O)"),
     ("XLIFF output", "text", "The XLIFF written by the last conversion, or the document a merge wrote"),
     ("Convert", "push button", "Convert the document into XLIFF beside it, or merge the XLIFF file back (Ctrl+Return)"),
+    # Qt names a list by what it shows (under at-spi a label would be a
+    # relation); it says what the list is.
+    ("XLIFF 1.1", "combo box",
+     "The XLIFF that Convert writes: 1.1, or 1.2 for translation tools such as Poedit, Lokalize and OmegaT"),
+    ("Copy source into empty targets", "check box",
+     "An empty target gets a copy of its source, marked as not translated, as OmegaT needs (XLIFF 1.2)"),
 ]
 WINDOW_TITLE = "QVR to XLIFF"
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -287,7 +293,10 @@ def check_tree(pyatspi, app):
         print(f"ok: the window is a frame named {WINDOW_TITLE!r}")
     inside = list(descendants(window))
     for name, role, description in CONTROLS:
-        found = [item for item in inside if item.name == name]
+        # The entries of a list are named as the list may be: controls
+        # are told apart by their role as well.
+        found = [item for item in inside if item.name == name and item.getRoleName() in (role, "list item", "menu item")]
+        found = [item for item in found if item.getRoleName() == role] if len(found) > 1 else found
         if len(found) != 1:
             faults.append(f"{len(found)} controls named {name!r}")
             continue

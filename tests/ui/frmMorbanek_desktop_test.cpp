@@ -325,6 +325,10 @@ private slots:
         QTest::newRow("cmdBrowse") << "cmdBrowse" << "Choose a document" << int(QAccessible::Button);
         QTest::newRow("txtXLIFF") << "txtXLIFF" << "XLIFF output" << int(QAccessible::EditableText);
         QTest::newRow("cmdConvert") << "cmdConvert" << "Convert" << int(QAccessible::Button);
+        // On Linux Qt names a list by what it shows (a label would be a
+        // relation), which says what the list is.
+        QTest::newRow("cboOutput") << "cboOutput" << "XLIFF 1.1" << int(QAccessible::ComboBox);
+        QTest::newRow("chkCopySource") << "chkCopySource" << "Copy source into empty targets" << int(QAccessible::CheckBox);
     }
     void accessibleNamesAndTooltips() {
         QFETCH(QString, control);
@@ -350,7 +354,7 @@ private slots:
         QVERIFY(access != nullptr);
         QCOMPARE(access->role(), QAccessible::Window);
         QCOMPARE(access->text(QAccessible::Name), QStringLiteral("QVR to XLIFF"));
-        QCOMPARE(access->childCount(), 4);
+        QCOMPARE(access->childCount(), 6);
         // No theme here has the package's icon, so it is the built-in one.
         const QIcon icon = window.form.windowIcon();
         QVERIFY(!icon.isNull());

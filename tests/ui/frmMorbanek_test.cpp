@@ -188,6 +188,9 @@ private slots:
         QTest::newRow("cmdBrowse") << "cmdBrowse" << QRect(6240, 60, 315, 315);
         QTest::newRow("txtXLIFF") << "txtXLIFF" << QRect(60, 480, 6495, 5295);
         QTest::newRow("cmdConvert") << "cmdConvert" << QRect(5460, 5880, 1095, 375);
+        // The output's choice, in the bottom row's free space.
+        QTest::newRow("cboOutput") << "cboOutput" << QRect(60, 5895, 1575, 345);
+        QTest::newRow("chkCopySource") << "chkCopySource" << QRect(1755, 5895, 3300, 345);
     }
     void layoutInTwips() {
         QFETCH(QString, name);
@@ -243,13 +246,82 @@ private slots:
         QApplication::setActiveWindow(&window.form);
         QVERIFY(QTest::qWaitForWindowActive(&window.form));
         QCOMPARE(QApplication::focusWidget(), window.txtQVR);
-        const QList<QWidget*> order = {window.cmdBrowse, window.txtXLIFF, window.cmdConvert, window.txtQVR};
+        const QList<QWidget*> order = {window.cmdBrowse, window.txtXLIFF, window.cmdConvert, window.cboOutput,
+                                       window.chkCopySource, window.txtQVR};
+        window.cboOutput->setCurrentIndex(1);  // so that the check box takes the focus
         for (QWidget* next : order) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
         }
         // Tab moved on rather than typing into the view.
         QCOMPARE(window.txtXLIFF->toPlainText(), QString());
+    }
+
+    // The list holds every output by its label, the default first; the
+    // check box is for an output that copies sources alone.
+    void outputChoiceOffersEveryOutput() {
+        Window window;
+        QVERIFY(window.cboOutput != nullptr && window.chkCopySource != nullptr);
+        QStringList labels;
+        for (int i = 0; i < window.cboOutput->count(); ++i) labels << window.cboOutput->itemText(i);
+        QCOMPARE(labels, QStringList({QStringLiteral("XLIFF 1.1"), QStringLiteral("XLIFF 1.2"), QStringLiteral("XLIFF 2.0"),
+                                      QStringLiteral("XLIFF 2.1"), QStringLiteral("XLIFF 2.2")}));
+        QCOMPARE(window.cboOutput->currentIndex(), 0);
+        QCOMPARE(window.chkCopySource->text(), QStringLiteral("Copy source into empty targets"));
+        QVERIFY(!window.chkCopySource->isChecked());
+        QVERIFY(!window.chkCopySource->isEnabled());
+        window.cboOutput->setCurrentIndex(1);
+        QVERIFY(window.chkCopySource->isEnabled());
+        QVERIFY(!window.form.SetOutput(u"3"));
+        QCOMPARE(window.cboOutput->currentIndex(), 1);
+        window.cboOutput->setCurrentIndex(2);
+        QVERIFY(!window.chkCopySource->isEnabled());
+        QVERIFY(window.form.SetOutput(u"1.1", true));
+        QCOMPARE(window.cboOutput->currentIndex(), 0);
+        QVERIFY(!window.chkCopySource->isEnabled());
+    }
+
+    // The choice is what the next Convert writes, and what the next window
+    // (the program started again) shows.
+    void outputChoiceIsUsedAndRemembered() {
+        QTemporaryDir dir;
+        const QString document = dir.filePath(QStringLiteral("doc.qvr"));
+        QVERIFY(WriteBytes(document, "QVR 1\nsource-language: en\n\nsource: <b>a</b>\n\nsource: b\ntarget: c\n"));
+        const QString output = dir.filePath(QStringLiteral("doc.xlf"));
+        {
+            Window window;
+            window.cboOutput->setCurrentIndex(1);
+            window.chkCopySource->setChecked(true);
+            window.Convert(document);
+            QVERIFY(window.messages.isEmpty());
+            const QByteArray bytes = ReadBytes(output);
+            QVERIFY2(bytes.contains("<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"),
+                     bytes.constData());
+            QVERIFY2(bytes.contains("<target state=\"needs-translation\"><g id=\"1\" ctype=\"bold\">a</g></target>"),
+                     bytes.constData());
+        }
+        {
+            Window again({}, true);
+            QCOMPARE(again.cboOutput->currentText(), QStringLiteral("XLIFF 1.2"));
+            QVERIFY(again.chkCopySource->isChecked());
+            QVERIFY(again.chkCopySource->isEnabled());
+            // Copying off, then 1.1: the 1.1 file, whatever the box said.
+            again.chkCopySource->setChecked(false);
+            again.Convert(document);
+            QVERIFY(ReadBytes(output).contains("<target state=\"new\"></target>"));
+            again.chkCopySource->setChecked(true);
+            again.cboOutput->setCurrentIndex(0);
+            again.Convert(document);
+            QVERIFY(ReadBytes(output).contains("<xliff version=\"1.1\">"));
+        }
+        Window third({}, true);
+        QCOMPARE(third.cboOutput->currentText(), QStringLiteral("XLIFF 1.1"));
+        QVERIFY(third.chkCopySource->isChecked());
+        QVERIFY(!third.chkCopySource->isEnabled());
+        // An output this build does not know, remembered by another, gives the default.
+        QSettings().setValue(QStringLiteral("conversion/output"), QStringLiteral("9.9"));
+        Window fourth({}, true);
+        QCOMPARE(fourth.cboOutput->currentIndex(), 0);
     }
 
     void dialogSettings() {

@@ -31,7 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
     Statuses, StateTable,
     testing::Values(StateCase{"Approved", u"approved", false, {u"signed-off", true}, u"approved"},
                     StateCase{"ApprovedInCapitals", u"APPROVED", false, {u"signed-off", true}, u"approved"},
-                    StateCase{"Final", u"final", false, {u"final", true}, u"final"},
+                    // Lokalize shows state="final" as not ready: final goes as signed-off.
+                    StateCase{"Final", u"final", false, {u"signed-off", true}, u"approved"},
                     StateCase{"Translated", u"translated", false, {u"", true}, u"translated"},
                     StateCase{"Draft", u"draft", false, {u"needs-l10n", false}, u"draft"},
                     StateCase{"NoStatus", u"", false, {u"", false}, std::nullopt},
@@ -61,6 +62,7 @@ TEST_P(StatesOfTools, BecomeTheStatusTheToolMeant) {
 INSTANTIATE_TEST_SUITE_P(
     States, StatesOfTools,
     testing::Values(ReadCase{"TranslatedByATool", u"translated", false, u"translated"},
+                    ReadCase{"FinalByATool", u"final", true, u"final"},
                     ReadCase{"NeedsReview", u"needs-review-translation", false, u"draft"},
                     ReadCase{"NeedsTranslation", u"needs-translation", false, u"draft"},
                     ReadCase{"SignedOffUnapproved", u"signed-off", false, u"approved"},
@@ -79,6 +81,9 @@ TEST(Xliff12StateRule, KeepsTheStatusThatTheStateSaysAlready) {
     EXPECT_EQ(rule.StatusFor(unit, u"approved"), std::nullopt);
     EXPECT_EQ(rule.StatusFor(unit, u"Approved"), std::nullopt);
     EXPECT_EQ(rule.StatusFor(unit, u"draft"), u"approved");
+    // final goes as signed-off too, and comes back as it was.
+    EXPECT_EQ(rule.StatusFor(unit, u"final"), std::nullopt);
+    EXPECT_EQ(rule.StatusFor(unit, u"FINAL"), std::nullopt);
     unit.state = u"needs-l10n";
     unit.approved = false;
     EXPECT_EQ(rule.StatusFor(unit, u"Draft"), std::nullopt);

@@ -99,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         UnitCase{"ApprovedIsSignedOff", "Hello", "Hallo", "approved", "", false,
                  "   <trans-unit id=\"7\" approved=\"yes\">\n    <source>Hello</source>\n"
                  "    <target state=\"signed-off\">Hallo</target>\n   </trans-unit>\n"},
-        UnitCase{"FinalInAnyCase", "Hello", "Hallo", "FINAL", "", false,
+        UnitCase{"FinalInAnyCaseIsSignedOff", "Hello", "Hallo", "FINAL", "", false,
                  "   <trans-unit id=\"7\" approved=\"yes\">\n    <source>Hello</source>\n"
-                 "    <target state=\"final\">Hallo</target>\n   </trans-unit>\n"},
+                 "    <target state=\"signed-off\">Hallo</target>\n   </trans-unit>\n"},
         UnitCase{"DraftNeedsWork", "Hello", "Hallo", "draft", "", false,
                  "   <trans-unit id=\"7\">\n    <source>Hello</source>\n    <target state=\"needs-l10n\">Hallo</target>\n"
                  "   </trans-unit>\n"},
