@@ -16,7 +16,9 @@
 //    prefix:value with no white space or second ':';
 //  - the characters of the source and the target read back as the text's
 //    (tags left out, references resolved, what XML forbids as U+FFFD), a
-//    target only when the text has one, and the note's as the note's.
+//    target only when the text has one, and the note's as the note's;
+//  - xml:space="preserve" on the unit exactly when the XLIFF 1.x outputs
+//    give their unit for the same texts one.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -26,6 +28,7 @@
 
 #include "checks/ExpectedText.h"
 #include "support/FuzzSupport.h"
+#include "xliff/XliffMarkup.h"
 #include "xliff2/Xliff2Writer.h"
 
 using namespace morbanek;
@@ -146,6 +149,10 @@ void Check(const std::u16string& source, const std::u16string& target, const std
         }
     }
     FUZZ_CHECK(unit != nullptr && Attribute(unit, "id") == "7", "no unit 7");
+    const bool preserve = xliff::WhitespaceMatters(xliff::ConvertInlineTags(source)) ||
+                          xliff::WhitespaceMatters(xliff::ConvertInlineTags(target));
+    FUZZ_CHECK((Attribute(unit, "space") == "preserve") == preserve,
+               "xml:space is not the 1.x outputs': " + Hex(source) + " / " + Hex(target));
     UnitCheck check;
     std::set<std::string> tags = TagTexts(source), dataTexts;
     for (const std::string& t : TagTexts(target)) tags.insert(t);
