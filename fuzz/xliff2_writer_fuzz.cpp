@@ -16,7 +16,11 @@
 //    prefix:value with no white space or second ':';
 //  - the characters of the source and the target read back as the text's
 //    (tags left out, references resolved, what XML forbids as U+FFFD), a
-//    target only when the text has one, and the note's as the note's.
+//    target only when the text has one, and the note's as the note's;
+//  - xml:space="preserve" on the unit exactly when the XLIFF 1.x outputs
+//    give their unit for the same texts one;
+//  - what libxml2 reads of the source, the target and the data is what
+//    Xliff2CodesOf says a reader gets, node for node and id for id.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -26,6 +30,8 @@
 
 #include "checks/ExpectedText.h"
 #include "support/FuzzSupport.h"
+#include "xliff/XliffMarkup.h"
+#include "xliff2/Xliff2Codes.h"
 #include "xliff2/Xliff2Writer.h"
 
 using namespace morbanek;
@@ -75,6 +81,37 @@ std::string DataText(xmlNode* data) {
             FUZZ_CHECK((value < 0x20 && value != 0x9 && value != 0xA && value != 0xD) || value == 0xFFFE || value == 0xFFFF,
                        "a cp for a character XML holds");
             out += ToUtf8(std::u16string(1, static_cast<char16_t>(value)));
+        }
+    }
+    return out;
+}
+
+std::u16string FromUtf8(const std::string& bytes) {
+    std::u16string out;
+    FUZZ_CHECK(DecodeUtf8(bytes, out) == std::nullopt, "libxml2 gave text that is not UTF-8");
+    return out;
+}
+
+// The content libxml2 reads, in the shared inline model: texts joined,
+// each code a node of its kind with its id.
+InlineContent ReadContent(xmlNode* parent) {
+    InlineContent out;
+    for (xmlNode* c = parent->children; c != nullptr; c = c->next) {
+        if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+            const std::u16string text = FromUtf8(reinterpret_cast<const char*>(c->content));
+            if (text.empty()) continue;
+            if (out.empty() || out.back().kind != InlineKind::kText) out.push_back(InlineNode{});
+            out.back().text += text;
+        } else if (c->type == XML_ELEMENT_NODE) {
+            const std::string name = Name(c);
+            InlineNode node;
+            node.kind = name == "pc"   ? InlineKind::kPairedStart
+                        : name == "ph" ? InlineKind::kEmpty
+                        : name == "sc" ? InlineKind::kUnpairedStart
+                                       : InlineKind::kUnpairedEnd;
+            node.id = FromUtf8(Attribute(c, "id").value_or(""));
+            if (node.kind == InlineKind::kPairedStart) node.children = ReadContent(c);
+            out.push_back(std::move(node));
         }
     }
     return out;
@@ -146,6 +183,11 @@ void Check(const std::u16string& source, const std::u16string& target, const std
         }
     }
     FUZZ_CHECK(unit != nullptr && Attribute(unit, "id") == "7", "no unit 7");
+    const bool preserve = xliff::WhitespaceMatters(xliff::ConvertInlineTags(source)) ||
+                          xliff::WhitespaceMatters(xliff::ConvertInlineTags(target));
+    FUZZ_CHECK((Attribute(unit, "space") == "preserve") == preserve,
+               "xml:space is not the 1.x outputs': " + Hex(source) + " / " + Hex(target));
+    const xliff2::Xliff2UnitCodes model = xliff2::Xliff2CodesOf(source, target);
     UnitCheck check;
     std::set<std::string> tags = TagTexts(source), dataTexts;
     for (const std::string& t : TagTexts(target)) tags.insert(t);
@@ -164,6 +206,10 @@ void Check(const std::u16string& source, const std::u16string& target, const std
                 const std::string text = DataText(d);
                 FUZZ_CHECK(tags.count(text) != 0, "data that is no tag of the segment: " + text);
                 FUZZ_CHECK(dataTexts.insert(text).second, "a tag's text in two data: " + text);
+                const std::size_t n = dataTexts.size() - 1;
+                FUZZ_CHECK(n < model.data.size() && ToUtf8(model.data[n].text) == text &&
+                               ToUtf8(model.data[n].id) == Attribute(d, "id").value_or(""),
+                           "data " + std::to_string(n + 1) + " is not Xliff2CodesOf's");
             }
         } else {
             FUZZ_CHECK(name == "segment" && segment == nullptr, "<" + name + "> in the unit");
@@ -185,10 +231,12 @@ void Check(const std::u16string& source, const std::u16string& target, const std
     FUZZ_CHECK(parts.size() == (target.empty() ? 1u : 2u), "the target is there or not against the text's");
     FUZZ_CHECK(Name(parts[0]) == "source", "no source first");
     check.Codes(parts[0], false, "the source");
+    FUZZ_CHECK(ReadContent(parts[0]) == model.source, "the source is not what Xliff2CodesOf says: " + Hex(source));
     FUZZ_CHECK(TextOf(parts[0]) == ToUtf8(checks::ExpectedCharacters(source)), "the source's characters differ: " + Hex(source));
     if (parts.size() == 2) {
         FUZZ_CHECK(Name(parts[1]) == "target", "no target second");
         check.Codes(parts[1], true, "the target");
+        FUZZ_CHECK(ReadContent(parts[1]) == model.target, "the target is not what Xliff2CodesOf says: " + Hex(target));
         FUZZ_CHECK(TextOf(parts[1]) == ToUtf8(checks::ExpectedCharacters(target)), "the target's characters differ: " + Hex(target));
     }
 }

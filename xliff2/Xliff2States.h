@@ -11,11 +11,10 @@
 //   draft, (none), other     any         initial
 //   any                      empty       initial
 //
-// XLIFF 2 has four states only. A tool counts a segment as done from
-// translated on (Poedit 3 shows initial with a target as needing work, the
-// npm package xliff passes the state through); so a status the table does
-// not know stays initial, never claiming more than the document says, and
-// the subState carries it. In STATUS, white space, ':' and '%', and the
+// XLIFF 2 has four states only, and translated and above say the work is
+// done; so a status the table does not know stays initial, never claiming
+// more than the document says (as the XLIFF 1.2 table leaves such a unit
+// unapproved), and the subState carries it. In STATUS, white space, ':' and '%', and the
 // characters XML cannot hold, are written as %XX of their UTF-8 bytes: the
 // schema takes no white space or second ':' in a subState.
 #pragma once

@@ -83,6 +83,9 @@ void WriteUnitLines(std::int32_t index, const UnitTexts<CharT>& texts, const Cod
     out.Content(CodePlan<CharT>::kSource, texts.source, line);
     AppendAscii(line, "</source>");
     out.EndLine();
+    // No target is XLIFF 2's way of saying "not translated yet" (the state
+    // says initial too): tools add theirs when a translator starts, and none
+    // takes an empty <target/> for a translation into nothing.
     if (!texts.target.empty()) {
         AppendAscii(line, "    <target>");
         out.Content(CodePlan<CharT>::kTarget, texts.target, line);

@@ -6,12 +6,18 @@ with the id, type, subType and data reference the numbering gives (the
 promise of xliff2/Xliff2Codes.h, worked out here apart from the writer),
 the text of each data the tag's text exactly, and the note.
 
+Every file is also valid by the 2.0 core schema (xmllint, with the copies
+in tests/data/xliff2, never the network), and within the standard's
+constraints that matter to a reader: ids unique in their unit but for a
+target's that repeat its source's, and every data reference naming a data
+of the unit.
+
 The package reads XML with two habits of its own, applied to what we
 expect: it drops every text of white space alone (JavaScript's trim()),
 and it cuts a text after its last line break when only white space
 follows.
 
-usage: npm_xliff2_read.py QVR2XLIFF NPM_FOLDER INSTALL_SCRIPT
+usage: npm_xliff2_read.py QVR2XLIFF NPM_FOLDER INSTALL_SCRIPT SCHEMA_FOLDER
 MORBANEK_DIFF_SEED sets the seed (printed), MORBANEK_DIFF_DOCUMENTS the
 number of documents. Exits 77 (skipped) when node or the package is
 missing, except under CI=true, where that fails."""
@@ -24,6 +30,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from qvr_documents import Lines, decode, document  # noqa: E402
@@ -127,12 +134,49 @@ def as_the_package_reads(content):
     return tidy
 
 
+def local(tag):
+    return tag.rsplit("}", 1)[-1]
+
+
+def constraint_problems(path):
+    """The constraints a schema cannot check, for each unit of the file."""
+    problems = []
+    for unit in ElementTree.parse(path).getroot().iter():
+        if local(unit.tag) != "unit":
+            continue
+        data = [d.get("id") for d in unit.iter() if local(d.tag) == "data"]
+        if len(set(data)) != len(data):
+            problems.append("unit %s: a data id twice" % unit.get("id"))
+        ids = {}
+        for segment in (s for s in unit if local(s.tag) == "segment"):
+            for part in segment:
+                seen = {}
+                for code in part.iter():
+                    name = local(code.tag)
+                    if name not in ("pc", "ph", "sc", "ec"):
+                        continue
+                    for ref in ("dataRef", "dataRefStart", "dataRefEnd"):
+                        if code.get(ref) is not None and code.get(ref) not in data:
+                            problems.append("unit %s: %s %s names no data" % (unit.get("id"), ref, code.get(ref)))
+                    cid = code.get("id")
+                    if cid in seen:
+                        problems.append("unit %s: id %s twice in one %s" % (unit.get("id"), cid, local(part.tag)))
+                    seen[cid] = name
+                    if local(part.tag) == "target" and cid in ids and ids[cid] != name:
+                        problems.append("unit %s: target %s repeats the id of a source %s" % (unit.get("id"), name, ids[cid]))
+                if local(part.tag) == "source":
+                    ids.update(seen)
+    return problems
+
+
 def data_text(pieces):
     return "".join(p if isinstance(p, str) else chr(int(p["cp"], 16)) for p in pieces)
 
 
 def main():
-    qvr2xliff, modules, install = sys.argv[1:4]
+    qvr2xliff, modules, install, schemas = sys.argv[1:5]
+    if shutil.which("xmllint") is None:
+        missing("xmllint is not installed (Debian package libxml2-utils)")
     if shutil.which("node") is None or shutil.which("npm") is None:
         missing("node and npm are not installed (Debian packages nodejs and npm)")
     if subprocess.run(["bash", install, modules]).returncode != 0:
@@ -153,6 +197,19 @@ def main():
             documents.append((path, data, facts))
         subprocess.run([qvr2xliff, "--xliff", "2.0", "-j4"] + [p for p, _, _ in documents], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The 2.0 schema imports xml.xsd from a folder of its own, beside it.
+        schema_dir = os.path.join(folder, "schema")
+        os.makedirs(os.path.join(schema_dir, "informativeCopiesOf3rdPartySchemas", "w3c"))
+        shutil.copy(os.path.join(schemas, "xliff_core_2.0.xsd"), schema_dir)
+        shutil.copy(os.path.join(schemas, "xml.xsd"), os.path.join(schema_dir, "informativeCopiesOf3rdPartySchemas", "w3c"))
+        outputs = [p[:-3] + "xlf" for p, _, _ in documents]
+        lint = subprocess.run(["xmllint", "--noout", "--nonet", "--schema",
+                               os.path.join(schema_dir, "xliff_core_2.0.xsd")] + outputs,
+                              capture_output=True, text=True)
+        if lint.returncode != 0:
+            failures.append("not valid by the schema: " + lint.stderr[-2000:])
+        for output in outputs:
+            failures += ["%s: %s" % (output, p) for p in constraint_problems(output)]
         files = os.path.join(folder, "files.json")
         with open(files, "w") as f:
             json.dump([p[:-3] + "xlf" for p, _, _ in documents], f)
