@@ -15,9 +15,10 @@
 
 #include "ui/QueuedOutputView.h"
 
-class QPlainTextEdit;
 
 namespace morbanek {
+
+class OutputText;
 
 class ConversionRun final : public QObject {
     Q_OBJECT
@@ -38,7 +39,7 @@ public:
     // Starts `work` on a new thread at once. Its lines go into `field`,
     // which must outlive the run and which nothing else may change meanwhile.
     // Lives on the UI thread, as every member function is called there.
-    ConversionRun(QPlainTextEdit& field, Work work);
+    ConversionRun(OutputText& field, Work work);
     // Cancels a run still going and waits for its thread, which takes as
     // long as the work takes to notice; the field keeps what it holds then.
     ~ConversionRun() override;
@@ -75,7 +76,7 @@ private:
     void Pump();
     void End();
 
-    QPlainTextEdit& field_;
+    OutputText& field_;
     Work work_;
     QueuedOutputView view_;
     std::atomic<bool> cancel_{false};

@@ -19,7 +19,6 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
@@ -41,6 +40,7 @@
 #include "text/Unicode.h"
 #include "ui/LastOutput.h"
 #include "ui/OpenDialog.h"
+#include "ui/OutputText.h"
 #include "ui/QtText.h"
 #include "ui/RunProgress.h"
 #include "ui/WindowAccess.h"
@@ -145,7 +145,7 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       txtQVR(new QLineEdit(this)),
       cmdBrowse(new QPushButton(QStringLiteral("..."), this)),
-      txtXLIFF(new QPlainTextEdit(this)),
+      txtXLIFF(new OutputText(this)),
       cmdConvert(new QPushButton(QStringLiteral("Convert"), this)),
       dlgOpen(new QFileDialog(this)),
       makeReader_(std::move(makeReader)) {
@@ -172,7 +172,6 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
     txtXLIFF->setGeometry(Twips(60, 480, 6495, 5295, scale));
     txtXLIFF->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtXLIFF->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtXLIFF->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtXLIFF->setFont(OutputFont());
     // Tab moves on along the tab order, as in the other controls.
     txtXLIFF->setTabChangesFocus(true);

@@ -22,7 +22,6 @@ class QDragMoveEvent;
 class QDropEvent;
 class QFileDialog;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressDialog;
 class QPushButton;
 
@@ -35,6 +34,7 @@ namespace morbanek {
 inline constexpr int kTwipsPerPixel = 15;
 
 class LastOutput;
+class OutputText;
 struct InputLook;
 
 class frmMorbanek final : public QWidget {
@@ -130,7 +130,7 @@ private:
 
     QLineEdit* txtQVR;
     QPushButton* cmdBrowse;
-    QPlainTextEdit* txtXLIFF;
+    OutputText* txtXLIFF;
     QPushButton* cmdConvert;
     // One dialog for the window's life, so that it keeps its folder and its
     // last choice between uses.

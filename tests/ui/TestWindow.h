@@ -7,13 +7,13 @@
 #include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
 #include <QTest>
 #include <utility>
 
 #include "WaitForRun.h"
+#include "ui/OutputText.h"
 #include "ui/frmMorbanek.h"
 
 namespace morbanek::test {
@@ -31,7 +31,7 @@ public:
         });
         txtQVR = form.findChild<QLineEdit*>(QStringLiteral("txtQVR"));
         cmdBrowse = form.findChild<QPushButton*>(QStringLiteral("cmdBrowse"));
-        txtXLIFF = form.findChild<QPlainTextEdit*>(QStringLiteral("txtXLIFF"));
+        txtXLIFF = form.findChild<morbanek::OutputText*>(QStringLiteral("txtXLIFF"));
         cmdConvert = form.findChild<QPushButton*>(QStringLiteral("cmdConvert"));
         dlgOpen = form.findChild<QFileDialog*>(QStringLiteral("dlgOpen"));
     }
@@ -59,7 +59,7 @@ public:
     QList<Message> messages;
     QLineEdit* txtQVR = nullptr;
     QPushButton* cmdBrowse = nullptr;
-    QPlainTextEdit* txtXLIFF = nullptr;
+    morbanek::OutputText* txtXLIFF = nullptr;
     QPushButton* cmdConvert = nullptr;
     QFileDialog* dlgOpen = nullptr;
 };

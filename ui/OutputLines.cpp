@@ -1,0 +1,260 @@
+#include "ui/OutputLines.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace morbanek {
+
+namespace {
+
+// UTF-16 code units of valid UTF-8: one for every character, two for one
+// of four bytes (a surrogate pair).
+qint64 CountUnits(std::string_view bytes) {
+    qint64 units = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        units += static_cast<qint64>((b & 0xC0) != 0x80) + static_cast<qint64>(b >= 0xF0);
+    }
+    return units;
+}
+
+// The byte of `line` where `column` UTF-16 code units end; a column inside
+// a surrogate pair stops before the pair, one past the end at the end.
+std::size_t ByteAtColumn(std::string_view line, qsizetype column) {
+    qsizetype units = 0;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const auto b = static_cast<unsigned char>(line[at]);
+        const qsizetype width = b >= 0xF0 ? 2 : 1;
+        if (units + width > column) break;
+        units += width;
+        ++at;
+        while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) ++at;
+    }
+    return at;
+}
+
+constexpr std::size_t kSlack = 4096;
+
+}  // namespace
+
+OutputLines::OutputLines() { Clear(); }
+
+void OutputLines::Clear() {
+    blocks_ = {};
+    blocks_.emplace_back();
+    blocks_.back().starts.push_back(0);
+    firstLine_ = {0};
+    lineCount_ = 1;
+    units_ = 0;
+    widest_ = 0;
+}
+
+std::size_t OutputLines::BlockOf(qint64 line) const {
+    const auto after = std::upper_bound(firstLine_.begin(), firstLine_.end(), line);
+    return static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, after - firstLine_.begin() - 1));
+}
+
+std::string_view OutputLines::BlockLine(const Block& block, std::size_t index) const {
+    const std::size_t begin = block.starts[index];
+    const std::size_t end = index + 1 < block.starts.size() ? block.starts[index + 1] - 1 : block.bytes.size();
+    return std::string_view(block.bytes).substr(begin, end - begin);
+}
+
+std::string_view OutputLines::LineBytes(qint64 line) const {
+    const std::size_t b = BlockOf(line);
+    return BlockLine(blocks_[b], static_cast<std::size_t>(line - firstLine_[b]));
+}
+
+QString OutputLines::Line(qint64 line) const {
+    const std::string_view bytes = LineBytes(line);
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+qsizetype OutputLines::LineUnits(qint64 line) const { return static_cast<qsizetype>(CountUnits(LineBytes(line))); }
+
+TextPos OutputLines::End() const { return {lineCount_ - 1, LineUnits(lineCount_ - 1)}; }
+
+TextPos OutputLines::Clamped(TextPos pos) const {
+    pos.line = std::clamp<qint64>(pos.line, 0, lineCount_ - 1);
+    const std::string_view line = LineBytes(pos.line);
+    pos.column = static_cast<qsizetype>(CountUnits(line.substr(0, ByteAtColumn(line, std::max<qsizetype>(0, pos.column)))));
+    return pos;
+}
+
+std::size_t OutputLines::ByteOf(const Block& block, std::size_t index, qsizetype column) const {
+    return block.starts[index] + ByteAtColumn(BlockLine(block, index), column);
+}
+
+QString OutputLines::Text(TextPos from, TextPos to) const {
+    from = Clamped(from);
+    to = Clamped(to);
+    if (to < from) std::swap(from, to);
+    const std::size_t bf = BlockOf(from.line);
+    const std::size_t bt = BlockOf(to.line);
+    const std::size_t begin = ByteOf(blocks_[bf], static_cast<std::size_t>(from.line - firstLine_[bf]), from.column);
+    const std::size_t end = ByteOf(blocks_[bt], static_cast<std::size_t>(to.line - firstLine_[bt]), to.column);
+    const auto add = [](QString& text, std::string_view bytes) {
+        text += QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    };
+    QString text;
+    if (bf == bt) {
+        add(text, std::string_view(blocks_[bf].bytes).substr(begin, end - begin));
+        return text;
+    }
+    add(text, std::string_view(blocks_[bf].bytes).substr(begin));
+    for (std::size_t b = bf + 1; b < bt; ++b) {
+        text += QChar(u'\n');
+        add(text, blocks_[b].bytes);
+    }
+    text += QChar(u'\n');
+    add(text, std::string_view(blocks_[bt].bytes).substr(0, end));
+    return text;
+}
+
+void OutputLines::Widen(const Block& block, std::size_t index) {
+    widest_ = std::max<qint64>(widest_, static_cast<qint64>(BlockLine(block, index).size()));
+}
+
+void OutputLines::NewBlock() {
+    Block& last = blocks_.back();
+    // A closed block takes no more text from Append; what it reserved goes.
+    last.starts.shrink_to_fit();
+    if (last.bytes.capacity() > last.bytes.size() + kSlack) last.bytes.shrink_to_fit();
+    firstLine_.push_back(lineCount_ - 1);
+    Block& fresh = blocks_.emplace_back();
+    fresh.starts.push_back(0);
+    fresh.bytes.reserve(kBlockBytes + kSlack);
+}
+
+void OutputLines::Append(QStringView text) {
+    const QByteArray bytes = text.toUtf8();
+    AppendBytes(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void OutputLines::AppendBytes(std::string_view bytes) {
+    std::size_t at = 0;
+    while (true) {
+        const void* found = at < bytes.size() ? std::memchr(bytes.data() + at, '\n', bytes.size() - at) : nullptr;
+        const std::size_t end = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data())
+                                                 : bytes.size();
+        Block& last = blocks_.back();
+        const std::string_view piece = bytes.substr(at, end - at);
+        if (last.bytes.capacity() < kBlockBytes && last.bytes.size() + piece.size() > kSlack) {
+            last.bytes.reserve(std::max(kBlockBytes, last.bytes.size() + piece.size()) + kSlack);
+        }
+        last.bytes.append(piece);
+        const qint64 units = CountUnits(piece);
+        last.units += units;
+        units_ += units;
+        Widen(last, last.starts.size() - 1);
+        if (found == nullptr) return;
+        ++lineCount_;
+        ++units_;
+        if (last.bytes.size() >= kBlockBytes) {
+            NewBlock();
+        } else {
+            last.bytes += '\n';
+            ++last.units;
+            last.starts.push_back(static_cast<quint32>(last.bytes.size()));
+        }
+        at = end + 1;
+    }
+}
+
+TextPos OutputLines::Replace(TextPos from, TextPos to, QStringView text) {
+    from = Clamped(from);
+    to = Clamped(to);
+    if (to < from) std::swap(from, to);
+    const QByteArray inserted = text.toUtf8();
+    const std::string_view bytes(inserted.constData(), static_cast<std::size_t>(inserted.size()));
+
+    const std::size_t bf = BlockOf(from.line);
+    const std::size_t bt = BlockOf(to.line);
+    const auto lf = static_cast<std::size_t>(from.line - firstLine_[bf]);
+    const auto lt = static_cast<std::size_t>(to.line - firstLine_[bt]);
+    const std::size_t begin = ByteOf(blocks_[bf], lf, from.column);
+    const std::size_t end = ByteOf(blocks_[bt], lt, to.column);
+
+    // What follows `to` in its block, which joins the first block when the
+    // two differ; the blocks in between go whole.
+    std::string tail;
+    std::vector<quint32> tailStarts;
+    {
+        const Block& last = blocks_[bt];
+        tail.assign(last.bytes, end);
+        for (std::size_t k = lt + 1; k < last.starts.size(); ++k) tailStarts.push_back(static_cast<quint32>(last.starts[k] - end));
+    }
+    Block& block = blocks_[bf];
+    block.bytes.resize(begin);
+    block.starts.resize(lf + 1);
+    qint64 breaks = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\n') continue;
+        block.starts.push_back(static_cast<quint32>(begin + i + 1));
+        ++breaks;
+    }
+    block.bytes.append(bytes);
+    const std::size_t base = block.bytes.size();
+    block.bytes += tail;
+    for (const quint32 start : tailStarts) block.starts.push_back(static_cast<quint32>(base + start));
+    block.units = CountUnits(block.bytes);
+    if (bt != bf) {
+        blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(bf + 1), blocks_.begin() + static_cast<std::ptrdiff_t>(bt + 1));
+        firstLine_.erase(firstLine_.begin() + static_cast<std::ptrdiff_t>(bf + 1),
+                         firstLine_.begin() + static_cast<std::ptrdiff_t>(bt + 1));
+    }
+    lineCount_ += breaks - (to.line - from.line);
+    Renumber(bf + 1);
+    Recount();
+    for (std::size_t k = lf; k <= lf + static_cast<std::size_t>(breaks); ++k) Widen(blocks_[bf], k);
+
+    const std::size_t lastBreak = bytes.rfind('\n');
+    if (lastBreak == std::string_view::npos) {
+        return {from.line, from.column + static_cast<qsizetype>(CountUnits(bytes))};
+    }
+    return {from.line + breaks, static_cast<qsizetype>(CountUnits(bytes.substr(lastBreak + 1)))};
+}
+
+void OutputLines::Renumber(std::size_t fromBlock) {
+    for (std::size_t b = std::max<std::size_t>(fromBlock, 1); b < blocks_.size(); ++b) {
+        firstLine_[b] = firstLine_[b - 1] + static_cast<qint64>(blocks_[b - 1].starts.size());
+    }
+}
+
+void OutputLines::Recount() {
+    units_ = static_cast<qint64>(blocks_.size()) - 1;
+    for (const Block& block : blocks_) units_ += block.units;
+}
+
+qint64 OutputLines::OffsetOf(TextPos pos) const {
+    pos = Clamped(pos);
+    const std::size_t b = BlockOf(pos.line);
+    qint64 offset = 0;
+    for (std::size_t k = 0; k < b; ++k) offset += blocks_[k].units + 1;
+    const Block& block = blocks_[b];
+    const auto index = static_cast<std::size_t>(pos.line - firstLine_[b]);
+    return offset + CountUnits(std::string_view(block.bytes).substr(0, block.starts[index])) + pos.column;
+}
+
+TextPos OutputLines::PosAt(qint64 offset) const {
+    offset = std::clamp<qint64>(offset, 0, units_);
+    std::size_t b = 0;
+    while (b + 1 < blocks_.size() && offset > blocks_[b].units) {
+        offset -= blocks_[b].units + 1;
+        ++b;
+    }
+    const Block& block = blocks_[b];
+    for (std::size_t k = 0; k < block.starts.size(); ++k) {
+        const qint64 units = CountUnits(BlockLine(block, k));
+        if (offset <= units || k + 1 == block.starts.size()) {
+            return Clamped({firstLine_[b] + static_cast<qint64>(k), static_cast<qsizetype>(offset)});
+        }
+        offset -= units + 1;
+    }
+    return End();
+}
+
+}  // namespace morbanek
