@@ -146,6 +146,8 @@ QRect OutputText::cursorRect(TextPos pos) const {
                  kMargin + ClampedInt(std::abs(row)) * (row < 0 ? -lineHeight_ : lineHeight_), 1, lineHeight_);
 }
 
+int OutputText::TextX(TextPos pos) const { return cursorRect(pos).x() - kMargin + horizontalScrollBar()->value(); }
+
 TextPos OutputText::positionAt(const QPoint& point) const {
     const int y = point.y() - kMargin;
     const qint64 row = y < 0 ? -((-y + lineHeight_ - 1) / lineHeight_) : y / lineHeight_;

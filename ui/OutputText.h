@@ -143,6 +143,8 @@ private:
     void Apply(const Edit& edit, bool forward);
     [[nodiscard]] bool Navigate(QKeyEvent& event);
     [[nodiscard]] bool EditByKey(QKeyEvent& event);
+    // Where `pos` is drawn, in pixels from the start of its line.
+    [[nodiscard]] int TextX(TextPos pos) const;
     [[nodiscard]] TextPos Step(TextPos pos, int direction, bool word) const;
     [[nodiscard]] TextPos WordStartOrEnd(TextPos pos, bool end) const;
     void RestartBlink();

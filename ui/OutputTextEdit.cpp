@@ -252,7 +252,7 @@ bool OutputText::Navigate(QKeyEvent& event) {
         if (!select && !event.matches(move.move)) continue;
         TextPos to = cursor_;
         const bool vertical = move.kind == Move::kLine || move.kind == Move::kPage;
-        if (vertical && preferredX_ < 0) preferredX_ = cursorRect(cursor_).x() + horizontalScrollBar()->value();
+        if (vertical && preferredX_ < 0) preferredX_ = TextX(cursor_);
         switch (move.kind) {
             case Move::kChar:
                 // Without Shift, a selection collapses to the end it is moved towards.
@@ -267,6 +267,12 @@ bool OutputText::Navigate(QKeyEvent& event) {
             case Move::kPage: {
                 const qint64 lines = move.kind == Move::kPage ? VisibleLines() : 1;
                 const qint64 line = std::clamp<qint64>(cursor_.line + move.direction * lines, 0, lines_.LineCount() - 1);
+                // Selecting, Up on the first line goes to its start, Down on
+                // the last to its end; moving, they stay.
+                if (line == cursor_.line && move.kind == Move::kLine) {
+                    if (select) to = {line, move.direction > 0 ? lines_.LineUnits(line) : 0};
+                    break;
+                }
                 if (move.kind == Move::kPage) {
                     QScrollBar& bar = *verticalScrollBar();
                     bar.setValue(bar.value() + move.direction * static_cast<int>(lines));
