@@ -12,7 +12,8 @@
 //
 // usage: bench_window --long DOCUMENT.qvr
 //   For a large document (1,000,000 segments): one run cancelled from its
-//   progress dialog a second after it showed, then one run to its end, each
+//   progress dialog 0.2 s after it showed (the whole run takes
+//   not much more than a second), then one run to its end, each
 //   in a fresh window, with a 10 ms timer measuring how long the event loop
 //   went without turning. bench.py runs it several times, each paired with
 //   a run of the command on the same document.
@@ -254,7 +255,7 @@ int Long(const QString& document) {
         SpinUntil([&] { return !window.form.Busy() || (window.Dialog() != nullptr && window.Dialog()->isVisible()); });
         dialogShown = Seconds(clock);
         if (!window.form.Busy()) problems << QStringLiteral("the run ended before its dialog showed");
-        const double cancelAt = dialogShown + 1.0;
+        const double cancelAt = dialogShown + 0.2;
         SpinUntil([&] { return !window.form.Busy() || Seconds(clock) >= cancelAt; });
         if (QProgressDialog* dialog = window.Dialog()) {
             QPushButton* button = dialog->findChild<QPushButton*>();
