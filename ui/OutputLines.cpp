@@ -38,6 +38,13 @@ std::size_t ByteAtColumn(std::string_view line, qsizetype column) {
 
 constexpr std::size_t kSlack = 4096;
 
+// The first line break in `bytes` from `from` on, or npos.
+std::size_t NextBreak(std::string_view bytes, std::size_t from) {
+    if (from >= bytes.size()) return std::string_view::npos;
+    const void* found = std::memchr(bytes.data() + from, '\n', bytes.size() - from);
+    return found == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+}
+
 }  // namespace
 
 OutputLines::OutputLines() { Clear(); }
@@ -45,7 +52,7 @@ OutputLines::OutputLines() { Clear(); }
 void OutputLines::Clear() {
     blocks_ = {};
     blocks_.emplace_back();
-    blocks_.back().starts.push_back(0);
+    blocks_.back().marks.push_back(0);
     firstLine_ = {0};
     lineCount_ = 1;
     units_ = 0;
@@ -57,10 +64,31 @@ std::size_t OutputLines::BlockOf(qint64 line) const {
     return static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, after - firstLine_.begin() - 1));
 }
 
-std::string_view OutputLines::BlockLine(const Block& block, std::size_t index) const {
-    const std::size_t begin = block.starts[index];
-    const std::size_t end = index + 1 < block.starts.size() ? block.starts[index + 1] - 1 : block.bytes.size();
+std::size_t OutputLines::LineStart(const Block& block, std::size_t index) {
+    if (index + 1 == block.lines) return block.lastStart;
+    std::size_t at = block.marks[index / kMarkEvery];
+    for (std::size_t k = index % kMarkEvery; k > 0; --k) at = NextBreak(block.bytes, at) + 1;
+    return at;
+}
+
+std::string_view OutputLines::BlockLine(const Block& block, std::size_t index) {
+    const std::size_t begin = LineStart(block, index);
+    const std::size_t end = index + 1 == block.lines ? block.bytes.size() : NextBreak(block.bytes, begin);
     return std::string_view(block.bytes).substr(begin, end - begin);
+}
+
+void OutputLines::Reindex(Block& block) {
+    block.marks.clear();
+    block.marks.push_back(0);
+    block.lines = 1;
+    block.lastStart = 0;
+    for (std::size_t at = NextBreak(block.bytes, 0); at != std::string_view::npos; at = NextBreak(block.bytes, at + 1)) {
+        if (block.lines % kMarkEvery == 0) block.marks.push_back(static_cast<quint32>(at + 1));
+        ++block.lines;
+        block.lastStart = at + 1;
+    }
+    block.marks.shrink_to_fit();
+    block.units = CountUnits(block.bytes);
 }
 
 std::string_view OutputLines::LineBytes(qint64 line) const {
@@ -85,7 +113,8 @@ TextPos OutputLines::Clamped(TextPos pos) const {
 }
 
 std::size_t OutputLines::ByteOf(const Block& block, std::size_t index, qsizetype column) const {
-    return block.starts[index] + ByteAtColumn(BlockLine(block, index), column);
+    const std::string_view line = BlockLine(block, index);
+    return static_cast<std::size_t>(line.data() - block.bytes.data()) + ByteAtColumn(line, column);
 }
 
 QString OutputLines::Text(TextPos from, TextPos to) const {
@@ -121,11 +150,11 @@ void OutputLines::Widen(const Block& block, std::size_t index) {
 void OutputLines::NewBlock() {
     Block& last = blocks_.back();
     // A closed block takes no more text from Append; what it reserved goes.
-    last.starts.shrink_to_fit();
+    last.marks.shrink_to_fit();
     if (last.bytes.capacity() > last.bytes.size() + kSlack) last.bytes.shrink_to_fit();
     firstLine_.push_back(lineCount_ - 1);
     Block& fresh = blocks_.emplace_back();
-    fresh.starts.push_back(0);
+    fresh.marks.push_back(0);
     fresh.bytes.reserve(kBlockBytes + kSlack);
 }
 
@@ -149,7 +178,7 @@ void OutputLines::AppendBytes(std::string_view bytes) {
         const qint64 units = CountUnits(piece);
         last.units += units;
         units_ += units;
-        Widen(last, last.starts.size() - 1);
+        widest_ = std::max<qint64>(widest_, static_cast<qint64>(last.bytes.size() - last.lastStart));
         if (found == nullptr) return;
         ++lineCount_;
         ++units_;
@@ -158,7 +187,9 @@ void OutputLines::AppendBytes(std::string_view bytes) {
         } else {
             last.bytes += '\n';
             ++last.units;
-            last.starts.push_back(static_cast<quint32>(last.bytes.size()));
+            if (last.lines % kMarkEvery == 0) last.marks.push_back(static_cast<quint32>(last.bytes.size()));
+            ++last.lines;
+            last.lastStart = last.bytes.size();
         }
         at = end + 1;
     }
@@ -178,34 +209,20 @@ TextPos OutputLines::Replace(TextPos from, TextPos to, QStringView text) {
     const std::size_t begin = ByteOf(blocks_[bf], lf, from.column);
     const std::size_t end = ByteOf(blocks_[bt], lt, to.column);
 
-    // What follows `to` in its block, which joins the first block when the
-    // two differ; the blocks in between go whole.
-    std::string tail;
-    std::vector<quint32> tailStarts;
-    {
-        const Block& last = blocks_[bt];
-        tail.assign(last.bytes, end);
-        for (std::size_t k = lt + 1; k < last.starts.size(); ++k) tailStarts.push_back(static_cast<quint32>(last.starts[k] - end));
-    }
+    // What follows `to` in its block joins the first block when the two
+    // differ; the blocks in between go whole.
+    std::string tail = blocks_[bt].bytes.substr(end);
     Block& block = blocks_[bf];
     block.bytes.resize(begin);
-    block.starts.resize(lf + 1);
-    qint64 breaks = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\n') continue;
-        block.starts.push_back(static_cast<quint32>(begin + i + 1));
-        ++breaks;
-    }
     block.bytes.append(bytes);
-    const std::size_t base = block.bytes.size();
     block.bytes += tail;
-    for (const quint32 start : tailStarts) block.starts.push_back(static_cast<quint32>(base + start));
-    block.units = CountUnits(block.bytes);
+    Reindex(block);
     if (bt != bf) {
         blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(bf + 1), blocks_.begin() + static_cast<std::ptrdiff_t>(bt + 1));
         firstLine_.erase(firstLine_.begin() + static_cast<std::ptrdiff_t>(bf + 1),
                          firstLine_.begin() + static_cast<std::ptrdiff_t>(bt + 1));
     }
+    const auto breaks = static_cast<qint64>(std::count(bytes.begin(), bytes.end(), '\n'));
     lineCount_ += breaks - (to.line - from.line);
     Renumber(bf + 1);
     Recount();
@@ -220,7 +237,7 @@ TextPos OutputLines::Replace(TextPos from, TextPos to, QStringView text) {
 
 void OutputLines::Renumber(std::size_t fromBlock) {
     for (std::size_t b = std::max<std::size_t>(fromBlock, 1); b < blocks_.size(); ++b) {
-        firstLine_[b] = firstLine_[b - 1] + static_cast<qint64>(blocks_[b - 1].starts.size());
+        firstLine_[b] = firstLine_[b - 1] + static_cast<qint64>(blocks_[b - 1].lines);
     }
 }
 
@@ -236,7 +253,7 @@ qint64 OutputLines::OffsetOf(TextPos pos) const {
     for (std::size_t k = 0; k < b; ++k) offset += blocks_[k].units + 1;
     const Block& block = blocks_[b];
     const auto index = static_cast<std::size_t>(pos.line - firstLine_[b]);
-    return offset + CountUnits(std::string_view(block.bytes).substr(0, block.starts[index])) + pos.column;
+    return offset + CountUnits(std::string_view(block.bytes).substr(0, LineStart(block, index))) + pos.column;
 }
 
 TextPos OutputLines::PosAt(qint64 offset) const {
@@ -247,12 +264,15 @@ TextPos OutputLines::PosAt(qint64 offset) const {
         ++b;
     }
     const Block& block = blocks_[b];
-    for (std::size_t k = 0; k < block.starts.size(); ++k) {
-        const qint64 units = CountUnits(BlockLine(block, k));
-        if (offset <= units || k + 1 == block.starts.size()) {
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < block.lines; ++k) {
+        const std::size_t lineEnd = k + 1 == block.lines ? block.bytes.size() : NextBreak(block.bytes, at);
+        const qint64 units = CountUnits(std::string_view(block.bytes).substr(at, lineEnd - at));
+        if (offset <= units || k + 1 == block.lines) {
             return Clamped({firstLine_[b] + static_cast<qint64>(k), static_cast<qsizetype>(offset)});
         }
         offset -= units + 1;
+        at = lineEnd + 1;
     }
     return End();
 }

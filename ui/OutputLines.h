@@ -1,7 +1,8 @@
 // The text of the window's output view: every line once, in UTF-8, in
-// blocks of about a megabyte, with the start of each line kept in an index
-// of four bytes a line. A view of a million segments (250 MB of XLIFF)
-// holds little more than the file's own bytes, and finds any line at once.
+// blocks of about a megabyte, with the start of every eighth line kept in
+// an index (half a byte a line). A view of a million segments (250 MB of
+// XLIFF) holds little more than the file's own bytes, and finds any line
+// at once: a search of the block's index, then of at most seven lines.
 #pragma once
 
 #include <QString>
@@ -30,6 +31,8 @@ class OutputLines {
 public:
     // A block is closed at the first line end after this many bytes.
     static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    // The index keeps the start of one line in this many.
+    static constexpr std::size_t kMarkEvery = 8;
 
     OutputLines();
 
@@ -79,12 +82,17 @@ private:
     // Lines joined by "\n"; a line break between two blocks is not stored.
     struct Block {
         std::string bytes;
-        std::vector<quint32> starts;  // of each line, into bytes; starts[0] is 0
-        qint64 units = 0;             // UTF-16 code units of bytes
+        std::vector<quint32> marks;  // the start of lines 0, kMarkEvery, 2 kMarkEvery, ... into bytes
+        std::size_t lines = 1;
+        std::size_t lastStart = 0;   // of the last line
+        qint64 units = 0;            // UTF-16 code units of bytes
     };
 
     [[nodiscard]] std::size_t BlockOf(qint64 line) const;
-    [[nodiscard]] std::string_view BlockLine(const Block& block, std::size_t index) const;
+    [[nodiscard]] static std::size_t LineStart(const Block& block, std::size_t index);
+    [[nodiscard]] static std::string_view BlockLine(const Block& block, std::size_t index);
+    // The index, line count and units of a block whose bytes have changed.
+    static void Reindex(Block& block);
     // The byte of `pos` in its block (which the caller has found).
     [[nodiscard]] std::size_t ByteOf(const Block& block, std::size_t index, qsizetype column) const;
     void AppendBytes(std::string_view bytes);

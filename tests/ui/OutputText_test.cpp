@@ -207,7 +207,8 @@ private slots:
     void storeEditsAsAStringDoes() {
         QRandomGenerator random(20261224);
         QString model;
-        for (int i = 0; i < 24000; ++i) model += QStringLiteral("line %1 \U0001F600 ü\n").arg(i) + QString(20, u'-');
+        for (int i = 0; i < 60000; ++i) model += QStringLiteral("line %1 \U0001F600 ü\n").arg(i) + QString(20, u'-');
+        QVERIFY(model.toUtf8().size() > 2 * qsizetype{OutputLines::kBlockBytes});  // three blocks at least
         OutputLines lines;
         lines.Append(model);
         const auto offsetOf = [&model](TextPos pos) {
@@ -217,7 +218,7 @@ private slots:
         };
         const QStringList inserts = {QString(), QStringLiteral("x"), QStringLiteral("\n"), QStringLiteral("a\nb\nc"),
                                      QStringLiteral("\U0001F601\n\n")};
-        for (int round = 0; round < 300; ++round) {
+        for (int round = 0; round < 200; ++round) {
             const auto line = [&] { return static_cast<qint64>(random.bounded(static_cast<int>(lines.LineCount()))); };
             TextPos from{line(), 0};
             from.column = random.bounded(static_cast<int>(lines.LineUnits(from.line)) + 1);
