@@ -222,6 +222,10 @@ void OutputText::RestartBlink() {
 }
 
 void OutputText::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+        return;
+    }
     if (event->timerId() != blink_.timerId()) {
         QAbstractScrollArea::timerEvent(event);
         return;
@@ -245,7 +249,15 @@ void OutputText::MoveCursor(TextPos pos, bool select) {
 
 void OutputText::mousePressEvent(QMouseEvent* event) {
     const TextPos at = positionAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && tripleClick_.isActive() &&
+        (event->position().toPoint() - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+        // A third click selects the line, with its line break.
+        tripleClick_.stop();
+        MoveCursor({at.line, 0}, false);
+        MoveCursor(at.line + 1 < lines_.LineCount() ? TextPos{at.line + 1, 0} : TextPos{at.line, lines_.LineUnits(at.line)},
+                   true);
+        if (hasSelection()) CopyTo(QClipboard::Selection);
+    } else if (event->button() == Qt::LeftButton) {
         preferredX_ = -1;
         mouseSelecting_ = true;
         MoveCursor(at, event->modifiers().testFlag(Qt::ShiftModifier));
@@ -273,6 +285,8 @@ void OutputText::mouseDoubleClickEvent(QMouseEvent* event) {
     MoveCursor(WordStartOrEnd(at, false), false);
     MoveCursor(WordStartOrEnd(at, true), true);
     if (hasSelection()) CopyTo(QClipboard::Selection);
+    tripleClick_.start(QApplication::doubleClickInterval(), this);
+    tripleClickAt_ = event->position().toPoint();
 }
 
 TextPos OutputText::WordStartOrEnd(TextPos pos, bool end) const {

@@ -166,6 +166,8 @@ private:
     bool mouseSelecting_ = false;
     QString preedit_;  // what an input method is composing
     QBasicTimer blink_;
+    QBasicTimer tripleClick_;  // running for a while after a double click
+    QPoint tripleClickAt_;
     bool cursorShown_ = false;
 };
 

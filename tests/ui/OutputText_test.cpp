@@ -4,6 +4,7 @@
 // and the text's store edits as a plain string does.
 #include <QApplication>
 #include <QClipboard>
+#include <QFont>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTest>
@@ -179,6 +180,39 @@ private slots:
         QCOMPARE(view.cursorPosition().column, cursor.positionInBlock());
         QCOMPARE(view.selectedText(), cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n'));
         QVERIFY(view.isUndoAvailable());
+    }
+
+    // A double click selects a word, a third click the line, as in the
+    // plain field; the mouse places the cursor where it points.
+    void mouseSelectsWordsAndLines() {
+        QWidget frame;
+        frame.resize(400, 200);
+        OutputText view(&frame);
+        QPlainTextEdit plain(&frame);
+        for (QWidget* field : {static_cast<QWidget*>(&view), static_cast<QWidget*>(&plain)}) {
+            field->setGeometry(0, 0, 400, 200);
+            field->setFont(QFont(QStringLiteral("Courier New"), 9));
+        }
+        view.setPlainText(QStringLiteral("<source>press here</source>\nsecond"));
+        plain.setPlainText(view.toPlainText());
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        const QRect word = view.cursorRect({0, 10});
+        const QPoint at(word.x() + 2, word.center().y());
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(view.cursorPosition(), (TextPos{0, 10}));
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(view.selectedText(), QStringLiteral("press"));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(view.selectedText(), QStringLiteral("<source>press here</source>\n"));
+        plain.raise();
+        QTextCursor inWord(plain.document());
+        inWord.setPosition(11);
+        const QPoint plainAt = plain.cursorRect(inWord).center();
+        QTest::mouseDClick(plain.viewport(), Qt::LeftButton, {}, plainAt);
+        QCOMPARE(plain.textCursor().selectedText(), QStringLiteral("press"));
+        QTest::mouseClick(plain.viewport(), Qt::LeftButton, {}, plainAt);
+        QCOMPARE(plain.textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'), view.selectedText());
     }
 
     // Undo takes typing back to the text before it, and redo brings it
