@@ -165,33 +165,42 @@ void OutputLines::Append(QStringView text) {
 
 void OutputLines::AppendBytes(std::string_view bytes) {
     std::size_t at = 0;
-    while (true) {
-        const void* found = at < bytes.size() ? std::memchr(bytes.data() + at, '\n', bytes.size() - at) : nullptr;
-        const std::size_t end = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data())
-                                                 : bytes.size();
+    while (at < bytes.size()) {
         Block& last = blocks_.back();
-        const std::string_view piece = bytes.substr(at, end - at);
-        if (last.bytes.capacity() < kBlockBytes && last.bytes.size() + piece.size() > kSlack) {
-            last.bytes.reserve(std::max(kBlockBytes, last.bytes.size() + piece.size()) + kSlack);
+        // A block takes bytes in one piece up to its size, then to the end
+        // of the line under way; the next line starts a block of its own.
+        std::size_t take = std::min(bytes.size() - at, kBlockBytes - std::min(kBlockBytes, last.bytes.size()));
+        bool closes = false;
+        if (take == 0) {
+            const std::size_t lineEnd = NextBreak(bytes, at);
+            closes = lineEnd != std::string_view::npos;
+            take = (closes ? lineEnd : bytes.size()) - at;
         }
-        last.bytes.append(piece);
-        const qint64 units = CountUnits(piece);
+        if (last.bytes.capacity() < kBlockBytes && last.bytes.size() + take > kSlack) {
+            last.bytes.reserve(std::max(kBlockBytes, last.bytes.size() + take) + kSlack);
+        }
+        const std::size_t base = last.bytes.size();
+        last.bytes.append(bytes.substr(at, take));
+        for (std::size_t end = NextBreak(last.bytes, base); end != std::string_view::npos;
+             end = NextBreak(last.bytes, end + 1)) {
+            widest_ = std::max<qint64>(widest_, static_cast<qint64>(end - last.lastStart));
+            if (last.lines % kMarkEvery == 0) last.marks.push_back(static_cast<quint32>(end + 1));
+            ++last.lines;
+            last.lastStart = end + 1;
+            ++lineCount_;
+        }
+        widest_ = std::max<qint64>(widest_, static_cast<qint64>(last.bytes.size() - last.lastStart));
+        const qint64 units = CountUnits(std::string_view(last.bytes).substr(base));
         last.units += units;
         units_ += units;
-        widest_ = std::max<qint64>(widest_, static_cast<qint64>(last.bytes.size() - last.lastStart));
-        if (found == nullptr) return;
-        ++lineCount_;
-        ++units_;
-        if (last.bytes.size() >= kBlockBytes) {
+        at += take;
+        if (closes) {
+            ++lineCount_;
+            ++units_;
             NewBlock();
-        } else {
-            last.bytes += '\n';
-            ++last.units;
-            if (last.lines % kMarkEvery == 0) last.marks.push_back(static_cast<quint32>(last.bytes.size()));
-            ++last.lines;
-            last.lastStart = last.bytes.size();
+            ++at;
+            // A line break at the very end still starts the new, empty line.
         }
-        at = end + 1;
     }
 }
 

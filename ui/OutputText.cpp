@@ -141,9 +141,10 @@ QRect OutputText::cursorRect(TextPos pos) const {
     QTextLayout layout(lines_.Line(pos.line), font(), viewport());
     LayOut(layout);
     const qreal x = layout.lineAt(0).cursorToX(static_cast<int>(pos.column));
-    const qint64 row = pos.line - FirstVisibleLine();
+    // A line far above or below the view is put just beyond its edge.
+    const qint64 row = std::clamp<qint64>(pos.line - FirstVisibleLine(), -1, VisibleLines() + 1);
     return QRect(kMargin - horizontalScrollBar()->value() + static_cast<int>(x),
-                 kMargin + ClampedInt(std::abs(row)) * (row < 0 ? -lineHeight_ : lineHeight_), 1, lineHeight_);
+                 kMargin + static_cast<int>(row) * lineHeight_, 1, lineHeight_);
 }
 
 int OutputText::TextX(TextPos pos) const { return cursorRect(pos).x() - kMargin + horizontalScrollBar()->value(); }

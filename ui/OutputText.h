@@ -46,9 +46,10 @@ public:
     void clear();
     // Appends lines that are no edit of the user's: `text` (lines joined by
     // "\n") goes after the last character, after a line break first when
-    // `newLine` is set and the field holds text. The cursor and the
-    // selection stay where they are; the undo history is dropped. Costs
-    // time in proportion to `text`.
+    // `newLine` is set and the field holds text. Only "\n" breaks a line
+    // here, so that each line of a file stays one line of the view. The
+    // cursor and the selection stay where they are; the undo history is
+    // dropped. Costs time in proportion to `text`.
     void appendOutput(QStringView text, bool newLine);
 
     // While read-only, the text takes no edits (the cursor still moves).

@@ -108,6 +108,9 @@ void OutputText::setReadOnly(bool readOnly) {
 }
 
 void OutputText::TextReplaced() {
+    // Until the caller moves them, both ends stay inside the text.
+    cursor_ = lines_.Clamped(cursor_);
+    anchor_ = lines_.Clamped(anchor_);
     UpdateScrollBars();
     viewport()->update();
     emit textChanged();
@@ -134,11 +137,7 @@ void OutputText::setPlainText(const QString& text) {
 void OutputText::appendOutput(QStringView text, bool newLine) {
     const qint64 before = lines_.LineCount();
     if (newLine && !lines_.IsEmpty()) lines_.Append(u"\n");
-    if (text.contains(u'\r') || text.contains(QChar::ParagraphSeparator)) {
-        lines_.Append(WithLineBreaks(text.toString()));
-    } else {
-        lines_.Append(text);
-    }
+    lines_.Append(text);
     undo_.clear();
     redo_.clear();
     UpdateScrollBars();
@@ -202,7 +201,6 @@ void OutputText::Change(TextPos from, TextPos to, const QString& text, bool type
     }
     redo_.clear();
     const TextPos end = lines_.Replace(from, to, text);
-    cursor_ = anchor_ = end;
     preferredX_ = -1;
     TextReplaced();
     MoveCursor(end, false);
@@ -212,7 +210,6 @@ void OutputText::Apply(const Edit& edit, bool forward) {
     const QString& out = forward ? edit.removed : edit.inserted;
     const QString& in = forward ? edit.inserted : edit.removed;
     const TextPos end = lines_.Replace(edit.from, After(edit.from, out), in);
-    cursor_ = anchor_ = end;
     TextReplaced();
     MoveCursor(end, false);
 }

@@ -215,6 +215,21 @@ private slots:
         QCOMPARE(plain.textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'), view.selectedText());
     }
 
+    // A line of the output stays one line, whatever characters it holds;
+    // the plain field broke it at a paragraph separator and showed a
+    // no-break space and a line separator as a blank and a break in its
+    // text.
+    void outputLinesBreakOnlyAtLineFeeds() {
+        OutputText view;
+        const QString line = QStringLiteral("a\u2029b\u2028c\u00A0d\re");
+        view.appendOutput(line, true);
+        view.appendOutput(QStringLiteral("second"), true);
+        QCOMPARE(view.blockCount(), 2);
+        QCOMPARE(view.lines().Line(0), line);
+        view.selectAll();
+        QCOMPARE(view.selectedText(), line + QStringLiteral("\nsecond"));
+    }
+
     // Undo takes typing back to the text before it, and redo brings it
     // again; appended output is no edit and ends the history.
     void undoAndRedo() {
