@@ -21,7 +21,9 @@
 //   run's end) max_stall_s (longest time between two timer ticks in either
 //   run) full_s (the whole run) rss_after_mib (resident memory once the
 //   whole run has ended, the view full) peak_rss_mib (this process's
-//   highest, the document read during the run included)
+//   highest, the document read during the run included) max_stall_run (1
+//   or 2: the run of the longest wait) max_stall_at_s (when it began, from
+//   that run's click)
 //
 // Both print one line of `key value` pairs, then "view matches file" or
 // what differs; the exit status is 1 when anything differs.
@@ -213,28 +215,42 @@ public:
     StallMeter() {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const double now = Seconds(clock_);
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
     }
     void Start() {
         clock_.start();
         last_ = 0;
+        ++run_;
         timer_.start();
     }
     void Stop() {
         timer_.stop();
-        longest_ = std::max(longest_, Seconds(clock_) - last_);
+        Tick();
     }
     [[nodiscard]] double Longest() const { return longest_; }
+    // When the longest wait began, in seconds from its run's Start, and
+    // which run (1: the cancelled one, 2: the whole one).
+    [[nodiscard]] double LongestAt() const { return longestAt_; }
+    [[nodiscard]] int LongestRun() const { return longestRun_; }
 
 private:
+    void Tick() {
+        const double now = Seconds(clock_);
+        if (now - last_ > longest_) {
+            longest_ = now - last_;
+            longestAt_ = last_;
+            longestRun_ = run_;
+        }
+        last_ = now;
+    }
+
     QTimer timer_;
     QElapsedTimer clock_;
     double last_ = 0;
     double longest_ = 0;
+    double longestAt_ = 0;
+    int longestRun_ = 0;
+    int run_ = 0;
 };
 
 int Long(const QString& document) {
@@ -290,8 +306,9 @@ int Long(const QString& document) {
         peak = StatusMiB("VmHWM");
         shown = window.view->toPlainText();
     }
-    std::printf("dialog_shown_s %.3f cancel_s %.3f max_stall_s %.3f full_s %.3f rss_after_mib %.1f peak_rss_mib %.1f\n",
-                dialogShown, cancel, stalls.Longest(), full, rssAfter, peak);
+    std::printf("dialog_shown_s %.3f cancel_s %.3f max_stall_s %.3f full_s %.3f rss_after_mib %.1f peak_rss_mib %.1f "
+                "max_stall_run %d max_stall_at_s %.3f\n",
+                dialogShown, cancel, stalls.Longest(), full, rssAfter, peak, stalls.LongestRun(), stalls.LongestAt());
     for (const QString& problem : problems) std::printf("%s\n", qPrintable(problem));
     return Verdict(shown, ReadViewText(output)) | (problems.isEmpty() ? 0 : 1);
 }

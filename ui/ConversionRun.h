@@ -33,8 +33,10 @@ public:
     using Work = std::function<bool(OutputView& view, const std::atomic<bool>& cancel, const Progress& progress)>;
 
     // The longest the UI thread spends putting lines into the field before
-    // it goes back to its event loop.
-    static constexpr std::chrono::milliseconds kSlice{40};
+    // it goes back to its event loop. Short, since a piece takes the view
+    // well under a millisecond: on a loaded machine the thread also waits
+    // for a core within a slice, and the event loop must turn within 0.1 s.
+    static constexpr std::chrono::milliseconds kSlice{20};
 
     // Starts `work` on a new thread at once. Its lines go into `field`,
     // which must outlive the run and which nothing else may change meanwhile.
