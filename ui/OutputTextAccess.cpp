@@ -95,13 +95,19 @@ public:
         }
         const TextPos at = Pos(offset);
         const int lineStart = Offset({at.line, 0});
-        QString line = View().lines().Line(at.line);
-        if (at.line + 1 < View().lines().LineCount()) line += QChar(u'\n');
+        // A line is read without its line break, which is a character of its own.
+        const QString line = View().lines().Line(at.line);
+        const bool hasBreak = at.line + 1 < View().lines().LineCount();
         const auto local = static_cast<qsizetype>(offset - lineStart);
         qsizetype from = 0;
         qsizetype to = line.size();
         if (boundary == QAccessible::CharBoundary) {
-            if (local >= line.size()) return {};
+            if (local >= line.size()) {
+                if (!hasBreak) return {};
+                *start = offset;
+                *end = offset + 1;
+                return QStringLiteral("\n");
+            }
             from = local;
             to = local + ((line.at(local).isHighSurrogate() && local + 1 < line.size()) ? 2 : 1);
         } else if (boundary == QAccessible::WordBoundary || boundary == QAccessible::SentenceBoundary) {

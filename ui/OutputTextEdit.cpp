@@ -390,7 +390,8 @@ void OutputText::inputMethodEvent(QInputMethodEvent* event) {
 QVariant OutputText::inputMethodQuery(Qt::InputMethodQuery query) const {
     switch (query) {
         case Qt::ImEnabled: return !readOnly_;
-        case Qt::ImCursorRectangle: return cursorRect(cursor_);
+        // In the field's own coordinates, as input methods take them.
+        case Qt::ImCursorRectangle: return cursorRect(cursor_).translated(viewport()->pos());
         case Qt::ImFont: return font();
         case Qt::ImCursorPosition: return static_cast<int>(cursor_.column);
         case Qt::ImAnchorPosition: return static_cast<int>(anchor_.line == cursor_.line ? anchor_.column : cursor_.column);

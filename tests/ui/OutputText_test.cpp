@@ -2,6 +2,7 @@
 // same lines, appended as a run appends them, give the same text, the same
 // lines and the same copied selections; the same keys give the same edits;
 // and the text's store edits as a plain string does.
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFont>
@@ -228,6 +229,48 @@ private slots:
         QCOMPARE(view.lines().Line(0), line);
         view.selectAll();
         QCOMPARE(view.selectedText(), line + QStringLiteral("\nsecond"));
+    }
+
+    // A screen reader reads the view as it reads the plain field: its
+    // count of characters, its text, a character or a line at an offset,
+    // the cursor; and edits it.
+    void screenReaderReadsAsInThePlainField() {
+        const QString text = QStringLiteral("<source>first line</source>\n\U0001F600 second\n\nthird");
+        QWidget frame;
+        OutputText view(&frame);
+        QPlainTextEdit plain(&frame);
+        view.setPlainText(text);
+        plain.setPlainText(text);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        view.setSelection({1, 3}, {1, 3});
+        QTextCursor cursor(plain.document());
+        cursor.setPosition(PlainPosition(plain, {1, 3}));
+        plain.setTextCursor(cursor);
+        QAccessibleInterface* ours = QAccessible::queryAccessibleInterface(&view);
+        QAccessibleInterface* theirs = QAccessible::queryAccessibleInterface(&plain);
+        QVERIFY(ours != nullptr && theirs != nullptr);
+        QCOMPARE(ours->role(), theirs->role());
+        QAccessibleTextInterface* read = ours->textInterface();
+        QAccessibleTextInterface* reference = theirs->textInterface();
+        QVERIFY(read != nullptr && reference != nullptr);
+        QCOMPARE(read->characterCount(), reference->characterCount());
+        QCOMPARE(read->cursorPosition(), reference->cursorPosition());
+        QCOMPARE(read->text(5, 33), reference->text(5, 33));
+        for (int offset = 0; offset < read->characterCount(); ++offset) {
+            for (const QAccessible::TextBoundaryType boundary : {QAccessible::CharBoundary, QAccessible::LineBoundary}) {
+                int start = 0, end = 0, referenceStart = 0, referenceEnd = 0;
+                const QString got = read->textAtOffset(offset, boundary, &start, &end);
+                const QString expected = reference->textAtOffset(offset, boundary, &referenceStart, &referenceEnd);
+                QCOMPARE(got, expected);
+                QCOMPARE(start, referenceStart);
+                QCOMPARE(end, referenceEnd);
+            }
+        }
+        read->setSelection(0, 1, 7);
+        QCOMPARE(view.selectedText(), QStringLiteral("source"));
+        ours->editableTextInterface()->insertText(0, QStringLiteral("A"));
+        QCOMPARE(view.lines().Line(0), QStringLiteral("A<source>first line</source>"));
     }
 
     // Undo takes typing back to the text before it, and redo brings it
