@@ -71,10 +71,21 @@ void OutputText::UpdateScrollBars() {
     vertical.setPageStep(visible);
     // The widest line is not laid out until it is in sight: until then the
     // scroll range takes every byte for a character's width.
-    const qint64 widest = std::max<qint64>(lines_.WidestLineBytes() * charWidth_, widestSeen_);
+    const qint64 widest = std::max<qint64>(std::min<qint64>(lines_.WidestLineBytes(), kMostShownUnits) * charWidth_, widestSeen_);
     QScrollBar& horizontal = *horizontalScrollBar();
     horizontal.setRange(0, ClampedInt(widest + 2 * kMargin + 1 - viewport()->width()));
     horizontal.setPageStep(viewport()->width());
+}
+
+QString OutputText::ShownLine(qint64 line) const {
+    const std::string_view bytes = lines_.LineBytes(line);
+    if (bytes.size() <= static_cast<std::size_t>(kMostShownUnits)) return lines_.Line(line);
+    // No character takes more than three bytes for one code unit.
+    std::size_t cut = std::min(bytes.size(), static_cast<std::size_t>(kMostShownUnits) * 3);
+    while (cut < bytes.size() && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(cut));
+    if (text.size() > kMostShownUnits) text.truncate(text.at(kMostShownUnits - 1).isHighSurrogate() ? kMostShownUnits - 1 : kMostShownUnits);
+    return text;
 }
 
 void OutputText::LayOut(QTextLayout& layout) const {
@@ -108,7 +119,7 @@ void OutputText::paintEvent(QPaintEvent* event) {
     int y = kMargin;
     for (qint64 line = FirstVisibleLine(); line < lines_.LineCount() && y < area.bottom() + 1; ++line, y += lineHeight_) {
         if (y + lineHeight_ <= area.top()) continue;
-        QTextLayout layout(lines_.Line(line), font(), viewport());
+        QTextLayout layout(ShownLine(line), font(), viewport());
         if (!preedit_.isEmpty() && line == cursor_.line) layout.setPreeditArea(static_cast<int>(cursor_.column), preedit_);
         LayOut(layout);
         const QTextLine laid = layout.lineAt(0);
@@ -138,7 +149,7 @@ void OutputText::paintEvent(QPaintEvent* event) {
 
 QRect OutputText::cursorRect(TextPos pos) const {
     pos = lines_.Clamped(pos);
-    QTextLayout layout(lines_.Line(pos.line), font(), viewport());
+    QTextLayout layout(ShownLine(pos.line), font(), viewport());
     LayOut(layout);
     const qreal x = layout.lineAt(0).cursorToX(static_cast<int>(pos.column));
     // A line far above or below the view is put just beyond its edge.
@@ -153,7 +164,7 @@ TextPos OutputText::positionAt(const QPoint& point) const {
     const int y = point.y() - kMargin;
     const qint64 row = y < 0 ? -((-y + lineHeight_ - 1) / lineHeight_) : y / lineHeight_;
     const qint64 line = std::clamp<qint64>(FirstVisibleLine() + row, 0, lines_.LineCount() - 1);
-    QTextLayout layout(lines_.Line(line), font(), viewport());
+    QTextLayout layout(ShownLine(line), font(), viewport());
     LayOut(layout);
     const int column = layout.lineAt(0).xToCursor(point.x() - kMargin + horizontalScrollBar()->value());
     return {line, column};
@@ -168,7 +179,7 @@ void OutputText::ensureVisible(TextPos pos) {
     } else if (pos.line >= vertical.value() + visible) {
         vertical.setValue(ClampedInt(pos.line - visible + 1));
     }
-    QTextLayout layout(lines_.Line(pos.line), font(), viewport());
+    QTextLayout layout(ShownLine(pos.line), font(), viewport());
     LayOut(layout);
     const int x = static_cast<int>(layout.lineAt(0).cursorToX(static_cast<int>(pos.column)));
     const int width = viewport()->width() - 2 * kMargin;
@@ -291,7 +302,7 @@ void OutputText::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 TextPos OutputText::WordStartOrEnd(TextPos pos, bool end) const {
-    const QString text = lines_.Line(pos.line);
+    const QString text = ShownLine(pos.line);
     const auto inWord = [&text](qsizetype i) {
         const QChar c = text.at(i);
         return c.isLetterOrNumber() || c.isMark() || c.isSurrogate() || c == u'_';

@@ -120,6 +120,11 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    // A line is laid out and drawn up to this many characters: one of a huge
+    // segment's hundreds of megabytes would take seconds and gigabytes at
+    // every paint. The rest of it is in the text, copied and read as usual.
+    static constexpr qsizetype kMostShownUnits = qsizetype{1} << 16;
+
     // One edit, for undo: at `from`, `removed` gave way to `inserted`.
     struct Edit {
         TextPos from;
@@ -128,6 +133,9 @@ private:
         bool typed = false;  // a run of typed characters, which the next one may join
     };
 
+    // The text of `line` as it is laid out and drawn: the whole line, or
+    // its start when it is very long.
+    [[nodiscard]] QString ShownLine(qint64 line) const;
     // Laid out for drawing and for finding places in it.
     void LayOut(QTextLayout& layout) const;
     [[nodiscard]] int LineHeight() const;

@@ -232,9 +232,20 @@ void OutputText::redo() {
 
 TextPos OutputText::Step(TextPos pos, int direction, bool word) const {
     const QTextLayout::CursorMode mode = word ? QTextLayout::SkipWords : QTextLayout::SkipCharacters;
-    QTextLayout layout(lines_.Line(pos.line), font());
+    QTextLayout layout(ShownLine(pos.line), font());
     LayOut(layout);
     const auto column = static_cast<int>(pos.column);
+    if (layout.text().size() >= kMostShownUnits - 1 && pos.column >= layout.text().size() - (direction < 0 ? 0 : 1)) {
+        // Past what is laid out of a very long line: a character at a time.
+        const QString around = lines_.Text({pos.line, pos.column - 2}, {pos.line, pos.column + 2});
+        const QString before = lines_.Text({pos.line, pos.column - 2}, pos);
+        const QString after = around.mid(before.size());
+        if (direction > 0) {
+            if (after.isEmpty()) return pos.line + 1 < lines_.LineCount() ? TextPos{pos.line + 1, 0} : pos;
+            return {pos.line, pos.column + (after.front().isHighSurrogate() ? 2 : 1)};
+        }
+        return {pos.line, pos.column - ((before.size() == 2 && before.at(1).isLowSurrogate()) ? 2 : 1)};
+    }
     if (direction > 0) {
         if (column >= layout.text().size()) return pos.line + 1 < lines_.LineCount() ? TextPos{pos.line + 1, 0} : pos;
         return {pos.line, layout.nextCursorPosition(column, mode)};
@@ -274,7 +285,7 @@ bool OutputText::Navigate(QKeyEvent& event) {
                     QScrollBar& bar = *verticalScrollBar();
                     bar.setValue(bar.value() + move.direction * static_cast<int>(lines));
                 }
-                QTextLayout layout(lines_.Line(line), font());
+                QTextLayout layout(ShownLine(line), font());
                 LayOut(layout);
                 to = {line, layout.lineAt(0).xToCursor(preferredX_)};
                 break;
@@ -312,11 +323,8 @@ bool OutputText::EditByKey(QKeyEvent& event) {
             // Backspace takes one code point, not a whole cluster, as a text field does.
             TextPos from = cursor_;
             if (from.column > 0) {
-                const QString line = lines_.Line(from.line);
-                from.column -= (from.column >= 2 && line.at(from.column - 1).isLowSurrogate() &&
-                                line.at(from.column - 2).isHighSurrogate())
-                                   ? 2
-                                   : 1;
+                const QString before = lines_.Text({from.line, from.column - 2}, from);
+                from.column -= (before.size() == 2 && before.at(1).isLowSurrogate() && before.at(0).isHighSurrogate()) ? 2 : 1;
             } else {
                 from = Step(cursor_, -1, false);
             }
@@ -395,7 +403,7 @@ QVariant OutputText::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImFont: return font();
         case Qt::ImCursorPosition: return static_cast<int>(cursor_.column);
         case Qt::ImAnchorPosition: return static_cast<int>(anchor_.line == cursor_.line ? anchor_.column : cursor_.column);
-        case Qt::ImSurroundingText: return lines_.Line(cursor_.line);
+        case Qt::ImSurroundingText: return ShownLine(cursor_.line);
         case Qt::ImCurrentSelection: return anchor_.line == cursor_.line ? selectedText() : QString();
         case Qt::ImHints: return static_cast<int>(Qt::ImhMultiLine);
         default: return QAbstractScrollArea::inputMethodQuery(query);

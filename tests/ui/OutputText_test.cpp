@@ -273,6 +273,29 @@ private slots:
         QCOMPARE(view.lines().Line(0), QStringLiteral("A<source>first line</source>"));
     }
 
+    // A very long line is laid out only in part, yet the keys still reach
+    // its end, and its text is all there.
+    void veryLongLineIsEditedToItsEnd() {
+        OutputText view;
+        const QString line = QString(100000, u'x') + QStringLiteral("\U0001F600yz");
+        view.setPlainText(line + QStringLiteral("\nnext"));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTest::keyClick(&view, Qt::Key_End);
+        QCOMPARE(view.cursorPosition(), (TextPos{0, line.size()}));
+        for (int i = 0; i < 3; ++i) QTest::keyClick(&view, Qt::Key_Left);
+        QCOMPARE(view.cursorPosition(), (TextPos{0, line.size() - 4}));
+        QTest::keyClick(&view, Qt::Key_Right);
+        QCOMPARE(view.cursorPosition(), (TextPos{0, line.size() - 2}));
+        QTest::keyClick(&view, Qt::Key_Right);
+        QTest::keyClick(&view, Qt::Key_Right);
+        QTest::keyClick(&view, Qt::Key_Right);
+        QCOMPARE(view.cursorPosition(), (TextPos{1, 0}));
+        QTest::keyClick(&view, Qt::Key_Backspace);
+        QTest::keyClick(&view, Qt::Key_Backspace);
+        CompareText(view.toPlainText(), line.chopped(1) + QStringLiteral("next"));
+    }
+
     // Undo takes typing back to the text before it, and redo brings it
     // again; appended output is no edit and ends the history.
     void undoAndRedo() {
