@@ -3,7 +3,9 @@
 // lines shows as fast as it is written and takes about its own size in
 // memory. It offers what the window's text field offers: a cursor, typing,
 // selection by mouse and keyboard, copy, cut, paste, undo, a context menu,
-// both scroll bars and a screen reader's view of its text.
+// both scroll bars and a screen reader's view of its text. Places given
+// to it (TextPos) are moved into the text, never refused. UI thread only,
+// as every widget.
 #pragma once
 
 #include <QAbstractScrollArea>
