@@ -63,6 +63,15 @@ def measure_command(tools, qvr, size, runs):
             "peak_rss_bytes": max(rss)}
 
 
+def window_cell(r):
+    """The window's seconds and their ratio to the command's, or "-"."""
+    if r.get("window_s") is not None:
+        return f"{r['window_s']:.4f} ({r['window_vs_command']:.2f})"
+    if r.get("long_full_s") is not None:
+        return f"{r['long_full_s']:.4f} ({r['long_vs_command']:.2f})"
+    return "-"
+
+
 def key_values(text):
     """`key value key value ...` on the first line, as bench_window prints."""
     words = text.split("\n", 1)[0].split()
@@ -84,10 +93,26 @@ def measure_window(tools, qvr, runs):
     return run_window([qvr, str(runs)])
 
 
-def measure_window_long(tools, qvr):
+def measure_window_long(tools, qvr, runs):
+    """The window at a large size, `runs` times, each run paired with a run
+    of the command on the same document: the median of the paired ratios,
+    and the worst event-loop wait and memory of any run."""
     if "bench_window" not in tools:
         return None
-    return {"long_" + k: v for k, v in run_window(["--long", qvr]).items()}
+    run_measured([tools["qvr2xliff"], qvr])  # warm-up
+    window, ratios = [], []
+    for _ in range(runs):
+        window.append(run_window(["--long", qvr]))
+        command = run_measured([tools["qvr2xliff"], qvr])[0]
+        ratios.append(window[-1]["full_s"] / command)
+    return {"long_dialog_shown_s": median([w["dialog_shown_s"] for w in window]),
+            "long_cancel_s": max(w["cancel_s"] for w in window),
+            "long_max_stall_s": max(w["max_stall_s"] for w in window),
+            "long_full_s": median([w["full_s"] for w in window]),
+            "long_vs_command": median(ratios),
+            "long_rss_after_mib": max(w["rss_after_mib"] for w in window),
+            "long_peak_rss_mib": max(w["peak_rss_mib"] for w in window),
+            "long_runs": runs}
 
 
 def translated(xlf, out):
@@ -319,7 +344,7 @@ def write_plot(rows, merge, path, title):
     with open(data, "w") as f:
         f.write("# segments command floor window view_floor po2xliff merge\n")
         for r in rows:
-            cells = [r["segments"], r["command_s"], r["floor_s"], r.get("window_s"), r.get("view_floor_s"),
+            cells = [r["segments"], r["command_s"], r["floor_s"], r.get("window_s", r.get("long_full_s")), r.get("view_floor_s"),
                      r.get("peer_s"), merge["merge_s"] if merge and merge["segments"] == r["segments"] else None]
             f.write(" ".join("NaN" if c is None else str(c) for c in cells) + "\n")
     script = f"""
@@ -401,7 +426,7 @@ def main():
         if size <= WINDOW_MAX:
             row.update(measure_window(tools, qvr, runs_for(size, args.runs, 3)) or {})
         if size == WINDOW_LONG:
-            row.update(measure_window_long(tools, qvr) or {})
+            row.update(measure_window_long(tools, qvr, args.runs) or {})
         if size == MERGE_AT:
             merge = dict(segments=size, **measure_merge(tools, qvr, args.runs))
         if size == XLIFF2_AT:
@@ -437,6 +462,9 @@ def main():
         r["rss_budget_bytes"] = r["input_bytes"] + 32 * MIB
         r["growth_vs_10k"] = ratio(r["us_per_segment"], base["us_per_segment"]) if base else None
         r["window_ratio"] = ratio(r.get("window_s"), r.get("view_floor_s"))
+        r["window_vs_command"] = ratio(r.get("window_s"), r["command_s"])
+        if "long_rss_after_mib" in r:
+            r["long_rss_budget_mib"] = r["output_bytes"] / MIB + 64
         r["peer_vs_command"] = ratio(r.get("peer_s"), r["command_s"])
     if merge:
         merge["merge_ratio"] = ratio(merge["merge_s"], merge["merge_convert_s"])
@@ -449,8 +477,9 @@ def main():
 
     columns = ["segments", "input_bytes", "output_bytes", "command_s", "floor_s", "ratio", "segments_per_s",
                "output_mb_per_s", "peak_rss_bytes", "rss_budget_bytes", "us_per_segment", "growth_vs_10k",
-               "window_s", "view_floor_s", "window_ratio", "long_dialog_shown_s", "long_cancel_s",
-               "long_max_stall_s", "long_rss_after_mib", "long_view_rss_mib", "peer_s", "peer_vs_command"]
+               "window_s", "view_floor_s", "window_ratio", "window_vs_command", "long_dialog_shown_s", "long_cancel_s",
+               "long_max_stall_s", "long_full_s", "long_vs_command", "long_rss_after_mib", "long_rss_budget_mib",
+               "long_peak_rss_mib", "peer_s", "peer_vs_command"]
     with open(os.path.join(args.out, "results.csv"), "w", newline="") as f:
         writer = csv.writer(f)
         writer.writerow(columns)
@@ -486,8 +515,9 @@ def main():
           f"po2xliff: 3 runs up to {PEER_REPEATED_MAX:,}, 1 above)")
     print()
     print("| segments | input MiB | output MiB | qvr2xliff s | floor s | ratio | segments/s | output MB/s "
-          "| peak RSS MiB (budget) | µs/segment (× 10k) | window s | view filled s | ratio | po2xliff s (× qvr2xliff) |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+          "| peak RSS MiB (budget) | µs/segment (× 10k) | window s (× qvr2xliff) | view filled s "
+          "| po2xliff s (× qvr2xliff) |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows:
         peer = "not run" if r["peer_s"] is None else f"{r['peer_s']:.3f} (× {r['peer_vs_command']:.0f})"
         window = r.get("window_s")
@@ -495,17 +525,19 @@ def main():
               f"| {r['command_s']:.4f} | {r['floor_s']:.4f} | {r['ratio']:.2f} | {r['segments_per_s']:,.0f} "
               f"| {r['output_mb_per_s']:.0f} | {r['peak_rss_bytes'] / MIB:.1f} ({r['rss_budget_bytes'] / MIB:.0f}) "
               f"| {r['us_per_segment']:.3f} ({fmt(r['growth_vs_10k'], '.2f')}) "
-              f"| {fmt(window, '.4f')} | {fmt(r.get('view_floor_s'), '.4f')} | {fmt(r['window_ratio'], '.2f')} "
-              f"| {peer} |")
+              f"| {window_cell(r)} | {fmt(r.get('view_floor_s'), '.4f')} | {peer} |")
     print()
     long_row = next((r for r in rows if "long_cancel_s" in r), None)
     if long_row:
-        print(f"| window at {long_row['segments']:,} segments | progress dialog shown after s | Cancel took s "
-              f"| longest event-loop wait s | peak memory MiB (view alone) |")
-        print("|---|---:|---:|---:|---:|")
+        print(f"| window at {long_row['segments']:,} segments, {long_row['long_runs']} runs "
+              f"| progress dialog shown after s | Cancel took s | whole run s (× qvr2xliff) "
+              f"| longest event-loop wait s | memory after the run MiB (budget) | peak memory MiB |")
+        print("|---|---:|---:|---:|---:|---:|---:|")
         print(f"| Convert, cancelled; then Convert to the end | {long_row['long_dialog_shown_s']:.3f} "
-              f"| {long_row['long_cancel_s']:.3f} | {long_row['long_max_stall_s']:.3f} "
-              f"| {long_row['long_rss_after_mib']:.0f} ({long_row['long_view_rss_mib']:.0f}) |")
+              f"| {long_row['long_cancel_s']:.3f} | {long_row['long_full_s']:.3f} ({long_row['long_vs_command']:.2f}) "
+              f"| {long_row['long_max_stall_s']:.3f} "
+              f"| {long_row['long_rss_after_mib']:.0f} ({long_row['long_rss_budget_mib']:.0f}) "
+              f"| {long_row['long_peak_rss_mib']:.0f} |")
         print()
     if merge or batch or xliff2 or xliff12:
         print("| run | ours s | against s | ratio | peak RSS MiB (budget) |")
@@ -541,9 +573,9 @@ def main():
     if 100_000 in at:
         r = at[100_000]
         checks.append(("command ratio to floor at 100,000 <= 1.5", r["ratio"], r["ratio"] <= 1.5))
-        if r["window_ratio"] is not None:
-            checks.append(("window ratio to the view filled in pieces at 100,000 <= 1.1", r["window_ratio"],
-                           r["window_ratio"] <= 1.1))
+        if r["window_vs_command"] is not None:
+            checks.append(("window <= 2 x the command at 100,000", r["window_vs_command"],
+                           r["window_vs_command"] <= 2.0))
     if 1_000_000 in at:
         r = at[1_000_000]
         checks.append(("command ratio to floor at 1,000,000 <= 1.25", r["ratio"], r["ratio"] <= 1.25))
@@ -557,10 +589,12 @@ def main():
                        long_row["long_dialog_shown_s"] <= 1.0))
         checks.append(("Cancel takes effect within 0.5 s (s)", long_row["long_cancel_s"],
                        long_row["long_cancel_s"] <= 0.5))
-        checks.append(("event loop never waits more than 0.1 s (s)", long_row["long_max_stall_s"],
+        checks.append(("window <= 2 x the command at 1,000,000 (median of paired runs)", long_row["long_vs_command"],
+                       long_row["long_vs_command"] <= 2.0))
+        checks.append(("event loop never waits more than 0.1 s, in any run (s)", long_row["long_max_stall_s"],
                        long_row["long_max_stall_s"] <= 0.1))
-        mem = ratio(long_row["long_rss_after_mib"], long_row["long_view_rss_mib"])
-        checks.append(("peak memory after a 1,000,000 conversion <= 1.1 x a view holding the text", mem, mem <= 1.1))
+        checks.append(("window memory after a 1,000,000 conversion <= output + 64 MiB, in any run (MiB)",
+                       long_row["long_rss_after_mib"], long_row["long_rss_after_mib"] <= long_row["long_rss_budget_mib"]))
     if merge:
         checks.append(("merge <= 1.5 x the conversion of the same document", merge["merge_ratio"],
                        merge["merge_ratio"] <= 1.5))

@@ -3,27 +3,27 @@
 //
 // usage: bench_window DOCUMENT.qvr RUNS
 //   Seconds from a click on Convert until the run has ended and the view
-//   holds the whole output (window_s), against the best way to fill the
-//   same view with the same text (view_floor_s): into a fresh view set up
-//   like the window's, pieces of about a million characters inserted at the
-//   end with QTextCursor, in one edit block and without undo. That beats one
-//   setPlainText by some 10%; with or without the edit block makes no
-//   difference (1.06 s either way for 100,000 segments). Medians of RUNS
-//   runs, each in a fresh window and a fresh view; a first run of each
-//   warms up and is not counted.
+//   holds the whole output (window_s), against filling the same view with
+//   the same text alone (view_floor_s): a fresh view set up like the
+//   window's, pieces of about a million characters appended as the run
+//   appends them. Medians of RUNS runs, each in a fresh window and a fresh
+//   view; a first run of each warms up and is not counted.
 //   prints: window_s SECONDS view_floor_s SECONDS
 //
 // usage: bench_window --long DOCUMENT.qvr
 //   For a large document (1,000,000 segments): one run cancelled from its
-//   progress dialog a second after it showed, then one run to its end, each
+//   progress dialog 0.2 s after it showed (the whole run takes
+//   not much more than a second), then one run to its end, each
 //   in a fresh window, with a 10 ms timer measuring how long the event loop
-//   went without turning.
+//   went without turning. bench.py runs it several times, each paired with
+//   a run of the command on the same document.
 //   prints: dialog_shown_s (click to visible dialog) cancel_s (Cancel to the
 //   run's end) max_stall_s (longest time between two timer ticks in either
 //   run) full_s (the whole run) rss_after_mib (resident memory once the
-//   whole run has ended, the view full) view_rss_mib (the same in a fresh
-//   process that holds the same text in a view filled the best way)
-//   peak_rss_mib (this process's highest)
+//   whole run has ended, the view full) peak_rss_mib (this process's
+//   highest, the document read during the run included) max_stall_run (1
+//   or 2: the run of the longest wait) max_stall_at_s (when it began, from
+//   that run's click)
 //
 // Both print one line of `key value` pairs, then "view matches file" or
 // what differs; the exit status is 1 when anything differs.
@@ -34,13 +34,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QString>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/OutputText.h"
 #include "ui/frmMorbanek.h"
 
 namespace {
@@ -73,7 +70,7 @@ double StatusMiB(const char* key) {
 }
 
 // What the view must hold for `xliff`: its lines without the byte order
-// mark and line ends, one line per text block. CR LF becomes LF by hand:
+// mark and line ends, joined by LF. CR LF becomes LF by hand:
 // QString::replace takes the best part of a minute on 200 MB.
 QString ViewText(QByteArray xliff) {
     if (xliff.startsWith("\xEF\xBB\xBF")) xliff.remove(0, 3);
@@ -114,13 +111,13 @@ void SpinUntil(Done done) {
 
 struct Window {
     morbanek::frmMorbanek form;
-    QPlainTextEdit* view = nullptr;
+    morbanek::OutputText* view = nullptr;
     QPushButton* convert = nullptr;
 
     explicit Window(const QString& document) {
         form.SetMessageHandler([](QMessageBox::Icon, const QString&) {});  // left-out segments are expected
         form.findChild<QLineEdit*>(QStringLiteral("txtQVR"))->setText(document);
-        view = form.findChild<QPlainTextEdit*>(QStringLiteral("txtXLIFF"));
+        view = form.findChild<morbanek::OutputText*>(QStringLiteral("txtXLIFF"));
         convert = form.findChild<QPushButton*>(QStringLiteral("cmdConvert"));
         form.show();
         QApplication::processEvents();
@@ -144,32 +141,29 @@ double TimeWindow(const QString& document) {
 // A view set up as the window's, in a frame of the window's size.
 struct FloorView {
     QWidget frame;
-    QPlainTextEdit* view = new QPlainTextEdit(&frame);
+    morbanek::OutputText* view = new morbanek::OutputText(&frame);
 
     FloorView() {
         const Window model(QString{});
         frame.resize(model.form.size());
         view->setGeometry(model.view->geometry());
         view->setFont(model.view->font());
-        view->setLineWrapMode(model.view->lineWrapMode());
         view->setHorizontalScrollBarPolicy(model.view->horizontalScrollBarPolicy());
         view->setVerticalScrollBarPolicy(model.view->verticalScrollBarPolicy());
         frame.show();
         QApplication::processEvents();
     }
 
-    // The best way to fill the view (see the top of the file).
+    // As the run fills it (see the top of the file); a piece never ends
+    // inside a surrogate pair.
     void Fill(const QString& text) {
         constexpr qsizetype kPiece = qsizetype{1} << 20;
-        QTextDocument& document = *view->document();
-        document.setUndoRedoEnabled(false);
-        QTextCursor cursor(&document);
-        cursor.beginEditBlock();
-        for (qsizetype at = 0; at < text.size(); at += kPiece) {
-            cursor.movePosition(QTextCursor::End);
-            cursor.insertText(text.mid(at, kPiece));
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype size = std::min(kPiece, text.size() - at);
+            if (at + size < text.size() && text.at(at + size - 1).isHighSurrogate()) ++size;
+            view->appendOutput(QStringView(text).mid(at, size), false);
+            at += size;
         }
-        cursor.endEditBlock();
         QApplication::processEvents();
     }
 };
@@ -221,49 +215,43 @@ public:
     StallMeter() {
         timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const double now = Seconds(clock_);
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
     }
     void Start() {
         clock_.start();
         last_ = 0;
+        ++run_;
         timer_.start();
     }
     void Stop() {
         timer_.stop();
-        longest_ = std::max(longest_, Seconds(clock_) - last_);
+        Tick();
     }
     [[nodiscard]] double Longest() const { return longest_; }
+    // When the longest wait began, in seconds from its run's Start, and
+    // which run (1: the cancelled one, 2: the whole one).
+    [[nodiscard]] double LongestAt() const { return longestAt_; }
+    [[nodiscard]] int LongestRun() const { return longestRun_; }
 
 private:
+    void Tick() {
+        const double now = Seconds(clock_);
+        if (now - last_ > longest_) {
+            longest_ = now - last_;
+            longestAt_ = last_;
+            longestRun_ = run_;
+        }
+        last_ = now;
+    }
+
     QTimer timer_;
     QElapsedTimer clock_;
     double last_ = 0;
     double longest_ = 0;
+    double longestAt_ = 0;
+    int longestRun_ = 0;
+    int run_ = 0;
 };
-
-// The resident memory of a fresh process holding the text of `xliff` in a
-// view filled the best way, in MiB; 0 when it cannot be measured.
-double FreshViewMiB(const QString& xliff) {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--view-rss"), xliff});
-    if (!child.waitForFinished(-1) || child.exitCode() != 0) return 0;
-    return QString::fromUtf8(child.readAllStandardOutput()).trimmed().toDouble();
-}
-
-int ViewRss(const QString& xliff) {
-    FloorView floor;
-    {
-        const QString text = ReadViewText(xliff);
-        floor.Fill(text);
-    }
-    QApplication::processEvents();
-    std::printf("%.1f\n", StatusMiB("VmRSS"));
-    return 0;
-}
 
 int Long(const QString& document) {
     const QString output = OutputOf(document);
@@ -283,7 +271,7 @@ int Long(const QString& document) {
         SpinUntil([&] { return !window.form.Busy() || (window.Dialog() != nullptr && window.Dialog()->isVisible()); });
         dialogShown = Seconds(clock);
         if (!window.form.Busy()) problems << QStringLiteral("the run ended before its dialog showed");
-        const double cancelAt = dialogShown + 1.0;
+        const double cancelAt = dialogShown + 0.2;
         SpinUntil([&] { return !window.form.Busy() || Seconds(clock) >= cancelAt; });
         if (QProgressDialog* dialog = window.Dialog()) {
             QPushButton* button = dialog->findChild<QPushButton*>();
@@ -295,7 +283,7 @@ int Long(const QString& document) {
             problems << QStringLiteral("the run ended before Cancel");
         }
         stalls.Stop();
-        if (!window.view->document()->isEmpty()) problems << QStringLiteral("the view is not empty after Cancel");
+        if (!window.view->isEmpty()) problems << QStringLiteral("the view is not empty after Cancel");
         const QFileInfo after(output);
         if ((after.exists() ? after.size() : -1) != sizeBefore || (after.exists() && after.lastModified() != timeBefore)) {
             problems << QStringLiteral("the output changed although the run was cancelled");
@@ -318,10 +306,9 @@ int Long(const QString& document) {
         peak = StatusMiB("VmHWM");
         shown = window.view->toPlainText();
     }
-    const double viewRss = FreshViewMiB(output);
-    std::printf("dialog_shown_s %.3f cancel_s %.3f max_stall_s %.3f full_s %.3f rss_after_mib %.0f view_rss_mib %.0f "
-                "peak_rss_mib %.0f\n",
-                dialogShown, cancel, stalls.Longest(), full, rssAfter, viewRss, peak);
+    std::printf("dialog_shown_s %.3f cancel_s %.3f max_stall_s %.3f full_s %.3f rss_after_mib %.1f peak_rss_mib %.1f "
+                "max_stall_run %d max_stall_at_s %.3f\n",
+                dialogShown, cancel, stalls.Longest(), full, rssAfter, peak, stalls.LongestRun(), stalls.LongestAt());
     for (const QString& problem : problems) std::printf("%s\n", qPrintable(problem));
     return Verdict(shown, ReadViewText(output)) | (problems.isEmpty() ? 0 : 1);
 }
@@ -332,7 +319,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() == 3 && arguments[1] == QStringLiteral("--long")) return Long(arguments[2]);
-    if (arguments.size() == 3 && arguments[1] == QStringLiteral("--view-rss")) return ViewRss(arguments[2]);
     if (arguments.size() != 3) {
         std::fputs("usage: bench_window DOCUMENT.qvr RUNS\n       bench_window --long DOCUMENT.qvr\n", stderr);
         return 2;

@@ -1,12 +1,13 @@
 #include "ui/ConversionRun.h"
 
 #include <QMetaObject>
-#include <QPlainTextEdit>
 #include <utility>
+
+#include "ui/OutputText.h"
 
 namespace morbanek {
 
-ConversionRun::ConversionRun(QPlainTextEdit& field, Work work)
+ConversionRun::ConversionRun(OutputText& field, Work work)
     : field_(field), work_(std::move(work)), view_([this] { RequestPump(); }) {
     pumpTimer_.setSingleShot(true);
     pumpTimer_.setInterval(0);

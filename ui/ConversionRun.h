@@ -15,9 +15,10 @@
 
 #include "ui/QueuedOutputView.h"
 
-class QPlainTextEdit;
 
 namespace morbanek {
+
+class OutputText;
 
 class ConversionRun final : public QObject {
     Q_OBJECT
@@ -32,13 +33,15 @@ public:
     using Work = std::function<bool(OutputView& view, const std::atomic<bool>& cancel, const Progress& progress)>;
 
     // The longest the UI thread spends putting lines into the field before
-    // it goes back to its event loop.
-    static constexpr std::chrono::milliseconds kSlice{40};
+    // it goes back to its event loop. Short, since a piece takes the view
+    // well under a millisecond: on a loaded machine the thread also waits
+    // for a core within a slice, and the event loop must turn within 0.1 s.
+    static constexpr std::chrono::milliseconds kSlice{20};
 
     // Starts `work` on a new thread at once. Its lines go into `field`,
     // which must outlive the run and which nothing else may change meanwhile.
     // Lives on the UI thread, as every member function is called there.
-    ConversionRun(QPlainTextEdit& field, Work work);
+    ConversionRun(OutputText& field, Work work);
     // Cancels a run still going and waits for its thread, which takes as
     // long as the work takes to notice; the field keeps what it holds then.
     ~ConversionRun() override;
@@ -75,7 +78,7 @@ private:
     void Pump();
     void End();
 
-    QPlainTextEdit& field_;
+    OutputText& field_;
     Work work_;
     QueuedOutputView view_;
     std::atomic<bool> cancel_{false};

@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QUrl>
 #include <filesystem>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "conversion/ConvertReport.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
+#include "ui/OutputText.h"
 #include "ui/QtText.h"
 
 namespace morbanek {
@@ -31,7 +31,7 @@ std::filesystem::path FolderOf(const std::u16string& path) {
 
 }  // namespace
 
-LastOutput::LastOutput(QPlainTextEdit& view, QLineEdit& field, const QString& fieldTip, Warn warn)
+LastOutput::LastOutput(OutputText& view, QLineEdit& field, const QString& fieldTip, Warn warn)
     : QObject(&view),
       view_(view),
       field_(field),

@@ -10,9 +10,10 @@
 
 class QAction;
 class QLineEdit;
-class QPlainTextEdit;
 
 namespace morbanek {
+
+class OutputText;
 
 class LastOutput final : public QObject {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
     // called. `field`'s tooltip becomes `fieldTip`, followed by the last
     // output's path once there is one. A child of `view`; `field` must
     // outlive it.
-    LastOutput(QPlainTextEdit& view, QLineEdit& field, const QString& fieldTip, Warn warn);
+    LastOutput(OutputText& view, QLineEdit& field, const QString& fieldTip, Warn warn);
 
     // `path` (as PathFromSystem holds it, made absolute here) is the file the
     // last conversion or merge wrote. An empty path changes nothing.
@@ -40,7 +41,7 @@ private:
     void OpenContainingFolder();
     void CopyPath();
 
-    QPlainTextEdit& view_;
+    OutputText& view_;
     QLineEdit& field_;
     QString fieldTip_;
     Warn warn_;

@@ -1,5 +1,8 @@
-// The output view of the window: the conversion's lines go into a
-// QPlainTextEdit, collected and inserted in large pieces.
+// An output view over a QPlainTextEdit: the conversion's lines go into it,
+// collected and inserted in large pieces. The window's own view
+// (OutputText) replaced it, as the field laid out every line it held; it
+// stays as the plain way of showing a run, which that view is tested
+// against.
 #pragma once
 
 #include <QString>

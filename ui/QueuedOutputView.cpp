@@ -1,12 +1,10 @@
 #include "ui/QueuedOutputView.h"
 
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QStringView>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <optional>
 #include <utility>
+
+#include "ui/OutputText.h"
 
 namespace morbanek {
 
@@ -84,54 +82,15 @@ void QueuedOutputView::Drop() {
     room_.notify_all();
 }
 
-namespace {
-
-// One edit of the field's document for a slice's pieces: the document
-// reports its change once, at the end, rather than after every piece, and
-// keeps no undo history of it.
-class FieldEdit {
-public:
-    explicit FieldEdit(QTextDocument& document)
-        : document_(document), undo_(document.isUndoRedoEnabled()), cursor_(&document) {
-        document_.setUndoRedoEnabled(false);
-        cursor_.beginEditBlock();
-    }
-    ~FieldEdit() {
-        cursor_.endEditBlock();
-        document_.setUndoRedoEnabled(undo_);
-    }
-    FieldEdit(const FieldEdit&) = delete;
-    FieldEdit& operator=(const FieldEdit&) = delete;
-
-    void Append(const OutputPiece& piece) {
-        cursor_.movePosition(QTextCursor::End);
-        if (piece.startsFirstLine && !document_.isEmpty()) cursor_.insertText(QStringLiteral("\n"));
-        if (!piece.text.isEmpty()) cursor_.insertText(piece.text);
-    }
-
-private:
-    QTextDocument& document_;
-    const bool undo_;
-    QTextCursor cursor_;
-};
-
-}  // namespace
-
-bool FillField(QPlainTextEdit& field, QueuedOutputView& source, std::chrono::milliseconds budget) {
+bool FillField(OutputText& field, QueuedOutputView& source, std::chrono::milliseconds budget) {
     QElapsedTimer clock;
     clock.start();
-    std::optional<FieldEdit> edit;
     OutputPiece piece;
     while (source.Take(piece)) {
-        if (piece.clearFirst) {
-            edit.reset();  // the document must not be in an edit while it is cleared
-            field.clear();
-        }
-        if (!edit) edit.emplace(*field.document());
-        edit->Append(piece);
+        if (piece.clearFirst) field.clear();
+        field.appendOutput(piece.text, piece.startsFirstLine);
         if (clock.elapsed() >= budget.count()) break;
     }
-    edit.reset();
     return source.HasPieces();
 }
 

@@ -15,9 +15,10 @@
 
 #include "base/OutputView.h"
 
-class QPlainTextEdit;
 
 namespace morbanek {
+
+class OutputText;
 
 // Lines for the field, in order.
 struct OutputPiece {
@@ -87,7 +88,8 @@ private:
 // `budget` has passed (the piece under way always goes in whole, so a slice
 // can overrun by one piece). A piece with clearFirst empties the field first.
 // The inserted text is no edit the user made: the field's undo history is
-// dropped. Returns true when pieces still wait. UI thread only.
-bool FillField(QPlainTextEdit& field, QueuedOutputView& source, std::chrono::milliseconds budget);
+// dropped, and its cursor and selection stay. Returns true when pieces
+// still wait. UI thread only.
+bool FillField(OutputText& field, QueuedOutputView& source, std::chrono::milliseconds budget);
 
 }  // namespace morbanek

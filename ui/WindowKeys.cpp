@@ -3,10 +3,11 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QShortcut>
 #include <QWheelEvent>
 #include <algorithm>
+
+#include "ui/OutputText.h"
 
 namespace morbanek {
 
@@ -47,7 +48,7 @@ void PressOnShortcut(QAbstractButton& button, const QList<QKeySequence>& keys) {
     });
 }
 
-OutputZoom::OutputZoom(QPlainTextEdit& view)
+OutputZoom::OutputZoom(OutputText& view)
     : QObject(&view), view_(view), viewport_(view.viewport()), startPoints_(view.font().pointSize()) {
     view_.viewport()->installEventFilter(this);
     QWidget* window = view_.window();

@@ -8,10 +8,11 @@
 #include <QObject>
 
 class QAbstractButton;
-class QPlainTextEdit;
 class QWidget;
 
 namespace morbanek {
+
+class OutputText;
 
 // Enter and keypad Enter, without Ctrl, Alt or Shift, click `button` while
 // it has the focus, as Space does; neither button becomes a default one,
@@ -36,7 +37,7 @@ public:
     static constexpr int kMaxZoomPoints = 48;
 
     // A child of `view`; its shortcuts live on `view`'s window.
-    explicit OutputZoom(QPlainTextEdit& view);
+    explicit OutputZoom(OutputText& view);
 
     // Makes the font `steps` points larger (smaller when negative), held
     // within the limits.
@@ -47,7 +48,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPlainTextEdit& view_;
+    OutputText& view_;
     // Kept from the start: the viewport still sends events while the view
     // is being destroyed, when asking the view for it is no longer allowed.
     const QObject* viewport_;

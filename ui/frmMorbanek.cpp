@@ -21,7 +21,6 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QUrl>
@@ -44,6 +43,7 @@
 #include "ui/LastOutput.h"
 #include "ui/OpenDialog.h"
 #include "ui/OutputChoiceControls.h"
+#include "ui/OutputText.h"
 #include "ui/QtText.h"
 #include "ui/RunProgress.h"
 #include "ui/WindowAccess.h"
@@ -148,7 +148,7 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       txtQVR(new QLineEdit(this)),
       cmdBrowse(new QPushButton(QStringLiteral("..."), this)),
-      txtXLIFF(new QPlainTextEdit(this)),
+      txtXLIFF(new OutputText(this)),
       cmdConvert(new QPushButton(QStringLiteral("Convert"), this)),
       dlgOpen(new QFileDialog(this)),
       outputChoice_(new OutputChoiceControls(*this)),
@@ -176,7 +176,6 @@ frmMorbanek::frmMorbanek(ReaderFactory makeReader, QWidget* parent)
     txtXLIFF->setGeometry(Twips(60, 480, 6495, 5295, scale));
     txtXLIFF->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtXLIFF->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtXLIFF->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtXLIFF->setFont(OutputFont());
     // Tab moves on along the tab order, as in the other controls.
     txtXLIFF->setTabChangesFocus(true);

@@ -24,7 +24,6 @@ class QDragMoveEvent;
 class QDropEvent;
 class QFileDialog;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressDialog;
 class QPushButton;
 
@@ -38,6 +37,7 @@ inline constexpr int kTwipsPerPixel = 15;
 
 class LastOutput;
 class OutputChoiceControls;
+class OutputText;
 struct InputLook;
 
 class frmMorbanek final : public QWidget {
@@ -140,7 +140,7 @@ private:
 
     QLineEdit* txtQVR;
     QPushButton* cmdBrowse;
-    QPlainTextEdit* txtXLIFF;
+    OutputText* txtXLIFF;
     QPushButton* cmdConvert;
     // One dialog for the window's life, so that it keeps its folder and its
     // last choice between uses.

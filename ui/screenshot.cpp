@@ -6,6 +6,7 @@
 // stderr and fails the run, so a picture always shows a clean run; the
 // merge's report of its counts goes to stderr only. Meant for
 // QT_QPA_PLATFORM=offscreen.
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QEventLoop>
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -25,7 +25,7 @@ namespace {
 // viewport), drawn over the window where it shows on the screen.
 QPixmap GrabWithMenu(QWidget& window, const QPoint& at) {
     QPixmap picture;
-    auto* view = window.findChild<QPlainTextEdit*>(QStringLiteral("txtXLIFF"));
+    auto* view = window.findChild<QAbstractScrollArea*>(QStringLiteral("txtXLIFF"));
     QWidget* viewport = view->viewport();
     // The menu runs its own event loop; the picture is taken from inside it.
     QTimer::singleShot(100, &window, [&] {

@@ -13,6 +13,7 @@
 
 #include "CompareText.h"
 #include "ui/ConversionRun.h"
+#include "ui/OutputText.h"
 #include "ui/PlainTextOutputView.h"
 #include "ui/QueuedOutputView.h"
 
@@ -97,15 +98,15 @@ private slots:
         reference.Flush();
 
         for (const int pieceUnits : {1, 5, 1 << 18}) {
-            QPlainTextEdit field;
+            morbanek::OutputText field;
             field.setPlainText(before);
             QueuedOutputView view({}, pieceUnits, 1000);
             Play(script, view);
             view.Finish();
             QVERIFY(!FillField(field, view, kNoLimit));
             CompareText(field.toPlainText(), expected.toPlainText());
-            QCOMPARE(field.document()->blockCount(), expected.document()->blockCount());
-            if (!script.isEmpty()) QVERIFY(!field.document()->isUndoAvailable());
+            QCOMPARE(field.blockCount(), expected.document()->blockCount());
+            if (!script.isEmpty()) QVERIFY(!field.isUndoAvailable());
         }
     }
 
@@ -143,7 +144,7 @@ private slots:
     // UI thread again and again; every line arrives, in order.
     void linesArriveInOrderThroughAFullQueue() {
         constexpr int kLines = 120000;  // some ten pieces
-        QPlainTextEdit field;
+        morbanek::OutputText field;
         field.setPlainText(QStringLiteral("the previous document"));
         ConversionRun run(field, [](OutputView& view, const std::atomic<bool>&, const ConversionRun::Progress&) {
             view.Clear();
@@ -155,14 +156,14 @@ private slots:
         QCOMPARE(finished.size(), 1);
         QVERIFY(!run.Stopped());
         QVERIFY(!run.Failure());
-        QCOMPARE(field.document()->blockCount(), kLines);
+        QCOMPARE(field.blockCount(), kLines);
         CompareText(field.toPlainText(), NumberedLines(1, kLines));
     }
 
     // A failure on the run's thread reaches the UI thread, and what was
     // shown before it stays in the field.
     void failureReachesTheUiThread() {
-        QPlainTextEdit field;
+        morbanek::OutputText field;
         ConversionRun run(field, [](OutputView& view, const std::atomic<bool>&, const ConversionRun::Progress&) -> bool {
             view.Clear();
             ShowNumberedLines(view, 1, 3);
@@ -188,7 +189,7 @@ private slots:
     }
     void cancelledRunEmptiesTheFieldUnlessItEndsAnyway() {
         QFETCH(bool, stops);
-        QPlainTextEdit field;
+        morbanek::OutputText field;
         constexpr int kLines = 30000;  // a few pieces, shown before the cancel
         ConversionRun run(field, [stops](OutputView& view, const std::atomic<bool>& cancel,
                                          const ConversionRun::Progress&) {
@@ -200,7 +201,7 @@ private slots:
             ShowNumberedLines(view, kLines + 1, 10);
             return false;
         });
-        QVERIFY(WaitFor([&] { return field.document()->blockCount() > 1; }));
+        QVERIFY(WaitFor([&] { return field.blockCount() > 1; }));
         run.Cancel();
         run.Cancel();  // a second press changes nothing
         QVERIFY(WaitFor([&] { return run.Ended(); }));
@@ -215,7 +216,7 @@ private slots:
     }
 
     void progressIsReportedWithTheLatestFigures() {
-        QPlainTextEdit field;
+        morbanek::OutputText field;
         ConversionRun run(field, [](OutputView&, const std::atomic<bool>&, const ConversionRun::Progress& progress) {
             for (int i = 1; i <= 100; ++i) progress(i, 100);
             return false;
@@ -235,7 +236,7 @@ private slots:
     // A run destroyed while it goes (the window closes) cancels its work
     // and waits for its thread; its field stays as it was.
     void destroyedRunCancelsAndWaitsForItsThread() {
-        QPlainTextEdit field;
+        morbanek::OutputText field;
         std::atomic<bool> sawCancel{false};
         std::atomic<bool> returned{false};
         {
@@ -251,7 +252,7 @@ private slots:
                 returned = true;
                 return true;
             });
-            QVERIFY(WaitFor([&] { return field.document()->blockCount() > 1; }));
+            QVERIFY(WaitFor([&] { return field.blockCount() > 1; }));
         }
         QVERIFY(returned.load());
         QVERIFY(sawCancel.load());

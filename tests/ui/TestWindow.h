@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QList>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QString>
@@ -17,6 +16,7 @@
 #include <utility>
 
 #include "WaitForRun.h"
+#include "ui/OutputText.h"
 #include "ui/frmMorbanek.h"
 
 namespace morbanek::test {
@@ -44,7 +44,7 @@ public:
         });
         txtQVR = form.findChild<QLineEdit*>(QStringLiteral("txtQVR"));
         cmdBrowse = form.findChild<QPushButton*>(QStringLiteral("cmdBrowse"));
-        txtXLIFF = form.findChild<QPlainTextEdit*>(QStringLiteral("txtXLIFF"));
+        txtXLIFF = form.findChild<morbanek::OutputText*>(QStringLiteral("txtXLIFF"));
         cmdConvert = form.findChild<QPushButton*>(QStringLiteral("cmdConvert"));
         dlgOpen = form.findChild<QFileDialog*>(QStringLiteral("dlgOpen"));
         cboOutput = form.findChild<QComboBox*>(QStringLiteral("cboOutput"));
@@ -75,7 +75,7 @@ public:
     QList<Message> messages;
     QLineEdit* txtQVR = nullptr;
     QPushButton* cmdBrowse = nullptr;
-    QPlainTextEdit* txtXLIFF = nullptr;
+    morbanek::OutputText* txtXLIFF = nullptr;
     QPushButton* cmdConvert = nullptr;
     QFileDialog* dlgOpen = nullptr;
     QComboBox* cboOutput = nullptr;

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +16,7 @@
 #include "WaitForRun.h"
 #include "formats/Formats.h"
 #include "qvr/QvrDocumentReader.h"
+#include "ui/OutputText.h"
 #include "ui/frmMorbanek.h"
 
 namespace {
@@ -46,7 +46,7 @@ public:
             messages.push_back({icon, text});
         });
         txtQVR = form.findChild<QLineEdit*>(QStringLiteral("txtQVR"));
-        txtXLIFF = form.findChild<QPlainTextEdit*>(QStringLiteral("txtXLIFF"));
+        txtXLIFF = form.findChild<morbanek::OutputText*>(QStringLiteral("txtXLIFF"));
         cmdConvert = form.findChild<QPushButton*>(QStringLiteral("cmdConvert"));
     }
 
@@ -54,7 +54,7 @@ public:
     morbanek::frmMorbanek form;
     QList<Message> messages;
     QLineEdit* txtQVR = nullptr;
-    QPlainTextEdit* txtXLIFF = nullptr;
+    morbanek::OutputText* txtXLIFF = nullptr;
     QPushButton* cmdConvert = nullptr;
 };
 

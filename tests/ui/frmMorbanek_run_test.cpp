@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -29,6 +28,7 @@
 #include "WaitForRun.h"
 #include "WindowFiles.h"
 #include "qvr/QvrDocumentReader.h"
+#include "ui/OutputText.h"
 #include "ui/frmMorbanek.h"
 
 // The window system's request to close a window, as the platform plugin
@@ -134,7 +134,7 @@ public:
                          : morbanek::ReaderFactory()) {
         form.SetMessageHandler([this](QMessageBox::Icon icon, const QString& text) { messages.push_back({icon, text}); });
         txtQVR = form.findChild<QLineEdit*>(QStringLiteral("txtQVR"));
-        txtXLIFF = form.findChild<QPlainTextEdit*>(QStringLiteral("txtXLIFF"));
+        txtXLIFF = form.findChild<morbanek::OutputText*>(QStringLiteral("txtXLIFF"));
         cmdConvert = form.findChild<QPushButton*>(QStringLiteral("cmdConvert"));
         cmdBrowse = form.findChild<QPushButton*>(QStringLiteral("cmdBrowse"));
         form.show();
@@ -156,14 +156,14 @@ public:
         return QTest::qWaitFor([this] { return Dialog() != nullptr && Dialog()->isVisible(); }, 10000);
     }
 
-    [[nodiscard]] bool ViewHasText() const { return txtXLIFF->document()->blockCount() > 1; }
+    [[nodiscard]] bool ViewHasText() const { return txtXLIFF->blockCount() > 1; }
 
     std::atomic<int> readersMade{0};
     std::shared_ptr<std::atomic<int>> readersAlive = std::make_shared<std::atomic<int>>(0);
     frmMorbanek form;
     QList<Message> messages;
     QLineEdit* txtQVR = nullptr;
-    QPlainTextEdit* txtXLIFF = nullptr;
+    morbanek::OutputText* txtXLIFF = nullptr;
     QPushButton* cmdConvert = nullptr;
     QPushButton* cmdBrowse = nullptr;
 };
@@ -326,7 +326,7 @@ private slots:
         QCOMPARE(window.messages.size(), 0);
         CompareText(window.txtXLIFF->toPlainText(),
                     ViewTextOf(ReadBytes(dir.filePath(QStringLiteral("long.xlf")))));
-        QCOMPARE(window.txtXLIFF->document()->blockCount(), 10000 * 4 + 7);
+        QCOMPARE(window.txtXLIFF->blockCount(), 10000 * 4 + 7);
         QVERIFY(window.Dialog() == nullptr);
     }
 

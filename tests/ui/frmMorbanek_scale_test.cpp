@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -14,6 +13,7 @@
 #include <QTest>
 #include <cmath>
 
+#include "ui/OutputText.h"
 #include "ui/frmMorbanek.h"
 
 namespace {
@@ -118,7 +118,7 @@ private slots:
             if (points > 9) QVERIFY(button->sizeHint().height() <= button->height());
         }
         if (points > 9) QVERIFY(path->sizeHint().height() <= path->height());
-        auto* view = form.findChild<QPlainTextEdit*>(QStringLiteral("txtXLIFF"));
+        auto* view = form.findChild<morbanek::OutputText*>(QStringLiteral("txtXLIFF"));
         QVERIFY(view->minimumSizeHint().width() <= view->width() && view->minimumSizeHint().height() <= view->height());
         QCOMPARE(view->font().pointSize(), 9);
     }

@@ -14,7 +14,6 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -229,7 +228,7 @@ private slots:
         QCOMPARE(window.txtXLIFF->toPlainText(), QString());
         QCOMPARE(window.txtXLIFF->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(window.txtXLIFF->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(window.txtXLIFF->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(window.txtXLIFF->lineWrapMode(), morbanek::OutputText::NoWrap);
         const QFont font = window.txtXLIFF->font();
         QCOMPARE(font.pointSize(), 9);
         QVERIFY(!font.bold() && !font.italic());

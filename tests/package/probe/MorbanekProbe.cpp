@@ -18,7 +18,6 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleFactory>
@@ -71,7 +70,7 @@ private:
                 Print("probe", QStringLiteral("timed out"));
             } else {
                 const auto* path = window->findChild<QLineEdit*>(QStringLiteral("txtQVR"));
-                const auto* view = window->findChild<QPlainTextEdit*>(QStringLiteral("txtXLIFF"));
+                const auto* view = window->findChild<QWidget*>(QStringLiteral("txtXLIFF"));
                 Print("txtQVR", path != nullptr ? path->text() : QStringLiteral("<none>"));
                 Print("font", view != nullptr ? QFontInfo(view->font()).family() : QStringLiteral("<none>"));
                 const QIcon icon = window->windowIcon();
