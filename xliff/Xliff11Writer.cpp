@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/OutputRules.h"
+#include "platform/PerThread.h"
 #include "xliff/Escaping.h"
 #include "xliff/InlineTags.h"
 #include "xliff/UnitInPieces.h"
@@ -22,11 +23,11 @@ struct Scratch {
 };
 
 // One set for each thread and each kind of text: the units of a batch are
-// made one after the other on the thread that took it.
+// made one after the other on the thread that took it. PerThread, not a
+// thread_local object, whose destructor crashes thread exit under MinGW.
 template <class CharT>
 Scratch<CharT>& ThreadScratch() {
-    thread_local Scratch<CharT> scratch;
-    return scratch;
+    return PerThread<Scratch<CharT>>();
 }
 
 // The four lines of one unit, appended to `lines`: its start tag (with
