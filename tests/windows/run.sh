@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The Windows build under Wine, for CTest (label windows):
+#   run.sh ROOT LINUX_BIN GENERATOR unit         the Windows tests (windows_tests.exe)
+#   run.sh ROOT LINUX_BIN GENERATOR same-output  random documents in every encoding give the
+#                                                same XLIFF files and merged documents from
+#                                                the Linux and the Windows build (`original` aside)
+# Skips (exit 77) with its reason when MORBANEK_SKIP_WINDOWS=1, or when there
+# is no Windows build and this is no CI run (./test makes it with
+# scripts/build-windows.sh; in CI a missing build fails).
+set -euo pipefail
+root="$1" linux="$2" generate="$3" what="$4"
+if [ "${MORBANEK_SKIP_WINDOWS:-}" = 1 ]; then
+  echo "skipped: MORBANEK_SKIP_WINDOWS=1 leaves the Windows build out"
+  exit 77
+fi
+win="$root/build-windows/bin"
+if [ ! -x "$win/qvr2xliff.exe" ] || [ ! -x "$win/xliff2qvr.exe" ] || [ ! -x "$win/windows_tests.exe" ]; then
+  echo "no Windows build in $root/build-windows: scripts/build-windows.sh makes it"
+  [ "${CI:-}" = true ] && exit 1
+  exit 77
+fi
+command -v wine >/dev/null || { echo "no wine: scripts/packages.sh's WINDOWS_PACKAGES hold it"; exit 1; }
+export WINEPREFIX="$root/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+case "$what" in
+  unit)
+    # Wine's temporary folder is the prefix's own; Z: is the whole file system.
+    exec wine "$win/windows_tests.exe" --gtest_brief=1
+    ;;
+  same-output) ;;
+  *) echo "run.sh: unknown part $what" >&2; exit 2 ;;
+esac
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/morbanek-windows.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/made" "$work/linux" "$work/windows"
+# Every encoding the reader takes, and CR LF line ends; damaged segments
+# (bytes that are not UTF-8) become U+FFFD in UTF-16.
+encodings=(utf8 utf8-bom utf16le utf16be crlf)
+names=()
+for seed in $(seq 1 40); do
+  encoding="${encodings[$((seed % ${#encodings[@]}))]}"
+  name="doc$seed-$encoding.qvr"
+  "$generate" $((20 + seed * 7)) "$seed" "$work/made/plain.qvr" "$work/made/plain.po"
+  python3 - "$work/made/plain.qvr" "$work/made/$name" "$encoding" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+encoding = sys.argv[3]
+if encoding == 'utf8-bom':
+    data = b'\xef\xbb\xbf' + data
+elif encoding == 'crlf':
+    data = data.replace(b'\n', b'\r\n')
+elif encoding in ('utf16le', 'utf16be'):
+    text = data.decode('utf-8', 'replace').replace('\n', '\r\n')
+    data = (b'\xff\xfe' if encoding == 'utf16le' else b'\xfe\xff') + text.encode('utf-16-le' if encoding == 'utf16le' else 'utf-16-be')
+open(sys.argv[2], 'wb').write(data)
+PY
+  names+=("$name")
+done
+cp "$work/made/"doc*.qvr "$work/linux/"
+cp "$work/made/"doc*.qvr "$work/windows/"
+status=0
+(cd "$work/linux" && "$linux/qvr2xliff" "${names[@]}" >/dev/null) || status=$?
+(cd "$work/windows" && wine "$win/qvr2xliff.exe" "${names[@]}" >/dev/null) || status=$?
+[ "$status" -eq 0 ] || { echo "a conversion failed (status $status)"; exit 1; }
+xlfs=("${names[@]/%.qvr/.xlf}")
+(cd "$work/linux" && "$linux/xliff2qvr" "${xlfs[@]}" >/dev/null) || status=$?
+(cd "$work/windows" && wine "$win/xliff2qvr.exe" "${xlfs[@]}" >/dev/null) || status=$?
+[ "$status" -eq 0 ] || { echo "a merge failed (status $status)"; exit 1; }
+failed=0
+compared=0
+for file in "$work/linux/"*; do
+  name="$(basename "$file")"
+  other="$work/windows/$name"
+  if [ ! -f "$other" ]; then
+    echo "the Windows build made no $name"
+    failed=1
+    continue
+  fi
+  # Only `original` may differ: it names the document by its absolute path.
+  if ! diff <(sed 's/ original="[^"]*"/ original=""/' "$file") <(sed 's/ original="[^"]*"/ original=""/' "$other") \
+    >"$work/diff" 2>&1; then
+    echo "$name differs between the Linux and the Windows build:"
+    head -20 "$work/diff"
+    failed=1
+  fi
+  compared=$((compared + 1))
+done
+[ "$(ls "$work/windows" | wc -l)" -eq "$(ls "$work/linux" | wc -l)" ] || { echo "the builds made different files"; failed=1; }
+echo "compared $compared files of ${#names[@]} documents"
+exit "$failed"
