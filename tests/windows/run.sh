@@ -4,6 +4,9 @@
 #   run.sh ROOT LINUX_BIN GENERATOR same-output  random documents in every encoding give the
 #                                                same XLIFF files and merged documents from
 #                                                the Linux and the Windows build (`original` aside)
+#   run.sh ROOT LINUX_BIN GENERATOR interrupt    Ctrl-C (Wine makes SIGINT a console event)
+#                                                removes the temporary file and ends the
+#                                                command with STATUS_CONTROL_C_EXIT
 # Skips (exit 77) with its reason when MORBANEK_SKIP_WINDOWS=1, or when there
 # is no Windows build and this is no CI run (./test makes it with
 # scripts/build-windows.sh; in CI a missing build fails).
@@ -27,13 +30,36 @@ case "$what" in
     # Wine's temporary folder is the prefix's own; Z: is the whole file system.
     exec wine "$win/windows_tests.exe" --gtest_brief=1
     ;;
-  same-output) ;;
+  same-output | interrupt) ;;
   *) echo "run.sh: unknown part $what" >&2; exit 2 ;;
 esac
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/morbanek-windows.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/made" "$work/linux" "$work/windows"
+
+if [ "$what" = interrupt ]; then
+  # A copy of its own, so that the signal goes to this command alone.
+  cp "$win/qvr2xliff.exe" "$work/interrupted.exe"
+  "$generate" 400000 11 "$work/windows/big.qvr" "$work/made/big.po"
+  (cd "$work/windows" && exec wine "$work/interrupted.exe" -j1 big.qvr >/dev/null) &
+  waiting=$!
+  # Interrupted while its temporary file is there.
+  for _ in $(seq 1 400); do
+    compgen -G "$work/windows/.big.xlf.*" >/dev/null && break
+    sleep 0.05
+  done
+  compgen -G "$work/windows/.big.xlf.*" >/dev/null || { echo "no temporary file appeared"; wait "$waiting"; exit 1; }
+  for pid in $(pgrep -f "$work/interrupted.exe"); do kill -INT "$pid" 2>/dev/null || true; done
+  status=0
+  wait "$waiting" || status=$?
+  left="$(cd "$work/windows" && ls -A | grep -v '^big\.qvr$' || true)"
+  # 0xC000013A, of which a POSIX parent sees the low byte.
+  [ "$status" -eq 58 ] || { echo "exit status $status, not STATUS_CONTROL_C_EXIT's 58"; exit 1; }
+  [ -z "$left" ] || { echo "left behind: $left"; exit 1; }
+  echo "interrupted: exit status $status, nothing left behind"
+  exit 0
+fi
 # Every encoding the reader takes, and CR LF line ends; damaged segments
 # (bytes that are not UTF-8) become U+FFFD in UTF-16.
 encodings=(utf8 utf8-bom utf16le utf16be crlf)
