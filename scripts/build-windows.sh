@@ -64,3 +64,21 @@ cmake -S "$root" -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYP
   -DCMAKE_PREFIX_PATH="$prefix" -DEXPAT_USE_STATIC_LIBS=ON -DMORBANEK_BUILD_UI=OFF -DMORBANEK_BUILD_TESTS=OFF \
   -DMORBANEK_BUILD_WINDOWS_TESTS=ON >/dev/null
 cmake --build "$out" -j"$jobs"
+
+# The zip for Windows users: the programs (without their symbols), the
+# manual pages rendered as text and the README, with CR LF line ends for
+# Notepad.
+version="$(sed -n 's/^project(Morbanek VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+name="morbanek-$version-windows-x86_64"
+stage="$out/zip/$name"
+rm -rf "$out/zip"
+mkdir -p "$stage"
+for program in qvr2xliff xliff2qvr; do
+  x86_64-w64-mingw32-strip -o "$stage/$program.exe" "$out/bin/$program.exe"
+  groff -t -man -Tutf8 -P-cbou "$out/man/$program.1" 2>/dev/null | sed 's/$/\r/' >"$stage/$program.txt"
+done
+sed 's/$/\r/' "$root/doc/README-windows.txt" >"$stage/README.txt"
+sed 's/$/\r/' "$root/doc/LICENSE" >"$stage/LICENSE.txt"
+rm -f "$out/$name.zip"
+(cd "$out/zip" && zip -qrX "$out/$name.zip" "$name")
+echo "$out/$name.zip"
