@@ -96,6 +96,10 @@ struct FileStatus {
 // Makes a rename in the folder durable: fsync(2) of the folder; nothing on
 // Windows, where the rename is written through.
 [[nodiscard]] int SyncFolder(const std::string& path);
+// The absolute path of what `path` names, with every link, "." and ".."
+// resolved (realpath(3); GetFinalPathNameByHandleW on Windows, without its
+// "\\?\" prefix).
+[[nodiscard]] int ResolvedPath(const std::string& path, std::string& resolved);
 // The names in a folder ("." for ""), without "." and ".."; an empty list
 // when it cannot be read.
 [[nodiscard]] std::vector<std::string> FolderNames(const std::string& folder);

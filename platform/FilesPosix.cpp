@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <type_traits>
@@ -140,6 +141,13 @@ int SyncFolder(const std::string& path) {
     const int err = ErrnoOf(::fsync(dir));
     ::close(dir);
     return err;
+}
+
+int ResolvedPath(const std::string& path, std::string& resolved) {
+    const std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), std::free);
+    if (!real) return errno;
+    resolved = real.get();
+    return 0;
 }
 
 std::vector<std::string> FolderNames(const std::string& folder) {

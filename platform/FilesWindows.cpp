@@ -158,6 +158,28 @@ int RemoveFile(const std::string& path) { return ErrnoUnless(::DeleteFileW(WideF
 
 int SyncFolder(const std::string&) { return 0; }
 
+int ResolvedPath(const std::string& path, std::string& resolved) {
+    const HANDLE handle = OpenExisting(path, FILE_READ_ATTRIBUTES);
+    if (handle == INVALID_HANDLE_VALUE) return LastError();
+    std::wstring name(MAX_PATH, L'\0');
+    DWORD length = ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), 0);
+    if (length >= name.size()) {
+        name.resize(length + 1);
+        length = ::GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()), 0);
+    }
+    const int err = length == 0 || length >= name.size() ? LastError() : 0;
+    ::CloseHandle(handle);
+    if (err != 0) return err;
+    name.resize(length);
+    if (name.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        name = L"\\\\" + name.substr(8);
+    } else if (name.rfind(L"\\\\?\\", 0) == 0) {
+        name = name.substr(4);
+    }
+    resolved = Utf8FromWide(name);
+    return 0;
+}
+
 std::vector<std::string> FolderNames(const std::string& folder) {
     std::vector<std::string> names;
     std::wstring pattern = WideFromUtf8(folder.empty() ? "." : folder);

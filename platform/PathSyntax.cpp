@@ -68,4 +68,25 @@ std::string AbsolutePath(const std::string& path) {
 #endif
 }
 
+std::string NormalAbsolutePath(const std::string& path) noexcept {
+    try {
+        std::error_code ignored;
+#ifdef _WIN32
+        return Utf8FromWide(std::filesystem::absolute(WideFromUtf8(path), ignored).lexically_normal().native());
+#else
+        return std::filesystem::absolute(path, ignored).lexically_normal().native();
+#endif
+    } catch (...) {
+        return path;  // no memory for the path: what was given
+    }
+}
+
+std::string ParentPath(const std::string& path) {
+#ifdef _WIN32
+    return Utf8FromWide(std::filesystem::path(WideFromUtf8(path)).parent_path().native());
+#else
+    return std::filesystem::path(path).parent_path().native();
+#endif
+}
+
 }  // namespace morbanek

@@ -28,5 +28,11 @@ namespace morbanek {
 // absolute does, without resolving links. Throws std::filesystem::
 // filesystem_error when the current folder cannot be found.
 [[nodiscard]] std::string AbsolutePath(const std::string& path);
+// The same with "." and ".." taken out by the text alone
+// (lexically_normal); never throws: `path` normalized as it stands when
+// the current folder cannot be found.
+[[nodiscard]] std::string NormalAbsolutePath(const std::string& path) noexcept;
+// The folder part of `path` as parent_path gives it: "" for a bare name.
+[[nodiscard]] std::string ParentPath(const std::string& path);
 
 }  // namespace morbanek
