@@ -118,9 +118,10 @@ bool FindNamedDocument(const MergeRequest& request, TranslatedReader& translated
     if (!original.empty()) found = ResolveDisplayedPath(original);
     std::u16string real;
     if (found.outcome == DisplayedPath::Outcome::kFound) {
-        const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(SystemPath(found.path).c_str(), nullptr),
-                                                              std::free);
-        if (resolved && IsRegularFile(PathFromSystem(resolved.get()))) real = PathFromSystem(resolved.get());
+        std::string resolved;
+        if (ResolvedPath(SystemPath(found.path), resolved) == 0 && IsRegularFile(PathFromSystem(resolved))) {
+            real = PathFromSystem(resolved);
+        }
     }
     if (real.empty()) {
         result = Refused(std::move(result), Outcome::kNoDocument, NoDocumentReason(found.path, found.outcome));

@@ -230,6 +230,28 @@ TEST(Windows, NamesBeyondTheCodePageWork) {
     EXPECT_NE(Read(folder + "\\" + "Größe 日本😀.xlf").find("Eins"), std::string::npos);
 }
 
+// Every conversion's worker threads end after it, each with the writer's
+// per-thread scratch (PerThread: MinGW's thread_local destructors are not
+// safe at thread exit).
+TEST(Windows, WorkerThreadsEndCleanlyConversionAfterConversion) {
+    const TempFolder dir;
+    const std::string document = dir.File("many.qvr");
+    std::string text = "QVR 1\nsource-language: en-US\ntarget-language: de-DE\n";
+    for (int i = 0; i < 4000; ++i) {
+        text += "\nsource: Press <b>OK</b> " + std::to_string(i) + "\ntarget: Drücken Sie <b>OK</b>\n";
+    }
+    Write(document, text);
+    const std::u16string path = PathFromSystem(document);
+    ConvertOptions options;
+    options.workers = 4;
+    for (int run = 0; run < 20; ++run) {
+        NullOutputView view;
+        const ConvertResult result = ConvertDocument(path, ReaderFor(path), view, options);
+        ASSERT_TRUE(result.Converted()) << ToUtf8(result.message);
+        ASSERT_EQ(result.unitsWritten, 4000);
+    }
+}
+
 // Writes and reads past what one call takes are done in turns.
 TEST(Windows, LargeWritesAndReadsLoop) {
     const TempFolder dir;
