@@ -4,6 +4,8 @@
 #   run.sh ROOT LINUX_BIN GENERATOR same-output  random documents in every encoding give the
 #                                                same XLIFF files and merged documents from
 #                                                the Linux and the Windows build (`original` aside)
+#   run.sh ROOT LINUX_BIN GENERATOR names        names beyond the code page on the command
+#                                                line, and reports without CR before LF
 #   run.sh ROOT LINUX_BIN GENERATOR interrupt    Ctrl-C (Wine makes SIGINT a console event)
 #                                                removes the temporary file and ends the
 #                                                command with STATUS_CONTROL_C_EXIT
@@ -30,13 +32,31 @@ case "$what" in
     # Wine's temporary folder is the prefix's own; Z: is the whole file system.
     exec wine "$win/windows_tests.exe" --gtest_brief=1
     ;;
-  same-output | interrupt) ;;
+  same-output | interrupt | names) ;;
   *) echo "run.sh: unknown part $what" >&2; exit 2 ;;
 esac
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/morbanek-windows.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/made" "$work/linux" "$work/windows"
+
+if [ "$what" = names ]; then
+  # The ANSI argv would hold "?" for what the code page lacks; standard
+  # output in text mode would write CR LF.
+  folder="$work/windows/Ordner ä"
+  mkdir -p "$folder"
+  "$generate" 50 3 "$folder/Größe 日本😀.qvr" "$work/made/names.po"
+  (cd "$folder/.." && wine "$win/qvr2xliff.exe" "Ordner ä/Größe 日本😀.qvr" >"$work/made/out" 2>"$work/made/err") ||
+    { echo "qvr2xliff.exe failed:"; cat "$work/made/err"; exit 1; }
+  [ -f "$folder/Größe 日本😀.xlf" ] || { echo "no output for the name; made: $(ls "$folder")"; exit 1; }
+  grep -q "Größe 日本😀.xlf" "$work/made/out" || { echo "the report lost the name:"; cat "$work/made/out"; exit 1; }
+  if grep -q $'\r' "$work/made/out"; then echo "the report has CR LF line ends"; exit 1; fi
+  (cd "$folder" && wine "$win/xliff2qvr.exe" "Größe 日本😀.xlf" >"$work/made/out" 2>"$work/made/err") ||
+    { echo "xliff2qvr.exe failed:"; cat "$work/made/err"; exit 1; }
+  [ -f "$folder/Größe 日本😀.translated.qvr" ] || { echo "no merged document; made: $(ls "$folder")"; exit 1; }
+  echo "names: converted and merged back"
+  exit 0
+fi
 
 if [ "$what" = interrupt ]; then
   # A copy of its own, so that the signal goes to this command alone.
