@@ -18,6 +18,7 @@ SIZES = [1_000, 10_000, 100_000, 1_000_000]
 WINDOW_MAX = 100_000       # the window's Convert is timed up to this size
 WINDOW_LONG = 1_000_000    # the window's progress dialog and Cancel are measured at this size
 MERGE_AT = 100_000         # the merge is measured on this document
+WINDOWS_AT = 100_000       # the Windows build under Wine is timed on this document
 BATCH_DOCUMENTS = 1_000    # the batch: this many documents ...
 BATCH_SEGMENTS = 300       # ... of this many segments
 PEER_REPEATED_MAX = 10_000  # po2xliff runs several times up to here, once above
@@ -59,6 +60,25 @@ def measure_command(tools, qvr, size, runs):
     os.remove(floor_target)
     return {"output_bytes": out_bytes, "command_s": median(command), "floor_s": median(floor),
             "peak_rss_bytes": max(rss)}
+
+
+def measure_windows(qvr, runs):
+    """qvr2xliff.exe of the Windows build (scripts/build-windows.sh) under
+    Wine against this build's qvr2xliff, interleaved: reported, with no
+    goal, since Wine's overhead is not Windows'. None without that build."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    exe = os.path.join(root, "build-windows", "bin", "qvr2xliff.exe")
+    wine = shutil.which("wine")
+    if wine is None or not os.path.exists(exe) or os.environ.get("MORBANEK_SKIP_WINDOWS") == "1":
+        return None
+    os.environ.setdefault("WINEPREFIX", os.path.join(root, "build-windows", "wine"))
+    os.environ.setdefault("WINEDEBUG", "-all")
+    run_measured([wine, exe, qvr])  # warm-up: starts the wineserver, which stays between runs
+    windows, linux = [], []
+    for _ in range(runs):
+        windows.append(run_measured([wine, exe, qvr])[0])
+        linux.append(run_measured([TOOLS["qvr2xliff"], qvr])[0])
+    return {"segments": WINDOWS_AT, "windows_s": median(windows), "linux_s": median(linux)}
 
 
 def key_values(text):
@@ -349,6 +369,7 @@ def main():
 
     rows = []
     merge = None
+    windows = None
     for size in sizes:
         qvr = os.path.join(data_dir, f"doc-{size}.qvr")
         po = os.path.join(data_dir, f"doc-{size}.po")
@@ -362,6 +383,8 @@ def main():
             row.update(measure_window_long(tools, qvr) or {})
         if size == MERGE_AT:
             merge = dict(segments=size, **measure_merge(tools, qvr, args.runs))
+        if size == WINDOWS_AT:
+            windows = measure_windows(qvr, args.runs)
         row["peer_s"] = measure_peer(po, size, args.peer_1m)
         rows.append(row)
         for path in (qvr, po, qvr[:-3] + "xlf"):
@@ -448,7 +471,7 @@ def main():
               f"| {long_row['long_cancel_s']:.3f} | {long_row['long_max_stall_s']:.3f} "
               f"| {long_row['long_rss_after_mib']:.0f} ({long_row['long_view_rss_mib']:.0f}) |")
         print()
-    if merge or batch:
+    if merge or batch or windows:
         print("| run | ours s | against s | ratio | peak RSS MiB (budget) |")
         print("|---|---:|---:|---:|---:|")
         if merge:
@@ -460,6 +483,10 @@ def main():
             print(f"| qvr2xliff on {batch['documents']:,} documents of {batch['segments']} segments in one call, "
                   f"against xargs -P{batch['cores']} -n10 qvr2xliff | {batch['one_call_s']:.4f} "
                   f"| {batch['xargs_s']:.4f} | {batch['batch_ratio']:.2f} | - |")
+        if windows:
+            print(f"| qvr2xliff.exe (Windows build) under Wine, {windows['segments']:,} segments, against this "
+                  f"build's qvr2xliff (reported, no goal) | {windows['windows_s']:.4f} | {windows['linux_s']:.4f} "
+                  f"| {ratio(windows['windows_s'], windows['linux_s']):.2f} | - |")
         print()
 
     if huge:
