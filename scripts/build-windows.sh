@@ -5,9 +5,10 @@
 # tests (build-windows/bin/windows_tests.exe, run under Wine by ./test) and
 # build-windows/morbanek-<version>-windows-x86_64.zip with the programs,
 # their manual pages as text and a README for Windows users.
-# expat and GoogleTest are cross-built first, from Debian's own sources
-# (expat's source package, fetched with apt-get source; the googletest
-# package's /usr/src/googletest), once, into build-windows/deps/.
+# expat, libxml2 (for the tests) and GoogleTest are cross-built first,
+# from Debian's own sources (the source packages, fetched with apt-get
+# source; the googletest package's /usr/src/googletest), once, into
+# build-windows/deps/.
 # The window is not built: Debian has no Qt for MinGW (README's Windows
 # section says how to build it on Windows).
 #   scripts/build-windows.sh    builds what changed (quick when nothing did)
@@ -25,19 +26,24 @@ toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 # The libraries are built without -Werror and our warnings: theirs, not ours.
 deps_env=(env -u CI)
 
-# Debian's source of expat, with Debian's patches (the fixes that
-# EXPAT_MINIMUM asks of the Linux build), through a list of sources of our
-# own: the machine's apt sources need no deb-src line.
-fetch_expat() {
-  local apt="$deps/apt" version="${EXPAT_MINIMUM#*:}"
-  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$deps/expat-src"
+# A Debian source package, with Debian's patches, unpacked into
+# deps/FOLDER/tree, through a list of sources of our own: the machine's apt
+# sources need no deb-src line. VERSION empty: the newest.
+fetch_source() {
+  local package="$1" version="$2" folder="$deps/$3" apt="$deps/apt"
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$folder"
   echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
     >"$apt/sources.list"
   local opts=(-o Dir::Etc::SourceList="$apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
     -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o Debug::NoDropPrivs=true -qq)
-  apt-get "${opts[@]}" update >&2
-  (cd "$deps/expat-src" && apt-get "${opts[@]}" source --download-only "expat=$version" >&2 &&
-    dpkg-source -x "expat_$version.dsc" tree >/dev/null)
+  [ -n "$(ls -A "$apt/lists" 2>/dev/null | grep -v partial)" ] || apt-get "${opts[@]}" update >&2
+  (cd "$folder" && apt-get "${opts[@]}" source --download-only "$package${version:+=$version}" >&2 &&
+    dpkg-source -x "$(ls "$package"_*.dsc | head -1)" tree >/dev/null)
+}
+
+# expat as the Linux build has it (EXPAT_MINIMUM: the fixes it asks for).
+fetch_expat() {
+  fetch_source expat "${EXPAT_MINIMUM#*:}" expat-src
   # Debian's patches test "#if XML_DTD == 1", as configure defines it;
   # expat's CMake file defines it empty.
   sed -i 's/^#cmakedefine XML_DTD$/#cmakedefine XML_DTD 1/' "$deps/expat-src/tree/expat/expat_config.h.cmake"
@@ -51,6 +57,16 @@ if [ ! -f "$prefix/lib/libexpat.a" ]; then
     -DEXPAT_MSVC_STATIC_CRT=OFF >/dev/null
   "${deps_env[@]}" cmake --build "$deps/expat-build" -j"$jobs" >/dev/null
   cmake --install "$deps/expat-build" >/dev/null
+fi
+# libxml2, for the XML check of the unit tests that run on Windows too.
+if [ ! -f "$prefix/lib/libxml2.a" ]; then
+  [ -d "$deps/libxml2-src/tree" ] || fetch_source libxml2 "" libxml2-src
+  "${deps_env[@]}" cmake -S "$deps/libxml2-src/tree" -B "$deps/libxml2-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DLIBXML2_WITH_PYTHON=OFF \
+    -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_ZLIB=OFF -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_ICU=OFF \
+    -DLIBXML2_WITH_TESTS=OFF -DLIBXML2_WITH_PROGRAMS=OFF -DLIBXML2_WITH_HTTP=OFF -DLIBXML2_WITH_FTP=OFF >/dev/null
+  "${deps_env[@]}" cmake --build "$deps/libxml2-build" -j"$jobs" >/dev/null
+  cmake --install "$deps/libxml2-build" >/dev/null
 fi
 if [ ! -f "$prefix/lib/libgtest.a" ]; then
   "${deps_env[@]}" cmake -S /usr/src/googletest -B "$deps/gtest-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \

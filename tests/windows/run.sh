@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The Windows build under Wine, for CTest (label windows):
-#   run.sh ROOT LINUX_BIN GENERATOR unit         the Windows tests (windows_tests.exe)
+#   run.sh ROOT LINUX_BIN GENERATOR unit         the Windows tests (windows_tests.exe) and the
+#                                                Linux build's unit tests but for those that
+#                                                need POSIX (skipped.txt, with reasons)
 #   run.sh ROOT LINUX_BIN GENERATOR same-output  random documents in every encoding give the
 #                                                same XLIFF files and merged documents from
 #                                                the Linux and the Windows build (`original` aside)
@@ -19,18 +21,29 @@ if [ "${MORBANEK_SKIP_WINDOWS:-}" = 1 ]; then
   exit 77
 fi
 win="$root/build-windows/bin"
-if [ ! -x "$win/qvr2xliff.exe" ] || [ ! -x "$win/xliff2qvr.exe" ] || [ ! -x "$win/windows_tests.exe" ]; then
+if [ ! -x "$win/qvr2xliff.exe" ] || [ ! -x "$win/xliff2qvr.exe" ] || [ ! -x "$win/windows_tests.exe" ] || [ ! -x "$win/windows_unit_tests.exe" ]; then
   echo "no Windows build in $root/build-windows: scripts/build-windows.sh makes it"
   [ "${CI:-}" = true ] && exit 1
   exit 77
 fi
 command -v wine >/dev/null || { echo "no wine: scripts/packages.sh's WINDOWS_PACKAGES hold it"; exit 1; }
 export WINEPREFIX="$root/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# One wineserver for the parts running at once, kept 30 s past the last
+# program rather than Wine's 3, so that no program starts while it quits.
+wineserver -p30 2>/dev/null || true
+# A program that hangs under Wine is named, not left to CTest's timeout.
+wine() { timeout 150 wine "$@"; }
 
 case "$what" in
   unit)
     # Wine's temporary folder is the prefix's own; Z: is the whole file system.
-    exec wine "$win/windows_tests.exe" --gtest_brief=1
+    status=0
+    wine "$win/windows_tests.exe" --gtest_brief=1 || status=1
+    # The Linux build's unit tests, but for those that need POSIX.
+    skipped="$(sed -n 's/^\([^# ][^ ]*\) .*/\1/p' "$root/tests/windows/skipped.txt" | paste -sd: -)"
+    echo "left out (tests/windows/skipped.txt says why): $skipped"
+    wine "$win/windows_unit_tests.exe" --gtest_brief=1 "--gtest_filter=-$skipped" || status=1
+    exit "$status"
     ;;
   same-output | interrupt | names) ;;
   *) echo "run.sh: unknown part $what" >&2; exit 2 ;;
@@ -108,11 +121,11 @@ cp "$work/made/"doc*.qvr "$work/windows/"
 status=0
 (cd "$work/linux" && "$linux/qvr2xliff" "${names[@]}" >/dev/null) || status=$?
 (cd "$work/windows" && wine "$win/qvr2xliff.exe" "${names[@]}" >/dev/null) || status=$?
-[ "$status" -eq 0 ] || { echo "a conversion failed (status $status)"; exit 1; }
+[ "$status" -eq 0 ] || { echo "a conversion failed (status $status; 124: it hung)"; exit 1; }
 xlfs=("${names[@]/%.qvr/.xlf}")
 (cd "$work/linux" && "$linux/xliff2qvr" "${xlfs[@]}" >/dev/null) || status=$?
 (cd "$work/windows" && wine "$win/xliff2qvr.exe" "${xlfs[@]}" >/dev/null) || status=$?
-[ "$status" -eq 0 ] || { echo "a merge failed (status $status)"; exit 1; }
+[ "$status" -eq 0 ] || { echo "a merge failed (status $status; 124: it hung)"; exit 1; }
 failed=0
 compared=0
 for file in "$work/linux/"*; do
