@@ -43,7 +43,10 @@ inline int setgid(gid_t) { return morbanek_stubs::Unsupported(); }
 inline int setuid(uid_t) { return morbanek_stubs::Unsupported(); }
 inline pid_t fork() { return static_cast<pid_t>(morbanek_stubs::Unsupported()); }
 inline pid_t waitpid(pid_t, int*, int) { return static_cast<pid_t>(morbanek_stubs::Unsupported()); }
-inline int pipe(int*) { return morbanek_stubs::Unsupported(); }
+inline int pipe(int* fds) {
+    fds[0] = fds[1] = -1;
+    return morbanek_stubs::Unsupported();
+}
 inline int getrlimit(int, rlimit*) { return morbanek_stubs::Unsupported(); }
 inline int setrlimit(int, const rlimit*) { return morbanek_stubs::Unsupported(); }
 namespace morbanek::test {
