@@ -1,20 +1,9 @@
 #include "base/Cores.h"
 
-#include <sched.h>
-
-#include <thread>
+#include "platform/Process.h"
 
 namespace morbanek {
 
-unsigned UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0) return static_cast<unsigned>(count);
-    }
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return hardware > 0 ? hardware : 1;
-}
+unsigned UsableCores() { return UsableProcessors(); }
 
 }  // namespace morbanek

@@ -1,10 +1,9 @@
 #include "base/DisplayedPath.h"
 
-#include <dirent.h>
-
-#include <memory>
 #include <vector>
 
+#include "platform/Files.h"
+#include "platform/PathSyntax.h"
 #include "text/Unicode.h"
 
 namespace morbanek {
@@ -32,11 +31,9 @@ std::u16string Shown(std::u16string_view name) {
 // The names in `folder` (a system path) that show as `shown`.
 std::vector<std::u16string> Matches(const std::string& folder, const std::u16string& shown) {
     std::vector<std::u16string> found;
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
-    if (!dir) return found;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::u16string name = PathFromSystem(entry->d_name);
-        if (name != u"." && name != u".." && Shown(name) == shown) found.push_back(name);
+    for (const std::string& entry : FolderNames(folder)) {
+        const std::u16string name = PathFromSystem(entry);
+        if (Shown(name) == shown) found.push_back(name);
     }
     return found;
 }
@@ -51,7 +48,8 @@ DisplayedPath ResolveDisplayedPath(std::u16string_view shown) {
     std::u16string resolved;
     std::size_t start = 0;
     while (start <= shown.size()) {
-        const std::size_t slash = std::min(shown.find(u'/', start), shown.size());
+        std::size_t slash = start;
+        while (slash < shown.size() && !IsPathSeparator(shown[slash])) ++slash;
         const std::u16string_view part = shown.substr(start, slash - start);
         if (part.find(kUnknown) == std::u16string_view::npos) {
             resolved += part;
@@ -64,7 +62,7 @@ DisplayedPath ResolveDisplayedPath(std::u16string_view shown) {
             resolved += matches.front();
         }
         if (slash == shown.size()) break;
-        resolved += u'/';
+        resolved += shown[slash];  // the separator as given
         start = slash + 1;
     }
     result.path = std::move(resolved);

@@ -1,23 +1,24 @@
-// An open file descriptor that is closed on every way out of its scope.
+// An open file (a descriptor, a handle on Windows) that is closed on every
+// way out of its scope.
 #pragma once
 
-#include <unistd.h>
+#include "platform/Files.h"
 
 namespace morbanek {
 
 class FileDescriptor {
 public:
-    // Owns `fd`; a negative one (a failed open) is never closed.
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    // Owns `fd`; kNoFile (a failed open) is never closed.
+    explicit FileDescriptor(FileHandle fd) : fd_(fd) {}
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ != kNoFile) (void)CloseFile(fd_);
     }
-    [[nodiscard]] int get() const { return fd_; }
+    [[nodiscard]] FileHandle get() const { return fd_; }
 
 private:
-    int fd_;
+    FileHandle fd_;
 };
 
 }  // namespace morbanek

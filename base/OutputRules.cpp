@@ -1,38 +1,41 @@
 #include "base/OutputRules.h"
 
-#include <sys/stat.h>
+#include "platform/PathSyntax.h"
 
 namespace morbanek {
 
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    FileStatus sa, sb;
+    return StatusOf(a, sa) == 0 && StatusOf(b, sb) == 0 && sa.identity == sb.identity;
 }
 
 OutputAccess AccessAllowedBy(const std::string& source) {
     OutputAccess access;
-    struct stat st {};
-    if (::stat(source.c_str(), &st) != 0) return access;
+    FileStatus st;
+    if (StatusOf(source, st) != 0) return access;
     access.allowed = 0700;
-    if ((st.st_mode & S_IRGRP) != 0) access.allowed |= 0070;
-    if ((st.st_mode & S_IROTH) != 0) access.allowed |= 0007;
-    access.group = st.st_gid;
+    if ((st.permissions & 0040) != 0) access.allowed |= 0070;
+    if ((st.permissions & 0004) != 0) access.allowed |= 0007;
+    access.group = st.group;
     return access;
 }
 
-const char16_t* IrreplaceableKind(mode_t mode) {
-    if (S_ISFIFO(mode)) return u"a FIFO";
-    if (S_ISCHR(mode)) return u"a character device";
-    if (S_ISBLK(mode)) return u"a block device";
-    if (S_ISSOCK(mode)) return u"a socket";
-    if (S_ISREG(mode) || S_ISDIR(mode)) return nullptr;
+const char16_t* IrreplaceableKind(FileKind kind) {
+    switch (kind) {
+    case FileKind::kFifo: return u"a FIFO";
+    case FileKind::kCharacterDevice: return u"a character device";
+    case FileKind::kBlockDevice: return u"a block device";
+    case FileKind::kSocket: return u"a socket";
+    case FileKind::kRegular:
+    case FileKind::kFolder: return nullptr;
+    case FileKind::kOther: break;
+    }
     return u"a special file";
 }
 
 const char16_t* IrreplaceableKindAt(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? IrreplaceableKind(st.st_mode) : nullptr;
+    FileStatus st;
+    return StatusOf(path, st) == 0 ? IrreplaceableKind(st.kind) : nullptr;
 }
 
 bool EndsWithInAnyCase(std::u16string_view path, std::u16string_view ending) {
@@ -45,9 +48,6 @@ bool EndsWithInAnyCase(std::u16string_view path, std::u16string_view ending) {
     return true;
 }
 
-std::size_t NameLength(std::u16string_view path) {
-    const std::size_t slash = path.rfind(u'/');
-    return slash == std::u16string_view::npos ? path.size() : path.size() - slash - 1;
-}
+std::size_t NameLength(std::u16string_view path) { return path.size() - NameStart(path); }
 
 }  // namespace morbanek

@@ -4,6 +4,7 @@
 #include <new>
 #include <system_error>
 
+#include "platform/PathSyntax.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
@@ -33,8 +34,7 @@ int ErrorNumber(const std::exception_ptr& error) {
 }
 
 std::u16string_view FileName(std::u16string_view path) {
-    const std::size_t slash = path.rfind(u'/');
-    const std::u16string_view name = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+    const std::u16string_view name = path.substr(NameStart(path));
     return name.empty() ? path : name;
 }
 

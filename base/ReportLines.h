@@ -29,7 +29,7 @@ enum class Task { kConvert, kMerge };
 // std::system_error), or 0 when it has none. `error` must not be null.
 [[nodiscard]] int ErrorNumber(const std::exception_ptr& error);
 
-// The last part of `path`, after its last '/', or `path` itself when that
+// The last part of `path`, after its last separator, or `path` itself when that
 // part is empty: how the window names files.
 [[nodiscard]] std::u16string_view FileName(std::u16string_view path);
 

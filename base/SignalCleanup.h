@@ -1,13 +1,15 @@
 // Removal of unfinished output files when the user interrupts the program
 // (Ctrl-C), the system asks it to stop (SIGTERM) or the session ends
-// (SIGHUP). A signal handler can find the files only through process-wide
-// state, so the registry below is that: a fixed table of paths that the
-// handler may read at any moment, filled and emptied without locks.
+// (SIGHUP); on Windows on Ctrl-C, Ctrl-Break, a closed console, logoff and
+// shutdown (platform/Process.h). A signal handler can find the files only
+// through process-wide state, so the registry below is that: a fixed table
+// of paths that the handler may read at any moment, filled and emptied
+// without locks.
 #pragma once
 
-#include <signal.h>
-
 #include <cstddef>
+
+#include "platform/Process.h"
 
 namespace morbanek {
 
@@ -19,7 +21,9 @@ inline constexpr std::size_t kTemporaryFileSlots = 1024;
 // Installs handlers for SIGINT, SIGTERM and SIGHUP that unlink every
 // registered path and then end the process by the same signal, so that the
 // exit status is the usual 128 + N. A signal that the process ignored when
-// it started (nohup, a shell's background job) stays ignored. The programs
+// it started (nohup, a shell's background job) stays ignored. On Windows
+// the console's events do the same and the process exits with
+// STATUS_CONTROL_C_EXIT (EndOnInterrupts). The programs
 // call it once at their start; a library user need not call it at all.
 void RemoveTemporaryFilesOnSignals();
 
@@ -45,7 +49,7 @@ public:
     ~RegisteringTemporaryFile();
 
 private:
-    sigset_t previous_;
+    InterruptsHeld held_;
 };
 
 }  // namespace morbanek

@@ -2,12 +2,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "base/ReportLines.h"
 #include "base/SignalCleanup.h"
+#include "platform/PathSyntax.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
@@ -18,10 +18,10 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 18;
 // Sending written data on to the disk in pieces of this size keeps the
 // final fsync short without waiting on the disk while writing.
-constexpr off_t kWriteBackPiece = off_t{4} << 20;
+constexpr FileOffset kWriteBackPiece = FileOffset{4} << 20;
 // The page cache holds a file in folios of up to 2 MiB, at offsets that are
 // multiples of their size.
-constexpr off_t kLargestFolio = off_t{2} << 20;
+constexpr FileOffset kLargestFolio = FileOffset{2} << 20;
 // The longest file name most file systems take.
 constexpr std::size_t kNameMax = 255;
 
@@ -31,17 +31,9 @@ std::string Quoted(const std::string& systemPath) { return ToUtf8(QuotedPath(Pat
     throw std::system_error(err, std::generic_category(), what);
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
+std::string FolderOf(const std::string& path) { return FolderPart(path); }
 
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+std::string NameOf(const std::string& path) { return path.substr(NameStart(std::string_view(path))); }
 
 // "<folder>/.<name>.XXXXXX", the name cut so that the whole stays a name
 // the file system takes.
@@ -49,27 +41,8 @@ std::string TemporaryPattern(const std::string& target) {
     constexpr std::size_t kAround = 1 + 1 + 6;  // ".", "." and "XXXXXX"
     std::string name = NameOf(target);
     if (name.size() > kNameMax - kAround) name.resize(kNameMax - kAround);
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string folder = target.substr(0, NameStart(std::string_view(target)));
     return folder + "." + name + ".XXXXXX";
-}
-
-// The mode a plain create gives under the process's umask. /proc avoids
-// setting the umask to read it, which would race with other threads.
-mode_t CreationMode() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "Umask:") {
-            unsigned mask = 0;
-            if (status >> std::oct >> mask) return static_cast<mode_t>(0666 & ~mask);
-            break;
-        }
-        status.ignore(4096, '\n');
-    }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
 }
 
 }  // namespace
@@ -77,8 +50,8 @@ mode_t CreationMode() {
 StagedFile::~StagedFile() { Discard(); }
 
 void StagedFile::Discard() noexcept {
-    if (fd_ >= 0) (void)fs_.Close(fd_);
-    fd_ = -1;
+    if (fd_ != kNoFile) (void)fs_.Close(fd_);
+    fd_ = kNoFile;
     if (!temporary_.empty()) (void)fs_.Unlink(temporary_);
     UnregisterTemporaryFile(cleanupSlot_);
     cleanupSlot_ = -1;
@@ -88,19 +61,19 @@ void StagedFile::Discard() noexcept {
 void StagedFile::Create(const std::string& target, const OutputAccess& access) {
     Discard();
     target_ = target;
-    struct stat old {};
+    FileStatus old;
     const bool exists = fs_.Status(target, old) == 0;
     // Renaming over a device or a FIFO would put a file in its place (as
     // root, /dev/null itself); a folder would only fail at the rename, after
     // all the writing.
-    if (exists && S_ISDIR(old.st_mode)) ThrowErrno(EISDIR, "cannot replace " + Quoted(target));
-    if (const char16_t* kind = exists ? IrreplaceableKind(old.st_mode) : nullptr) {
+    if (exists && old.kind == FileKind::kFolder) ThrowErrno(EISDIR, "cannot replace " + Quoted(target));
+    if (const char16_t* kind = exists ? IrreplaceableKind(old.kind) : nullptr) {
         throw std::runtime_error(ToUtf8(IrreplaceableOutputReason(target, kind)));
     }
     const bool replacing = exists;  // a regular file, after the checks above
 
     temporary_ = TemporaryPattern(target);
-    int fd = -1;
+    FileHandle fd = kNoFile;
     int err = 0;
     {
         const RegisteringTemporaryFile registering;
@@ -113,15 +86,15 @@ void StagedFile::Create(const std::string& target, const OutputAccess& access) {
     }
     fd_ = fd;
 
-    mode_t mode = replacing ? (old.st_mode & 0777) : (CreationMode() & access.allowed);
+    FileMode mode = replacing ? (old.permissions & 0777) : (CreationPermissions() & access.allowed);
     if (replacing && access.limitsReplaced) mode &= access.allowed;
     // The group first: changing it may clear bits that the mode then sets.
     // Only the owner's group memberships allow it, so a failure is no error;
     // but the group bits were meant for that group, and a file left in the
     // user's own group (which may not read the document) gets none.
-    const gid_t group = replacing && !access.limitsReplaced ? old.st_gid : access.group;
+    const FileGroup group = replacing && !access.limitsReplaced ? old.group : access.group;
     if (group != OutputAccess::kAnyGroup && (replacing || (mode & 0070) != 0) && fs_.SetGroup(fd_, group) != 0) {
-        mode &= static_cast<mode_t>(~0070);
+        mode &= static_cast<FileMode>(~0070);
     }
     if (const int modeErr = fs_.SetMode(fd_, mode); modeErr != 0) {
         const std::string shown = Quoted(temporary_);
@@ -136,7 +109,7 @@ void StagedFile::Create(const std::string& target, const OutputAccess& access) {
 }
 
 void StagedFile::Write(const std::uint8_t* data, std::size_t size) {
-    if (fd_ < 0) ThrowErrno(EBADF, "writing " + Quoted(target_));
+    if (fd_ == kNoFile) ThrowErrno(EBADF, "writing " + Quoted(target_));
     if (size > kBufferSize - used_) {
         Flush();
         if (size >= kBufferSize) {
@@ -165,10 +138,10 @@ void StagedFile::WriteAll(const std::uint8_t* data, std::size_t size) {
         if (written == 0) ThrowErrno(EIO, "cannot write " + Quoted(target_));
         done += written;
     }
-    flushed_ += static_cast<off_t>(size);
+    flushed_ += static_cast<FileOffset>(size);
     // Up to a boundary of the largest folio only: a write into a page that is
     // being written back waits for it, and the last page is still filling.
-    const off_t settled = flushed_ & ~(kLargestFolio - 1);
+    const FileOffset settled = flushed_ & ~(kLargestFolio - 1);
     if (settled - writtenBack_ >= kWriteBackPiece) {
         // Only a hint to the system: a failure shows again in fsync.
         (void)fs_.StartWriteBack(fd_, writtenBack_, settled - writtenBack_);
@@ -192,15 +165,15 @@ void StagedFile::Commit(const std::function<void()>& beforeRename) {
 }
 
 void StagedFile::Finish(const std::function<void()>& beforeRename) {
-    if (fd_ < 0) ThrowErrno(EBADF, "writing " + Quoted(target_));
+    if (fd_ == kNoFile) ThrowErrno(EBADF, "writing " + Quoted(target_));
     Flush();
     if (const int err = fs_.Sync(fd_); err != 0) ThrowErrno(err, "cannot flush " + Quoted(target_) + " to disk");
-    const int fd = fd_;
-    fd_ = -1;
+    const FileHandle fd = fd_;
+    fd_ = kNoFile;
     if (const int err = fs_.Close(fd); err != 0) ThrowErrno(err, "cannot close " + Quoted(target_));
     if (beforeRename) beforeRename();
-    struct stat now {};
-    if (const char16_t* kind = fs_.Status(target_, now) == 0 ? IrreplaceableKind(now.st_mode) : nullptr) {
+    FileStatus now;
+    if (const char16_t* kind = fs_.Status(target_, now) == 0 ? IrreplaceableKind(now.kind) : nullptr) {
         throw std::runtime_error(ToUtf8(IrreplaceableOutputReason(target_, kind)) + "; nothing was replaced");
     }
     if (const int err = fs_.Rename(temporary_, target_); err != 0) ThrowErrno(err, "cannot replace " + Quoted(target_));

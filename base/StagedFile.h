@@ -2,12 +2,11 @@
 // to a new temporary file in the same folder, which Commit flushes to disk
 // and renames over the target. Until then an existing file at the target
 // stays as it was; an output that is never committed leaves nothing behind,
-// also when SIGINT, SIGTERM or SIGHUP end the program (see SignalCleanup.h).
+// also when SIGINT, SIGTERM or SIGHUP (or Windows' console events) end the
+// program (see SignalCleanup.h).
 // Only SIGKILL or a power cut can leave the temporary file, which is named
 // after its target (".manual.xlf.Ab12Cd" for "manual.xlf") to say whose it is.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -64,14 +63,14 @@ private:
     void Discard() noexcept;
 
     FileSystem& fs_;
-    int fd_ = -1;
+    FileHandle fd_ = kNoFile;
     int cleanupSlot_ = -1;
     std::string target_;
     std::string temporary_;
     std::unique_ptr<std::uint8_t[]> buffer_;
     std::size_t used_ = 0;
-    off_t flushed_ = 0;       // bytes handed to the system so far
-    off_t writtenBack_ = 0;   // of those, bytes already sent on to the disk
+    FileOffset flushed_ = 0;       // bytes handed to the system so far
+    FileOffset writtenBack_ = 0;   // of those, bytes already sent on to the disk
 };
 
 }  // namespace morbanek

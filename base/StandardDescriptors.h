@@ -9,7 +9,9 @@ namespace morbanek {
 // no file the program opens later takes their place; what goes to a closed
 // standard output or error is then dropped. Call it first thing in main,
 // before any thread starts or any file opens. Leaves a descriptor closed
-// when /dev/null cannot be opened; never fails otherwise.
+// when /dev/null cannot be opened; never fails otherwise. On Windows it puts
+// the three in binary mode and the console's output in UTF-8 instead
+// (PrepareStandardStreams).
 void OpenClosedStandardDescriptors() noexcept;
 
 }  // namespace morbanek

@@ -20,6 +20,7 @@ WINDOW_LONG = 1_000_000    # the window's progress dialog and Cancel are measure
 MERGE_AT = 100_000         # the merge is measured on this document
 XLIFF2_AT = 100_000        # the XLIFF 2.0 output is measured on this document
 XLIFF12_AT = (100_000, 1_000_000)  # the XLIFF 1.2 output is measured against the 1.1 one at these sizes
+WINDOWS_AT = 100_000       # the Windows build under Wine is timed on this document
 BATCH_DOCUMENTS = 1_000    # the batch: this many documents ...
 BATCH_SEGMENTS = 300       # ... of this many segments
 PEER_REPEATED_MAX = 10_000  # po2xliff runs several times up to here, once above
@@ -70,6 +71,23 @@ def window_cell(r):
     if r.get("long_full_s") is not None:
         return f"{r['long_full_s']:.4f} ({r['long_vs_command']:.2f})"
     return "-"
+def measure_windows(qvr, runs):
+    """qvr2xliff.exe of the Windows build (scripts/build-windows.sh) under
+    Wine against this build's qvr2xliff, interleaved: reported, with no
+    goal, since Wine's overhead is not Windows'. None without that build."""
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    exe = os.path.join(root, "build-windows", "bin", "qvr2xliff.exe")
+    wine = shutil.which("wine")
+    if wine is None or not os.path.exists(exe) or os.environ.get("MORBANEK_SKIP_WINDOWS") == "1":
+        return None
+    os.environ.setdefault("WINEPREFIX", os.path.join(root, "build-windows", "wine"))
+    os.environ.setdefault("WINEDEBUG", "-all")
+    run_measured([wine, exe, qvr])  # warm-up: starts the wineserver, which stays between runs
+    windows, linux = [], []
+    for _ in range(runs):
+        windows.append(run_measured([wine, exe, qvr])[0])
+        linux.append(run_measured([TOOLS["qvr2xliff"], qvr])[0])
+    return {"segments": WINDOWS_AT, "windows_s": median(windows), "linux_s": median(linux)}
 
 
 def key_values(text):
@@ -416,6 +434,7 @@ def main():
     merge = None
     xliff2 = None
     xliff12 = []
+    windows = None
     for size in sizes:
         qvr = os.path.join(data_dir, f"doc-{size}.qvr")
         po = os.path.join(data_dir, f"doc-{size}.po")
@@ -433,6 +452,8 @@ def main():
             xliff2 = dict(segments=size, **measure_xliff2(tools, qvr, args.runs))
         if size in XLIFF12_AT:
             xliff12.append(measure_xliff12(tools, qvr, size, runs_for(size, args.runs, 3)))
+        if size == WINDOWS_AT:
+            windows = measure_windows(qvr, args.runs)
         row["peer_s"] = measure_peer(po, size, args.peer_1m)
         rows.append(row)
         for path in (qvr, po, qvr[:-3] + "xlf"):
@@ -539,7 +560,7 @@ def main():
               f"| {long_row['long_rss_after_mib']:.0f} ({long_row['long_rss_budget_mib']:.0f}) "
               f"| {long_row['long_peak_rss_mib']:.0f} |")
         print()
-    if merge or batch or xliff2 or xliff12:
+    if merge or batch or xliff2 or xliff12 or windows:
         print("| run | ours s | against s | ratio | peak RSS MiB (budget) |")
         print("|---|---:|---:|---:|---:|")
         for x in xliff12:
@@ -563,6 +584,10 @@ def main():
             print(f"| qvr2xliff on {batch['documents']:,} documents of {batch['segments']} segments in one call, "
                   f"against xargs -P{batch['cores']} -n10 qvr2xliff | {batch['one_call_s']:.4f} "
                   f"| {batch['xargs_s']:.4f} | {batch['batch_ratio']:.2f} | - |")
+        if windows:
+            print(f"| qvr2xliff.exe (Windows build) under Wine, {windows['segments']:,} segments, against this "
+                  f"build's qvr2xliff (reported, no goal) | {windows['windows_s']:.4f} | {windows['linux_s']:.4f} "
+                  f"| {ratio(windows['windows_s'], windows['linux_s']):.2f} | - |")
         print()
 
     if huge:

@@ -1,14 +1,12 @@
 #include "cli/CommandSupport.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #include "base/SignalCleanup.h"
 #include "conversion/ConvertReport.h"
+#include "platform/Process.h"
 #include "text/Unicode.h"
 
 namespace morbanek {
@@ -32,7 +30,7 @@ bool PutLine(std::FILE* stream, const std::string& text) {
 
 void StartCommand() {
     RemoveTemporaryFilesOnSignals();
-    ::signal(SIGPIPE, SIG_IGN);
+    WritesFailOnClosedPipes();
 }
 
 std::size_t ConversionsAtOnce(std::size_t wanted, std::uint64_t openFiles) {
@@ -41,18 +39,7 @@ std::size_t ConversionsAtOnce(std::size_t wanted, std::uint64_t openFiles) {
     return std::max<std::size_t>(1, static_cast<std::size_t>(std::min<std::uint64_t>(wanted, most)));
 }
 
-std::size_t ConversionsAtOnce(std::size_t wanted) {
-    rlimit files{};
-    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return ConversionsAtOnce(wanted, 1024);
-    if (files.rlim_cur < files.rlim_max) {
-        rlimit raised = files;
-        raised.rlim_cur = files.rlim_max;
-        // A hard limit past what the system takes (RLIM_INFINITY) is refused:
-        // the soft one stays then.
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) files = raised;
-    }
-    return ConversionsAtOnce(wanted, files.rlim_cur);
-}
+std::size_t ConversionsAtOnce(std::size_t wanted) { return ConversionsAtOnce(wanted, RaiseOpenFileLimit()); }
 
 void CommandOutput::Put(const CommandReport& report) {
     allSucceeded_ = allSucceeded_ && report.succeeded;

@@ -19,8 +19,9 @@ struct CommandReport {
 };
 
 // Prepares a command for its work: unfinished outputs go on SIGINT, SIGTERM
-// and SIGHUP, and a reader of standard output that goes away (a closed
-// pipe) makes writes fail instead of ending the command.
+// and SIGHUP (on Windows, on the console's Ctrl-C, Ctrl-Break, close,
+// logoff and shutdown), and a reader of standard output that goes away (a
+// closed pipe) makes writes fail instead of ending the command.
 void StartCommand();
 
 // How many of `wanted` conversions may be under way at once: each holds a

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +19,8 @@
 #include "base/ForkJoin.h"
 #include "base/StandardDescriptors.h"
 #include "cli/CommandSupport.h"
+#include "platform/PathSyntax.h"
+#include "platform/Process.h"
 #include "conversion/ConvertReport.h"
 #include "conversion/modMorbanek.h"
 #include "formats/Formats.h"
@@ -64,7 +65,7 @@ CommandReport ConvertOne(const std::string& argument, const DocumentWriter& writ
     // Made absolute like the path a file dialog gives, without resolving links.
     std::u16string path = shown;
     try {
-        path = PathFromSystem(std::filesystem::absolute(argument).native());
+        path = PathFromSystem(AbsolutePath(argument));
         NullOutputView view;
         const ConvertResult result = ConvertDocument(path, ReaderFor(path), writer, view, options);
         for (const std::u16string& line : ConvertErrorLines(kProgram, shown, result)) {
@@ -105,6 +106,9 @@ int ConvertInTurn(const std::vector<std::string>& files, const DocumentWriter& w
 
 int main(int argc, char** argv) {
     OpenClosedStandardDescriptors();
+    CommandArguments arguments(argc, argv);
+    argc = arguments.Count();
+    argv = arguments.Values();
     std::vector<std::string> files;
     unsigned jobs = UsableCores();
     std::u16string outputName = std::u16string(OutputChoices().front().name);

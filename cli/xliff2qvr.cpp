@@ -2,13 +2,14 @@
 // were made from, each as a new document beside its original.
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/StandardDescriptors.h"
 #include "cli/CommandSupport.h"
+#include "platform/PathSyntax.h"
+#include "platform/Process.h"
 #include "conversion/ConvertReport.h"
 #include "formats/Formats.h"
 #include "merge/MergeDocument.h"
@@ -40,7 +41,7 @@ constexpr const char* kUsage =
     "(every file is still merged), 2 for a usage error. Ctrl-C, SIGTERM and\n"
     "SIGHUP end it by the signal (128 + N), its unfinished files removed.\n";
 
-std::u16string Absolute(const std::string& path) { return PathFromSystem(std::filesystem::absolute(path).native()); }
+std::u16string Absolute(const std::string& path) { return PathFromSystem(AbsolutePath(path)); }
 
 CommandReport MergeOne(const std::string& argument, const std::string& document, const std::string& output) {
     CommandReport report;
@@ -81,8 +82,7 @@ int UsageError(const std::u16string& what) {
 
 // True when `path` can only name a folder: it ends in '/', ".", or "..".
 bool NamesAFolder(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view last = path.substr(NameStart(path));
     return last.empty() || last == "." || last == "..";
 }
 
@@ -90,6 +90,9 @@ bool NamesAFolder(std::string_view path) {
 
 int main(int argc, char** argv) {
     OpenClosedStandardDescriptors();
+    CommandArguments arguments(argc, argv);
+    argc = arguments.Count();
+    argv = arguments.Values();
     std::vector<std::string> files;
     std::string document, output;
     bool documentGiven = false, outputGiven = false;

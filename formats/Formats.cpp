@@ -1,14 +1,12 @@
 #include "formats/Formats.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 
 #include "base/OutputRules.h"
+#include "platform/Files.h"
 #include "conversion/ConvertReport.h"
 #include "merge/MergeReport.h"
 #include "qvr/QvrDocumentEditor.h"
@@ -122,8 +120,8 @@ InputLook LookAtInput(std::u16string_view path, std::u16string_view name, const 
     InputLook look;
     look.kind = KindOfInput(path);
     const std::string system = SystemPath(path);
-    struct stat st {};
-    const bool readable = ::access(system.c_str(), R_OK) == 0 && ::stat(system.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    FileStatus st;
+    const bool readable = MayRead(system) && StatusOf(system, st) == 0 && st.kind == FileKind::kRegular;
     if (readable) {
         if (depth == InputLookDepth::kKind) {
             const TranslatedFormat* format = TranslatedFormatOf(LookAtRootElement(system));

@@ -1,7 +1,5 @@
 #include "merge/MergeDocument.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -13,6 +11,8 @@
 #include "base/StagedFile.h"
 #include "merge/MergeHandler.h"
 #include "merge/MergeReport.h"
+#include "platform/Files.h"
+#include "platform/PathSyntax.h"
 #include "reader/TranslatedReader.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
@@ -24,13 +24,12 @@ namespace {
 using Outcome = MergeResult::Outcome;
 
 bool IsRegularFile(const std::u16string& path) {
-    struct stat st {};
-    return ::stat(SystemPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    FileStatus st;
+    return StatusOf(SystemPath(path), st) == 0 && st.kind == FileKind::kRegular;
 }
 
 std::u16string FolderOf(std::u16string_view path) {
-    const std::size_t slash = path.rfind(u'/');
-    return slash == std::u16string_view::npos ? std::u16string() : std::u16string(path.substr(0, slash + 1));
+    return std::u16string(path.substr(0, NameStart(path)));
 }
 
 bool IsSet(const std::atomic<bool>* flag) { return flag != nullptr && flag->load(std::memory_order_relaxed); }
@@ -114,14 +113,15 @@ bool FindNamedDocument(const MergeRequest& request, TranslatedReader& translated
         return false;
     }
     std::u16string original = first.info.original;
-    if (!original.empty() && original.front() != u'/') original = FolderOf(request.xliff) + original;
+    if (!original.empty() && !IsAbsolutePath(original)) original = FolderOf(request.xliff) + original;
     DisplayedPath found{DisplayedPath::Outcome::kNotFound, original};
     if (!original.empty()) found = ResolveDisplayedPath(original);
     std::u16string real;
     if (found.outcome == DisplayedPath::Outcome::kFound) {
-        const std::unique_ptr<char, void (*)(void*)> resolved(::realpath(SystemPath(found.path).c_str(), nullptr),
-                                                              std::free);
-        if (resolved && IsRegularFile(PathFromSystem(resolved.get()))) real = PathFromSystem(resolved.get());
+        std::string resolved;
+        if (ResolvedPath(SystemPath(found.path), resolved) == 0 && IsRegularFile(PathFromSystem(resolved))) {
+            real = PathFromSystem(resolved);
+        }
     }
     if (real.empty()) {
         result = Refused(std::move(result), Outcome::kNoDocument, NoDocumentReason(found.path, found.outcome));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "xliff/InlineTags.h"
+#include "platform/PerThread.h"
 #include "text/Unicode.h"
 #include "text/XmlCharacters.h"
 
@@ -18,10 +19,9 @@ struct Scratch {
     TagScratch tags;
 };
 
-Scratch& ThreadScratch() {
-    thread_local Scratch scratch;
-    return scratch;
-}
+// PerThread, not a thread_local object, whose destructor crashes thread
+// exit under MinGW.
+Scratch& ThreadScratch() { return PerThread<Scratch>(); }
 
 }  // namespace
 

@@ -1,9 +1,5 @@
 #include "qvr/DocumentBytes.h"
 
-#include <sys/mman.h>
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +8,7 @@
 
 #include "base/Cores.h"
 #include "base/ForkJoin.h"
+#include "platform/Process.h"
 
 namespace morbanek {
 
@@ -20,11 +17,10 @@ void DocumentBytes::Reserve(std::size_t capacity) {
     std::uint8_t* grown = nullptr;
     const bool mapped = capacity >= kMapFrom;
     if (mapped) {
-        void* memory = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (memory == MAP_FAILED) throw std::bad_alloc();
-        // A hint: a system without it just takes longer. The pages are made
-        // ready where they are read, by each reading thread for its part.
-        (void)::madvise(memory, capacity, MADV_HUGEPAGE);
+        // The pages are made ready where they are read, by each reading
+        // thread for its part.
+        void* memory = ReserveMemory(capacity);
+        if (memory == nullptr) throw std::bad_alloc();
         grown = static_cast<std::uint8_t*>(memory);
     } else {
         grown = new std::uint8_t[capacity];
@@ -38,7 +34,7 @@ void DocumentBytes::Reserve(std::size_t capacity) {
     mapped_ = mapped;
 }
 
-int DocumentBytes::ReadInPieces(int fd, std::size_t size, const std::atomic<bool>* cancel) {
+int DocumentBytes::ReadInPieces(FileHandle fd, std::size_t size, const std::atomic<bool>* cancel) {
     constexpr std::size_t kPiece = std::size_t{8} << 20;
     // Small files never ask how many cores there are: a batch of them would
     // pay for the question each time.
@@ -59,13 +55,12 @@ int DocumentBytes::ReadInPieces(int fd, std::size_t size, const std::atomic<bool
                 break;
             }
             const std::size_t stretchEnd = std::min(end, at + kPiece);
-            (void)::madvise(data_ + at, stretchEnd - at, MADV_POPULATE_WRITE);
+            PrepareMemory(data_ + at, stretchEnd - at);
             while (at < stretchEnd) {
-                const ssize_t n = ::pread(fd, data_ + at, stretchEnd - at, static_cast<off_t>(at));
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) errors[i] = errno;
-                if (n <= 0) break;
-                at += static_cast<std::size_t>(n);
+                std::size_t n = 0;
+                errors[i] = ReadAt(fd, data_ + at, stretchEnd - at, static_cast<FileOffset>(at), n);
+                if (errors[i] != 0 || n == 0) break;
+                at += n;
                 got[i] = at - begin;
             }
             if (at < stretchEnd) break;  // an error, or the end of a file that shrank
@@ -82,14 +77,13 @@ int DocumentBytes::ReadInPieces(int fd, std::size_t size, const std::atomic<bool
         if (begin + got[i] < end) break;  // shorter than it was: what came before counts
     }
     // Further reading goes on from here, as from a plain read.
-    if (::lseek(fd, static_cast<off_t>(size_), SEEK_SET) < 0) return errno;
-    return 0;
+    return SeekTo(fd, static_cast<FileOffset>(size_));
 }
 
 void DocumentBytes::Release() {
     if (data_ != nullptr) {
         if (mapped_) {
-            ::munmap(data_, capacity_);
+            ReleaseMemory(data_, capacity_);
         } else {
             delete[] data_;
         }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Files.h"
+
 namespace morbanek {
 
 // A large document goes into memory mapped for it at once, in huge pages
@@ -35,7 +37,7 @@ public:
     // thread looks at `cancel` (when given) before every 8 MiB it takes on,
     // and once it is true the call returns ECANCELED when every thread has
     // stopped; what size() then says is not to be used.
-    [[nodiscard]] int ReadInPieces(int fd, std::size_t size, const std::atomic<bool>* cancel = nullptr);
+    [[nodiscard]] int ReadInPieces(FileHandle fd, std::size_t size, const std::atomic<bool>* cancel = nullptr);
 
     // Frees the bytes; size() and capacity() become 0.
     void Release();

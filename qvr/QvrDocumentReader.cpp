@@ -1,9 +1,5 @@
 #include "qvr/QvrDocumentReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -67,16 +63,17 @@ ResultCode QvrDocumentReader::Open(const std::u16string& path) {
         return Fail(kCannotOpen, u"cannot open " + QuotedPath(path) + u": the path holds a NUL character");
     }
     // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are read.
-    FileDescriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) return failure(errno);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return failure(errno);
-    if (S_ISDIR(st.st_mode)) return failure(EISDIR);
-    if (!S_ISREG(st.st_mode)) return Fail(kCannotOpen, u"cannot open " + QuotedPath(path) + u": not a regular file");
+    FileHandle opened = kNoFile;
+    if (const int err = OpenForReading(name, opened); err != 0) return failure(err);
+    const FileDescriptor fd(opened);
+    FileStatus st;
+    if (const int err = StatusOf(fd.get(), st); err != 0) return failure(err);
+    if (st.kind == FileKind::kFolder) return failure(EISDIR);
+    if (st.kind != FileKind::kRegular) return Fail(kCannotOpen, u"cannot open " + QuotedPath(path) + u": not a regular file");
     DocumentBytes& bytes = *bytes_;
     try {
-        bytes.Reserve(static_cast<std::size_t>(st.st_size) + 1);  // one spare byte shows a file that grew
-        if (const int err = bytes.ReadInPieces(fd.get(), static_cast<std::size_t>(st.st_size), cancel_); err != 0) {
+        bytes.Reserve(static_cast<std::size_t>(st.size) + 1);  // one spare byte shows a file that grew
+        if (const int err = bytes.ReadInPieces(fd.get(), static_cast<std::size_t>(st.size), cancel_); err != 0) {
             if (OpenCancelled()) return Cancelled();
             bytes.Release();
             return failure(err);
@@ -86,18 +83,17 @@ ResultCode QvrDocumentReader::Open(const std::u16string& path) {
         for (;;) {
             if (OpenCancelled()) return Cancelled();
             if (bytes.size() == bytes.capacity()) bytes.Reserve(bytes.capacity() * 2);
-            const ssize_t got = ::read(fd.get(), bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                const int err = errno;
+            std::size_t got = 0;
+            if (const int err = ReadSome(fd.get(), bytes.data() + bytes.size(), bytes.capacity() - bytes.size(), got);
+                err != 0) {
                 bytes.Release();
                 return failure(err);
             }
             if (got == 0) break;
-            bytes.SetSize(bytes.size() + static_cast<std::size_t>(got));
+            bytes.SetSize(bytes.size() + got);
         }
     } catch (const std::bad_alloc&) {
-        const std::uint64_t size = std::max<std::uint64_t>(bytes.size(), static_cast<std::uint64_t>(st.st_size));
+        const std::uint64_t size = std::max<std::uint64_t>(bytes.size(), st.size);
         bytes.Release();
         return Fail(kOutOfMemory, u"not enough memory to read " + QuotedPath(path) + u" (" + SizeText(size) + u")");
     }

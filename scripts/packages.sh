@@ -30,3 +30,8 @@ PACKAGE_BUILD_PACKAGES=(dpkg-dev file)
 # freedesktop.org's own tools (xmllint is libxml2-utils').
 PACKAGE_CHECK_PACKAGES=("${PACKAGE_BUILD_PACKAGES[@]}" lintian desktop-file-utils appstream shared-mime-info
   libglib2.0-bin man-db groff-base libxml2-utils apt)
+# The commands for Windows (scripts/build-windows.sh): the MinGW-w64 cross
+# compiler with POSIX threads, Debian's GoogleTest sources, dpkg-source for
+# expat's source package, Wine for the Windows tests, zip and groff for the
+# zip with the manual pages as text.
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest dpkg-dev wine64 zip groff-base)

@@ -8,12 +8,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QUrl>
-#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <utility>
 
 #include "conversion/ConvertReport.h"
+#include "platform/PathSyntax.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 #include "ui/OutputText.h"
@@ -25,9 +25,7 @@ namespace {
 
 // The folder that holds `path` (a path as PathFromSystem holds it), as the
 // bytes the system names it by.
-std::filesystem::path FolderOf(const std::u16string& path) {
-    return std::filesystem::path(SystemPath(path)).parent_path();
-}
+std::string FolderOf(const std::u16string& path) { return ParentPath(SystemPath(path)); }
 
 }  // namespace
 
@@ -50,10 +48,9 @@ LastOutput::LastOutput(OutputText& view, QLineEdit& field, const QString& fieldT
 
 void LastOutput::Set(const std::u16string& path) {
     if (path.empty()) return;
-    std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(SystemPath(path), ignored).lexically_normal();
-    path_ = PathFromSystem(absolute.native());
-    shown_ = QFile::decodeName(QByteArray::fromStdString(absolute.native()));
+    const std::string absolute = NormalAbsolutePath(SystemPath(path));
+    path_ = PathFromSystem(absolute);
+    shown_ = QFile::decodeName(QByteArray::fromStdString(absolute));
     // Escaped, and after the fixed first line, so that no name can make the
     // tooltip rich text or break its lines.
     field_.setToolTip(fieldTip_ + QChar(u'\n') + QStringLiteral("Last output: %1").arg(FromU16(Escaped(path_))));
@@ -73,10 +70,10 @@ void LastOutput::ShowMenu(const QPoint& at) {
 
 void LastOutput::OpenContainingFolder() {
     if (path_.empty()) return;
-    const std::filesystem::path folder = FolderOf(path_);
-    const QString shown = QFile::decodeName(QByteArray::fromStdString(folder.native()));
+    const std::string folder = FolderOf(path_);
+    const QString shown = QFile::decodeName(QByteArray::fromStdString(folder));
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(shown))) return;
-    if (warn_) warn_(FromU16(FolderNotOpenedSentence(PathFromSystem(folder.native()))));
+    if (warn_) warn_(FromU16(FolderNotOpenedSentence(PathFromSystem(folder))));
 }
 
 void LastOutput::CopyPath() {

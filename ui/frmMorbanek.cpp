@@ -1,8 +1,5 @@
 #include "ui/frmMorbanek.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -26,7 +23,6 @@
 #include <QUrl>
 #include <atomic>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -38,6 +34,8 @@
 #include "formats/Formats.h"
 #include "merge/MergeDocument.h"
 #include "merge/MergeReport.h"
+#include "platform/Files.h"
+#include "platform/PathSyntax.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 #include "ui/LastOutput.h"
@@ -92,8 +90,8 @@ QString DroppedFile(const QMimeData* data) {
     if (file.isFile()) return QDir::toNativeSeparators(file.absoluteFilePath());
     // Qt cannot name a file whose name is not UTF-8; find it on the disk.
     const DisplayedPath found = ResolveDisplayedPath(file.absoluteFilePath().toStdU16String());
-    struct stat st {};
-    const bool isFile = ::stat(SystemPath(found.path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    FileStatus st;
+    const bool isFile = StatusOf(SystemPath(found.path), st) == 0 && st.kind == FileKind::kRegular;
     if (found.outcome == DisplayedPath::Outcome::kAmbiguous || (found.outcome == DisplayedPath::Outcome::kFound && isFile)) {
         return file.absoluteFilePath();
     }
@@ -465,10 +463,9 @@ void frmMorbanek::SetDocument(const QString& path) {
 void frmMorbanek::SetDocument(const std::u16string& path) {
     if (path.empty() || busy_) return;
     // Made absolute on the bytes of the name, which Qt could not hold.
-    std::error_code ignored;
-    const std::filesystem::path absolute = std::filesystem::absolute(SystemPath(path), ignored).lexically_normal();
-    documentPath_ = PathFromSystem(absolute.native());
-    shownDocument_ = QFile::decodeName(QByteArray::fromStdString(absolute.native()));
+    const std::string absolute = NormalAbsolutePath(SystemPath(path));
+    documentPath_ = PathFromSystem(absolute);
+    shownDocument_ = QFile::decodeName(QByteArray::fromStdString(absolute));
     txtQVR->setText(shownDocument_);
     // Only a path that cannot be read is looked at now, the way Convert
     // would, so that the message is Convert's own; anything else waits for

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/PerThread.h"
 #include "reader/DocumentWriter.h"
 #include "xliff/InlineIds.h"
 #include "xliff/InlineTags.h"
@@ -82,11 +83,11 @@ struct UnitScratch {
 };
 
 // One scratch for each thread and each kind of text: the units of a batch
-// are made one after the other on the thread that took it.
+// are made one after the other on the thread that took it. PerThread, not a
+// thread_local object, whose destructor crashes thread exit under MinGW.
 template <class CharT>
 UnitScratch<CharT>& ThreadUnitScratch() {
-    thread_local UnitScratch<CharT> scratch;
-    return scratch;
+    return PerThread<UnitScratch<CharT>>();
 }
 
 // Appends the lines of segment `index`'s unit, made from `texts` in `form`,

@@ -1,9 +1,5 @@
 #include "xliff/XliffReader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -44,30 +40,32 @@ XliffResult CannotRead(const char* what, const std::string& path, int error) {
 }
 
 // Opens the file for reading into `fd`, only a regular one; on a problem,
-// `fd` is left at -1 and nothing is open.
-XliffResult Open(const std::string& systemPath, int& fd) {
-    fd = -1;
+// `fd` is left at kNoFile and nothing is open.
+XliffResult Open(const std::string& systemPath, FileHandle& fd) {
+    fd = kNoFile;
     // The system would end the path at a NUL and open some other file.
     if (systemPath.find('\0') != std::string::npos) {
         return Placeless(Code::kCannotRead,
                          u"cannot open " + QuotedPath(PathFromSystem(systemPath)) + u": the path holds a NUL character");
     }
     // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are read.
-    fd = ::open(systemPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return CannotRead("cannot open", systemPath, errno);
-    struct stat st {};
+    if (const int err = OpenForReading(systemPath, fd); err != 0) {
+        fd = kNoFile;
+        return CannotRead("cannot open", systemPath, err);
+    }
+    FileStatus st;
     XliffResult problem;
-    if (::fstat(fd, &st) != 0) {
-        problem = CannotRead("cannot open", systemPath, errno);
-    } else if (S_ISDIR(st.st_mode)) {
+    if (const int err = StatusOf(fd, st); err != 0) {
+        problem = CannotRead("cannot open", systemPath, err);
+    } else if (st.kind == FileKind::kFolder) {
         problem = CannotRead("cannot open", systemPath, EISDIR);
-    } else if (!S_ISREG(st.st_mode)) {
+    } else if (st.kind != FileKind::kRegular) {
         problem = Placeless(Code::kCannotRead,
                             u"cannot open " + QuotedPath(PathFromSystem(systemPath)) + u": not a regular file");
     }
     if (!problem.Ok()) {
-        ::close(fd);
-        fd = -1;
+        (void)CloseFile(fd);
+        fd = kNoFile;
     }
     return problem;
 }
@@ -75,7 +73,7 @@ XliffResult Open(const std::string& systemPath, int& fd) {
 }  // namespace
 
 XliffResult LookAtXliffFile(const std::string& systemPath) {
-    int opened = -1;
+    FileHandle opened = kNoFile;
     XliffResult result = Open(systemPath, opened);
     const FileDescriptor closed(opened);
     return result;
@@ -84,8 +82,8 @@ XliffResult LookAtXliffFile(const std::string& systemPath) {
 namespace {
 
 // The one-thread read, from the file's first byte.
-XliffResult ReadSerially(int fd, const std::string& systemPath, XliffHandler& handler) {
-    if (::lseek(fd, 0, SEEK_SET) != 0) return CannotRead("cannot read", systemPath, errno);
+XliffResult ReadSerially(FileHandle fd, const std::string& systemPath, XliffHandler& handler) {
+    if (const int err = SeekTo(fd, 0); err != 0) return CannotRead("cannot read", systemPath, err);
     XliffParser reader(handler);
     std::uint64_t shift = 0;
     for (bool first = true;; first = false) {
@@ -96,25 +94,25 @@ XliffResult ReadSerially(int fd, const std::string& systemPath, XliffHandler& ha
         }
         // Read straight into expat's buffer.
         void* buffer = reader.Buffer(kXliffPiece);
-        ssize_t got;
-        do {
-            got = ::read(fd, buffer, kXliffPiece);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) return CannotRead("cannot read", systemPath, errno);
-        if (first) shift = BomShift({static_cast<const char*>(buffer), static_cast<std::size_t>(got)});
-        if (!reader.FeedBuffer(static_cast<std::size_t>(got), got == 0) || got == 0) break;
+        std::size_t got = 0;
+        if (const int err = ReadSome(fd, buffer, kXliffPiece, got); err != 0) {
+            return CannotRead("cannot read", systemPath, err);
+        }
+        if (first) shift = BomShift({static_cast<const char*>(buffer), got});
+        if (!reader.FeedBuffer(got, got == 0) || got == 0) break;
     }
     return reader.Outcome(shift);
 }
 
-bool ReadAt(int fd, std::uint64_t at, std::size_t n, char* out) {
+// Reads exactly `n` bytes at `at`; false when the file ends first or a
+// read fails.
+bool ReadExactlyAt(FileHandle fd, std::uint64_t at, std::size_t n, char* out) {
     while (n > 0) {
-        const ssize_t got = ::pread(fd, out, n, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
+        std::size_t got = 0;
+        if (ReadAt(fd, out, n, static_cast<FileOffset>(at), got) != 0 || got == 0) return false;
         out += got;
-        at += static_cast<std::uint64_t>(got);
-        n -= static_cast<std::size_t>(got);
+        at += got;
+        n -= got;
     }
     return true;
 }
@@ -122,17 +120,17 @@ bool ReadAt(int fd, std::uint64_t at, std::size_t n, char* out) {
 }  // namespace
 
 XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler) {
-    int opened = -1;
+    FileHandle opened = kNoFile;
     if (XliffResult result = Open(systemPath, opened); !result.Ok()) return result;
     const FileDescriptor fd(opened);
-    struct stat st {};
+    FileStatus st;
     const unsigned cores = UsableCores();
-    if (::fstat(fd.get(), &st) != 0 || cores < 2 || static_cast<std::uint64_t>(st.st_size) < kSplitFrom) {
+    if (StatusOf(fd.get(), st) != 0 || cores < 2 || st.size < kSplitFrom) {
         return ReadSerially(fd.get(), systemPath, handler);
     }
     xliff_detail::SplitSource source;
-    source.size = static_cast<std::uint64_t>(st.st_size);
-    source.read = [&](std::uint64_t at, std::size_t n, char* out) { return ReadAt(fd.get(), at, n, out); };
+    source.size = st.size;
+    source.read = [&](std::uint64_t at, std::size_t n, char* out) { return ReadExactlyAt(fd.get(), at, n, out); };
     source.serial = [&](XliffHandler& serialHandler) { return ReadSerially(fd.get(), systemPath, serialHandler); };
     xliff_detail::SplitOptions options;
     // The calling thread hands the units on, and a merge decides them on
@@ -143,7 +141,7 @@ XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler) 
 
 XmlRoot LookAtRootElement(const std::string& systemPath) {
     XmlRoot root;
-    int opened = -1;
+    FileHandle opened = kNoFile;
     if (!Open(systemPath, opened).Ok()) return root;
     const FileDescriptor fd(opened);
     root.readable = true;
@@ -168,12 +166,9 @@ XmlRoot LookAtRootElement(const std::string& systemPath) {
     // what has none there is not taken for XML.
     std::vector<char> piece(kXliffPiece);
     for (int pieces = 0; pieces < 8 && !root.element; ++pieces) {
-        ssize_t got;
-        do {
-            got = ::read(fd.get(), piece.data(), piece.size());
-        } while (got < 0 && errno == EINTR);
-        if (got <= 0) break;
-        if (!run.Feed(piece.data(), static_cast<std::size_t>(got), false)) break;
+        std::size_t got = 0;
+        if (ReadSome(fd.get(), piece.data(), piece.size(), got) != 0 || got == 0) break;
+        if (!run.Feed(piece.data(), got, false)) break;
     }
     return root;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/PerThread.h"
 #include "text/Unicode.h"
 #include "xliff/Escaping.h"
 #include "xliff/InlineTags.h"
@@ -22,11 +23,11 @@ struct Scratch {
 };
 
 // One set for each thread and each kind of text: the units of a batch are
-// made one after the other on the thread that took it.
+// made one after the other on the thread that took it. PerThread, not a
+// thread_local object, whose destructor crashes thread exit under MinGW.
 template <class CharT>
 Scratch<CharT>& ThreadScratch() {
-    thread_local Scratch<CharT> scratch;
-    return scratch;
+    return PerThread<Scratch<CharT>>();
 }
 
 // WriteUnitLines' Out for a unit made whole: its content made beforehand

@@ -420,7 +420,7 @@ public:
     int Close(int fd) override { return real_.Close(fd); }
     int SetMode(int fd, mode_t mode) override { return real_.SetMode(fd, mode); }
     int SetGroup(int fd, gid_t group) override { return real_.SetGroup(fd, group); }
-    int Status(const std::string& path, struct stat& st) override { return real_.Status(path, st); }
+    int Status(const std::string& path, FileStatus& st) override { return real_.Status(path, st); }
     int Rename(const std::string& from, const std::string& to) override { return real_.Rename(from, to); }
     int Unlink(const std::string& path) override { return real_.Unlink(path); }
     int SyncFolder(const std::string& path) override { return real_.SyncFolder(path); }
@@ -547,12 +547,13 @@ TEST(StagedFile, WritesBackOnlyWholeFoliosInOrder) {
 // the test needs no real device.
 class SpecialTargetFileSystem final : public ForwardingFileSystem {
 public:
-    SpecialTargetFileSystem(std::string target, mode_t kind, int fromLook)
+    SpecialTargetFileSystem(std::string target, FileKind kind, int fromLook)
         : target_(std::move(target)), kind_(kind), fromLook_(fromLook) {}
-    int Status(const std::string& path, struct stat& st) override {
+    int Status(const std::string& path, FileStatus& st) override {
         if (path != target_ || ++looks_ < fromLook_) return real_.Status(path, st);
         st = {};
-        st.st_mode = kind_ | 0666;
+        st.kind = kind_;
+        st.permissions = 0666;
         return 0;
     }
     int CreateUnique(std::string& pattern, int& fd) override {
@@ -563,14 +564,14 @@ public:
 
 private:
     std::string target_;
-    mode_t kind_;
+    FileKind kind_;
     int fromLook_;
     int looks_ = 0;
 };
 
 struct SpecialTargetCase {
     const char* name;
-    mode_t kind;
+    FileKind kind;
     int fromLook;  // 1: there when the file is created; 2: come before the rename
     std::string message;
 };
@@ -603,13 +604,13 @@ TEST_P(SpecialTarget, IsNeverReplaced) {
 INSTANTIATE_TEST_SUITE_P(
     Reliability, SpecialTarget,
     testing::Values(
-        SpecialTargetCase{"CharacterDevice", S_IFCHR, 1, "a character device, not a regular file; only a regular file is replaced"},
-        SpecialTargetCase{"BlockDevice", S_IFBLK, 1, "a block device, not a regular file; only a regular file is replaced"},
-        SpecialTargetCase{"Fifo", S_IFIFO, 1, "a FIFO, not a regular file; only a regular file is replaced"},
-        SpecialTargetCase{"Socket", S_IFSOCK, 1, "a socket, not a regular file; only a regular file is replaced"},
-        SpecialTargetCase{"FifoBeforeTheRename", S_IFIFO, 2,
+        SpecialTargetCase{"CharacterDevice", FileKind::kCharacterDevice, 1, "a character device, not a regular file; only a regular file is replaced"},
+        SpecialTargetCase{"BlockDevice", FileKind::kBlockDevice, 1, "a block device, not a regular file; only a regular file is replaced"},
+        SpecialTargetCase{"Fifo", FileKind::kFifo, 1, "a FIFO, not a regular file; only a regular file is replaced"},
+        SpecialTargetCase{"Socket", FileKind::kSocket, 1, "a socket, not a regular file; only a regular file is replaced"},
+        SpecialTargetCase{"FifoBeforeTheRename", FileKind::kFifo, 2,
                           "a FIFO, not a regular file; only a regular file is replaced; nothing was replaced"},
-        SpecialTargetCase{"CharacterDeviceBeforeTheRename", S_IFCHR, 2,
+        SpecialTargetCase{"CharacterDeviceBeforeTheRename", FileKind::kCharacterDevice, 2,
                           "a character device, not a regular file; only a regular file is replaced; nothing was "
                           "replaced"}),
     [](const testing::TestParamInfo<SpecialTargetCase>& c) { return std::string(c.param.name); });

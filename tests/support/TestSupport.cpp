@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <libxml/catalog.h>
 #include <libxml/parser.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -22,9 +25,23 @@
 namespace morbanek::test {
 
 TempDir::TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a random name, until one is new.
+    std::random_device random;
+    for (int attempt = 0;; ++attempt) {
+        const std::filesystem::path made =
+            std::filesystem::temp_directory_path() / ("morbanek-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(made)) {
+            path_ = made.string();
+            return;
+        }
+        if (attempt == 100) throw std::runtime_error("cannot make a temporary folder");
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "morbanek-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
+#endif
 }
 
 TempDir::~TempDir() {
@@ -200,11 +217,20 @@ std::string Diff(std::string_view expected, std::string_view actual) {
 CommandRun RunProgram(const std::string& program, const TempDir& dir, const std::string& arguments,
                       const std::string& out) {
     WriteFile(dir.File(".stdout"), "");
+#ifdef _WIN32
+    // cmd.exe's quotes and null device; `arguments` must be written for it.
+    const std::string command = "cd /d \"" + dir.path() + "\" && \"" + program + "\" " + arguments + " >" + out +
+                                " 2>.stderr <NUL";
+    const int raw = std::system(command.c_str());
+    CommandRun run;
+    run.status = raw;
+#else
     const std::string command = "cd '" + dir.path() + "' && '" + program + "' " + arguments + " >" + out +
                                 " 2>.stderr </dev/null";
     const int raw = std::system(command.c_str());
     CommandRun run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
     run.out = ReadFile(dir.File(".stdout"));
     run.err = ReadFile(dir.File(".stderr"));
     std::remove(dir.File(".stdout").c_str());
@@ -258,6 +284,7 @@ std::string RecordingView::Text() const {
     return text;
 }
 
+#ifndef _WIN32
 long TasksOf(uid_t uid) {
     long tasks = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
@@ -275,5 +302,6 @@ long TasksOf(uid_t uid) {
     }
     return tasks;
 }
+#endif
 
 }  // namespace morbanek::test

@@ -122,6 +122,8 @@ private:
 
 // Threads (tasks) that belong to the user `uid` now, in every process, as
 // RLIMIT_NPROC counts them.
+#ifndef _WIN32
 [[nodiscard]] long TasksOf(uid_t uid);
+#endif
 
 }  // namespace morbanek::test
