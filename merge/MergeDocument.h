@@ -66,6 +66,11 @@ struct [[nodiscard]] MergeResult {
     // millions of them takes no memory for their reasons.
     std::vector<MergeLeftOut> leftOut;
     std::int64_t leftOutCount = 0;     // every segment and unit left out, those in leftOut too
+    // The first kLeftOutShown merged segments that the merge has a remark
+    // on, in the order of the document (a target whose inline elements are
+    // typed otherwise than its source's), and their count.
+    std::vector<MergeLeftOut> remarks;
+    std::int64_t remarkCount = 0;
 
     [[nodiscard]] bool Merged() const { return outcome == Outcome::kMerged; }
 };

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "merge/ConvertedContent.h"
+#include "merge/IdsThroughSource.h"
 #include "merge/InlineCompare.h"
 #include "merge/MergeReport.h"
 #include "text/Unicode.h"
@@ -24,6 +25,19 @@ std::optional<std::u16string> StatusAskedFor(const TranslatedUnit& unit, std::u1
     return std::nullopt;
 }
 
+// True when every element of `content` has an id of decimal digits.
+bool IdsAreNumbers(const InlineContent& content) {
+    for (const InlineNode& node : content) {
+        if (node.kind == InlineKind::kText) continue;
+        if (node.id.empty()) return false;
+        for (const char16_t c : node.id) {
+            if (c < u'0' || c > u'9') return false;
+        }
+        if (node.kind == InlineKind::kPairedStart && !IdsAreNumbers(node.children)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, const SegmentRecord& record,
@@ -36,17 +50,43 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
     // to an inline element still does not decide whether a source is the
     // document's: the npm package drops a text of white space alone between
     // two elements, and a line break that ends a text before one.
-    const bool laidOut = unit.source && LaidOut(unit, source);
-    if (!unit.source || !SameContent(laidOut ? WithoutLayout(*unit.source) : *unit.source, source, unit.sourcePreserve)) {
+    const auto sameSource = [&unit](const InlineContent& documentSource, bool& laidOut) {
+        laidOut = LaidOut(unit, documentSource);
+        return SameContent(laidOut ? WithoutLayout(*unit.source) : *unit.source, documentSource, unit.sourcePreserve);
+    };
+    bool laidOut = false;
+    // The ids of a file its format numbered: the document's tags as the
+    // rule numbers them. A file of that format whose ids are the tags
+    // themselves (a tool that wrote our 1.1 output back as 1.2) is read as
+    // one without a rule.
+    std::optional<NumberedSegment> numbered;
+    if (unit.idRule != nullptr && unit.source) {
+        numbered = NumberSegment(*unit.idRule, source, Converted(record.TargetText));
+        if (!sameSource(numbered->numberedSource, laidOut)) numbered.reset();
+    }
+    bool asTheyStand = false;
+    if (!unit.source || (!(asTheyStand = sameSource(source, laidOut)) && !numbered)) {
         decision.leftOut = u"source text differs";
         return decision;
     }
-    const InlineContent target =
+    InlineContent target =
         unit.target ? TakenAs(laidOut ? WithoutLayout(*unit.target) : *unit.target, unit.targetPreserve)
                     : InlineContent();
     if (target.empty()) {
         decision.leftOut = u"no translation";
         return decision;
+    }
+    // A source that reads both ways (one without tags, or whose tags are
+    // numbers already) leaves the target to say: numbers are the rule's.
+    if (numbered && asTheyStand && !IdsAreNumbers(target)) numbered.reset();
+    if (numbered) {
+        MappedTarget mapped = MapThroughSource(target, unit, *numbered);
+        if (!mapped.content) {
+            decision.leftOut = std::move(mapped.problem);
+            return decision;
+        }
+        target = std::move(*mapped.content);
+        if (!mapped.typesDiffer.empty()) decision.remark = InlineTypesDifferRemark(mapped.typesDiffer);
     }
     // The status the unit's state asks for; one that is not a line of text
     // would add lines, segments or line ends of its own.
