@@ -17,6 +17,10 @@ ATSPI_TEST_PACKAGES=(xvfb dbus-daemon at-spi2-core python3-pyatspi)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 BENCH_PACKAGES=(python3 gnuplot-nox translate-toolkit)
 TOOL_PACKAGES=(python3 translate-toolkit nodejs)
+# The translators' editors the tool checks run (tool.omegat, headless) or
+# whose saved files they merge (Poedit and Lokalize, made by
+# tests/data/tools/make-fixtures.sh under Xvfb).
+TOOL_EDITOR_PACKAGES=(omegat poedit lokalize)
 # npm, for the npm packages of the tool checks (tests/tool/npm/): NodeSource's
 # nodejs holds it and conflicts with Debian's npm, so ./test installs this
 # only where there is no npm command.
