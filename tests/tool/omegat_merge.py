@@ -10,9 +10,10 @@ translation must come into its segment with its tags, and every other
 segment must stay as it was: the merged document is the committed one,
 byte for byte.
 
-usage: omegat_merge.py XLIFF2QVR FIXTURES
-FIXTURES holds guide.qvr, guide.xlf (its --copy-source 1.2 output),
-memory.tmx and guide.omegat.merged.qvr. Exits 77 (skipped) when OmegaT is
+usage: omegat_merge.py QVR2XLIFF XLIFF2QVR DOCUMENT FIXTURES
+DOCUMENT is tests/data/tools/guide.qvr, which QVR2XLIFF converts with
+--xliff 1.2 --copy-source; FIXTURES holds memory.tmx and
+guide.omegat.merged.qvr. Exits 77 (skipped) when OmegaT is
 not installed, except under CI=true, where that fails."""
 
 import os
@@ -44,7 +45,7 @@ PROJECT = """<?xml version="1.0" encoding="UTF-8"?>
 
 
 def main():
-    xliff2qvr, fixtures = sys.argv[1], sys.argv[2]
+    qvr2xliff, xliff2qvr, document, fixtures = sys.argv[1:5]
     omegat = shutil.which("omegat")
     if omegat is None:
         print("OmegaT is not installed (Debian package omegat)")
@@ -55,7 +56,13 @@ def main():
             os.makedirs(os.path.join(project, folder))
         with open(os.path.join(project, "omegat.project"), "w", encoding="utf-8") as f:
             f.write(PROJECT)
-        shutil.copy(os.path.join(fixtures, "guide.xlf"), os.path.join(project, "source"))
+        shutil.copy(document, work)
+        run = subprocess.run([qvr2xliff, "--xliff", "1.2", "--copy-source", os.path.join(work, "guide.qvr")],
+                             capture_output=True, text=True)
+        if run.returncode != 0:
+            print("qvr2xliff failed:\n" + run.stdout + run.stderr)
+            return 1
+        shutil.copy(os.path.join(work, "guide.xlf"), os.path.join(project, "source"))
         shutil.copy(os.path.join(fixtures, "memory.tmx"), os.path.join(project, "tm", "auto"))
         # OmegaT keeps its settings in the home folder: a fresh one, so that
         # nothing of the user's changes the run. No display: console mode.
@@ -68,7 +75,7 @@ def main():
             print("OmegaT failed (%d):\n%s\n%s" % (run.returncode, run.stdout[-4000:], run.stderr[-4000:]))
             return 1
         merged = os.path.join(work, "guide.translated.qvr")
-        run = subprocess.run([xliff2qvr, "--document", os.path.join(fixtures, "guide.qvr"), "-o", merged, translated],
+        run = subprocess.run([xliff2qvr, "--document", document, "-o", merged, translated],
                              capture_output=True, text=True)
         print(run.stdout + run.stderr)
         if run.returncode != 0:

@@ -91,7 +91,7 @@ TEST(Xliff12Reading, TakesACopyOfTheSourceMarkedForTranslationAsNoTarget) {
 
 // 1.1 files, and files in no namespace whatever their version, as before.
 TEST(Xliff12Reading, LeavesOtherFilesAsTheyWere) {
-    for (const std::string head : {std::string("<xliff version=\"1.1\" xmlns=\"urn:oasis:names:tc:xliff:document:1.1\">"),
+    for (const std::string& head : {std::string("<xliff version=\"1.1\" xmlns=\"urn:oasis:names:tc:xliff:document:1.1\">"),
                                    std::string("<xliff version=\"1.2\">")}) {
         test::RecordingHandler handler;
         ASSERT_TRUE(ReadXliffBytes(head +
