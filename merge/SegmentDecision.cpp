@@ -54,31 +54,37 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
         laidOut = LaidOut(unit, documentSource);
         return SameContent(laidOut ? WithoutLayout(*unit.source) : *unit.source, documentSource, unit.sourcePreserve);
     };
-    bool laidOut = false;
     // The ids of a file its format numbered: the document's tags as the
     // rule numbers them. A file of that format whose ids are the tags
     // themselves (a tool that wrote our 1.1 output back as 1.2) is read as
     // one without a rule.
     std::optional<NumberedSegment> numbered;
+    bool numberedLaidOut = false;
     if (unit.idRule != nullptr && unit.source) {
         numbered = NumberSegment(*unit.idRule, source, Converted(record.TargetText));
-        if (!sameSource(numbered->numberedSource, laidOut)) numbered.reset();
+        if (!sameSource(numbered->numberedSource, numberedLaidOut)) numbered.reset();
     }
-    bool asTheyStand = false;
-    if (!unit.source || (!(asTheyStand = sameSource(source, laidOut)) && !numbered)) {
+    bool plainLaidOut = false;
+    const bool asTheyStand = unit.source && sameSource(source, plainLaidOut);
+    if (!unit.source || (!asTheyStand && !numbered)) {
         decision.leftOut = u"source text differs";
         return decision;
     }
-    InlineContent target =
-        unit.target ? TakenAs(laidOut ? WithoutLayout(*unit.target) : *unit.target, unit.targetPreserve)
-                    : InlineContent();
+    const auto taken = [&unit](bool laidOut) {
+        return unit.target ? TakenAs(laidOut ? WithoutLayout(*unit.target) : *unit.target, unit.targetPreserve)
+                           : InlineContent();
+    };
+    InlineContent target = taken(numbered ? numberedLaidOut : plainLaidOut);
+    // A source that reads both ways (one without tags, or whose tags are
+    // numbers already) leaves the target to say: numbers are the rule's.
+    if (numbered && asTheyStand && !IdsAreNumbers(target)) {
+        numbered.reset();
+        target = taken(plainLaidOut);
+    }
     if (target.empty()) {
         decision.leftOut = u"no translation";
         return decision;
     }
-    // A source that reads both ways (one without tags, or whose tags are
-    // numbers already) leaves the target to say: numbers are the rule's.
-    if (numbered && asTheyStand && !IdsAreNumbers(target)) numbered.reset();
     if (numbered) {
         MappedTarget mapped = MapThroughSource(target, unit, *numbered);
         if (!mapped.content) {

@@ -149,6 +149,15 @@ INSTANTIATE_TEST_SUITE_P(
                             Unit(2, "c", "<target>C<x id=\"br\"/>D</target>")),
                     "QVR 1\nsource-language: en\ntarget-language: fr-FR\n\nsource: a <b>b</b>\ntarget: A <b>B</b>\n\n"
                     "source: c\ntarget: C<br/>D\n"},
+        // Line breaks the document has at every boundary, written raw (as
+        // OmegaT writes them back): content, not a tool's layout, since the
+        // unit's source is the numbered document source as it stands.
+        Xliff12Case{"RawLineBreaksAtEveryBoundaryAreContent",
+                    "QVR 1\nsource-language: en\n\nsource: x&#10;  <b>y</b>&#10;  \n",
+                    Xliff12(Unit(1, "x\n  <g id=\"1\" ctype=\"bold\">y</g>\n  ",
+                                 "<target>X\n  <g id=\"1\" ctype=\"bold\">Y</g>\n  </target>", " xml:space=\"preserve\"")),
+                    "QVR 1\nsource-language: en\ntarget-language: fr-FR\n\nsource: x&#10;  <b>y</b>&#10;  \n"
+                    "target: X&#10;  <b>Y</b>&#10;  \n"},
         // The number a tag of the target alone was given names it again.
         Xliff12Case{"ATagOfTheTargetAloneKeepsItsNumber",
                     "QVR 1\nsource-language: en\n\nsource: a\ntarget: A<br/>\n",
