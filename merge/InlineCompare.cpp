@@ -200,6 +200,13 @@ bool LaidOut(const TranslatedUnit& unit, const InlineContent& documentSource) {
     return !unit.source || *unit.source != documentSource;
 }
 
+bool LaidOutBesideItsSource(const TranslatedUnit& unit) {
+    using Layout = ContentLayout;
+    if (unit.sourceLayout == Layout::kAsWritten || unit.targetLayout == Layout::kAsWritten) return false;
+    // A kIndented source that is the document's own is content, not layout.
+    return unit.sourceLayout == Layout::kNoBoundaries && unit.targetLayout == Layout::kIndented;
+}
+
 bool HoldsNativeCode(const InlineContent& content) {
     for (const InlineNode& node : content) {
         if (node.kind == Kind::kNativeCode) {

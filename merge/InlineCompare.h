@@ -42,6 +42,9 @@ namespace morbanek {
 // writes them raw).
 [[nodiscard]] bool LaidOut(const TranslatedUnit& unit, const InlineContent& documentSource);
 
+// LaidOut for a unit whose source is, node for node, `documentSource`.
+[[nodiscard]] bool LaidOutBesideItsSource(const TranslatedUnit& unit);
+
 // True when `content` holds native code (XLIFF 1.x ph, it, bpt, ept), at any depth.
 [[nodiscard]] bool HoldsNativeCode(const InlineContent& content);
 

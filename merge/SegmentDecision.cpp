@@ -8,6 +8,7 @@
 #include "merge/MergeReport.h"
 #include "text/Unicode.h"
 #include "merge/TargetMarkup.h"
+#include "merge/WrittenContent.h"
 
 namespace morbanek {
 
@@ -44,7 +45,13 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
                               const DocumentEditor& editor) {
     SegmentDecision decision;
     decision.segment = index;
-    const InlineContent source = Converted(record.SourceText);
+    // A content whose bytes are what the conversion wrote reads as what it
+    // wrote: that source is the document's, that target the document's,
+    // and neither needs the inline model.
+    const bool sourceWritten = unit.source && unit.sourceXml && WrittenByConversion(*unit.sourceXml, record.SourceText);
+    InlineContent source;
+    // A unit whose format numbers the tags needs the source to number.
+    if (!sourceWritten || unit.idRule != nullptr) source = Converted(record.SourceText);
     // A tool that lays inline content out does so in the whole unit, and
     // the unit's file shows it; that layout is set aside. White space next
     // to an inline element still does not decide whether a source is the
@@ -65,7 +72,15 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
         if (!sameSource(numbered->numberedSource, numberedLaidOut)) numbered.reset();
     }
     bool plainLaidOut = false;
-    const bool asTheyStand = unit.source && sameSource(source, plainLaidOut);
+    bool asTheyStand = false;
+    if (unit.source) {
+        if (sourceWritten) {
+            plainLaidOut = LaidOutBesideItsSource(unit);
+            asTheyStand = true;
+        } else {
+            asTheyStand = sameSource(source, plainLaidOut);
+        }
+    }
     if (!unit.source || (!asTheyStand && !numbered)) {
         decision.leftOut = u"source text differs";
         return decision;
@@ -74,16 +89,24 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
         return unit.target ? TakenAs(laidOut ? WithoutLayout(*unit.target) : *unit.target, unit.targetPreserve)
                            : InlineContent();
     };
-    InlineContent target = taken(numbered ? numberedLaidOut : plainLaidOut);
     // A source that reads both ways (one without tags, or whose tags are
     // numbers already) leaves the target to say: numbers are the rule's.
-    if (numbered && asTheyStand && !IdsAreNumbers(target)) {
-        numbered.reset();
-        target = taken(plainLaidOut);
-    }
-    if (target.empty()) {
-        decision.leftOut = u"no translation";
-        return decision;
+    if (numbered && asTheyStand && !IdsAreNumbers(taken(numberedLaidOut))) numbered.reset();
+    const bool laidOut = numbered ? numberedLaidOut : plainLaidOut;
+    const bool targetWritten = !numbered && !laidOut && unit.target && unit.targetXml &&
+                               WrittenByConversion(*unit.targetXml, record.TargetText);
+    InlineContent target;
+    if (targetWritten) {
+        if (TakenAsEmpty(*unit.target, unit.targetPreserve)) {
+            decision.leftOut = u"no translation";
+            return decision;
+        }
+    } else {
+        target = taken(laidOut);
+        if (target.empty()) {
+            decision.leftOut = u"no translation";
+            return decision;
+        }
     }
     if (numbered) {
         MappedTarget mapped = MapThroughSource(target, unit, *numbered);
@@ -104,7 +127,7 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
     // A target that says what the document's says keeps its bytes, even
     // where the conversion mended them; white space next to an element is a
     // change like any other.
-    if (!SameTaken(target, Converted(record.TargetText), unit.targetPreserve)) {
+    if (!targetWritten && !SameTaken(target, Converted(record.TargetText), unit.targetPreserve)) {
         const TargetMarkup markup = MarkupForTarget(target, record.SourceText, record.TargetText);
         if (!markup.ok) {
             decision.leftOut = u"cannot be written in QVR: " + markup.problem;

@@ -100,6 +100,15 @@ struct TranslatedUnit {
     // The source or the target holds more inline elements than the reader
     // keeps (kMaxInlineElements): its content stops short.
     bool tooManyElements = false;
+    // The source's and the target's content as the file writes it between
+    // the element's start and end tags, in UTF-8, where the reader vouches
+    // that the same bytes written by the conversion inside <source> or
+    // <target> read as `source` and `target` (the inline elements unprefixed
+    // in the document's namespace, no entity of a document type); nullopt
+    // where it does not, which a reader may always say. A merge recognises
+    // a content that is what the conversion wrote by these bytes alone.
+    std::optional<std::string> sourceXml;
+    std::optional<std::string> targetXml;
 };
 
 // What a reader's user (the merge) implements to receive a file as it is read.
@@ -125,8 +134,10 @@ public:
     // Reads the regular file at `systemPath` (the bytes handed to open(2))
     // and calls `handler` as it goes; returns the first problem (see
     // TranslatedResult::Code), after which the handler is not called again.
-    // Units before a problem have been handed out. Exceptions of the handler
-    // and std::bad_alloc propagate. One call at a time.
+    // Units before a problem have been handed out. The handler is called on
+    // the calling thread alone, whatever threads the reader parses on.
+    // Exceptions of the handler and std::bad_alloc propagate. One call at a
+    // time.
     virtual TranslatedResult Read(const std::string& systemPath, TranslatedHandler& handler) = 0;
 
     // Opens the file at `systemPath` as Read does, without reading it, and

@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"UnknownOutputQuoted", "--xliff=1.10 a.qvr", 2, "", "qvr2xliff: --xliff needs one of "},
                     UsageCase{"GluedEmptyOutput", "--xliff= a.qvr", 2, "", "qvr2xliff: --xliff needs one of "},
                     UsageCase{"OutputPrefixIsNoOption", "--xliffs a.qvr", 2, "", "qvr2xliff: unknown option --xliffs\n"},
-                    UsageCase{"OutputsListed", "--xliff 3 a.qvr", 2, "", "qvr2xliff: --xliff needs one of 1.1, 1.2, not \"3\"\n"},
+                    UsageCase{"OutputsListed", "--xliff 3 a.qvr", 2, "", "qvr2xliff: --xliff needs one of 1.1, 1.2, 2.0, 2.1, 2.2, not \"3\"\n"},
                     UsageCase{"CopySourceWithoutItsOutput", "--copy-source a.qvr", 2, "",
                               "qvr2xliff: --copy-source is for --xliff 1.2, not 1.1\n"},
                     UsageCase{"CopySourceWithTheDefaultNamed", "--xliff 1.1 --copy-source a.qvr", 2, "",

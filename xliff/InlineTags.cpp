@@ -213,6 +213,12 @@ void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<Char
 }
 
 template <class CharT>
+void AppendInlineText(std::basic_string_view<CharT> text, std::size_t begin, std::size_t end,
+                      std::basic_string<CharT>& out, const ContentDrain<CharT>* drain) {
+    AppendContent(text, begin, end, out, drain);
+}
+
+template <class CharT>
 bool WhitespaceMattersIn(std::basic_string_view<CharT> content) {
     WhitespaceCheck<CharT> check;
     check.Feed(content);
@@ -224,6 +230,9 @@ template void FindInlineTags(std::string_view, std::vector<InlineTag>&, std::vec
 template void AppendInlineTags(std::u16string_view, std::u16string&, TagScratch&, const ContentDrain<char16_t>*,
                                InlineIds<char16_t>*);
 template void AppendInlineTags(std::string_view, std::string&, TagScratch&, const ContentDrain<char>*, InlineIds<char>*);
+template void AppendInlineText(std::u16string_view, std::size_t, std::size_t, std::u16string&,
+                               const ContentDrain<char16_t>*);
+template void AppendInlineText(std::string_view, std::size_t, std::size_t, std::string&, const ContentDrain<char>*);
 template bool WhitespaceMattersIn(std::u16string_view);
 template bool WhitespaceMattersIn(std::string_view);
 

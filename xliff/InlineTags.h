@@ -67,6 +67,14 @@ void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<Char
                       const ContentDrain<CharT>* drain = nullptr, InlineIds<CharT>* ids = nullptr);
 inline constexpr std::size_t kDrainAt = std::size_t{1} << 20;
 
+// Appends the text text[begin, end) between two tags as AppendInlineTags
+// writes it (its escaping, U+FFFD for what XML cannot hold, `drain` handed
+// `out` the same way), for another format's inline content with the same
+// text. Throws what `drain` throws.
+template <class CharT>
+void AppendInlineText(std::basic_string_view<CharT> text, std::size_t begin, std::size_t end,
+                      std::basic_string<CharT>& out, const ContentDrain<CharT>* drain = nullptr);
+
 // WhitespaceMatters, for content in the code units of CharT.
 template <class CharT>
 [[nodiscard]] bool WhitespaceMattersIn(std::basic_string_view<CharT> content);

@@ -2,6 +2,7 @@
 // a unit's source and target are, and what stops the reading.
 #include "xliff/XliffParser.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -32,8 +33,35 @@ public:
         XML_SetEntityDeclHandler(parser(), &OnEntityDecl);
         XML_SetSkippedEntityHandler(parser(), &OnSkippedEntity);
         XML_SetAttlistDeclHandler(parser(), &OnAttlistDecl);
+        XML_SetNamespaceDeclHandler(parser(), &OnNamespace, &OnNamespaceEnd);
+        // A document type can give attributes types that change their
+        // values (an NMTOKEN id loses its blanks): contents are then known
+        // by their parse alone.
+        XML_SetStartDoctypeDeclHandler(parser(), [](void* data, const XML_Char*, const XML_Char*, const XML_Char*,
+                                                    int) { static_cast<Reader*>(data)->doctype_ = true; });
         // Never the external DTD, which tools name by a URL.
         XML_SetParamEntityParsing(parser(), XML_PARAM_ENTITY_PARSING_NEVER);
+    }
+
+    void ReplayUpTo(std::uint64_t bytes) { replayed_ = bytes; }
+    void KnowInput(std::string_view whole) { whole_ = whole; }
+
+    [[nodiscard]] bool BetweenUnits() const {
+        if (Stopped() || skipped_ > 0 || cut_ > 0 || inContent_ || frames_.empty()) return false;
+        for (const Frame& frame : frames_) {
+            if (frame.role != Role::kRoot && frame.role != Role::kFile && frame.role != Role::kBody &&
+                frame.role != Role::kGroup) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    [[nodiscard]] std::vector<XliffParser::OpenTag> OpenTags() const {
+        std::vector<XliffParser::OpenTag> tags;
+        tags.reserve(frames_.size());
+        for (const Frame& frame : frames_) tags.push_back({frame.at, frame.length});
+        return tags;
     }
 
 private:
@@ -41,6 +69,8 @@ private:
     struct Frame {
         Role role;
         bool preserve;  // xml:space="preserve" in effect here
+        std::uint64_t at;      // its start tag's place in the parser's input
+        std::uint32_t length;  // ... and its length
     };
 
     // Expat calls C functions; an exception must not cross its frames.
@@ -89,6 +119,22 @@ private:
                                        AttributeDefaultMessage(Utf16(element), Utf16(attribute))));
         });
     }
+    // The default namespace decides what unprefixed inline elements are:
+    // contents are known by their bytes only where it stays the root's.
+    static void XMLCALL OnNamespace(void* data, const XML_Char* prefix, const XML_Char* uri) {
+        if (prefix != nullptr) return;
+        auto* self = static_cast<Reader*>(data);
+        if (self->started_) {
+            ++self->innerDefaults_;
+        } else {
+            self->rootDefault_ = uri != nullptr ? uri : "";
+        }
+    }
+    static void XMLCALL OnNamespaceEnd(void* data, const XML_Char* prefix) {
+        // Declarations end innermost first; the root's comes last.
+        auto* self = static_cast<Reader*>(data);
+        if (prefix == nullptr && self->innerDefaults_ > 0) --self->innerDefaults_;
+    }
     static void XMLCALL OnSkippedEntity(void* data, const XML_Char* name, int parameter) {
         // A reference the parser would pass over because an external DTD it
         // does not load might declare it.
@@ -99,6 +145,9 @@ private:
     }
 
     [[nodiscard]] bool Xliff(std::string_view space) const { return space == space_; }
+
+    [[nodiscard]] std::uint64_t TagAt() const { return static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser())); }
+    [[nodiscard]] std::uint32_t TagLength() const { return static_cast<std::uint32_t>(XML_GetCurrentByteCount(parser())); }
 
     static bool Preserve(const XML_Char** attributes, bool inherited) {
         const XML_Char* space = FindAttribute(attributes, kXmlSpace);
@@ -120,7 +169,7 @@ private:
         }
         space_ = name.space;
         xliff12_ = IsXliff12(name.space);
-        frames_.push_back({Role::kRoot, Preserve(attributes, false)});
+        frames_.push_back({Role::kRoot, Preserve(attributes, false), TagAt(), TagLength()});
     }
 
     // The element's role where it stands, or nullopt for one that is passed over.
@@ -150,6 +199,7 @@ private:
     }
 
     void Start(const XML_Char* rawName, const XML_Char** attributes) {
+        started_ = true;
         if (skipped_ > 0) {
             ++skipped_;
             return;
@@ -186,9 +236,12 @@ private:
             return;
         }
         const bool preserve = Preserve(attributes, frames_.back().preserve);
-        frames_.push_back({*role, preserve});
+        frames_.push_back({*role, preserve, TagAt(), TagLength()});
         switch (*role) {
             case Role::kFile: {
+                // A start tag put before a piece of the file stands for one
+                // that the file's earlier piece has handed out already.
+                if (TagAt() < replayed_) break;
                 XliffFileInfo file;
                 Take(attributes, "original", file.original);
                 Take(attributes, "source-language", file.sourceLanguage);
@@ -224,6 +277,7 @@ private:
                 }
                 inContent_ = true;
                 content_.Begin(xliff12_ ? (target ? &unit_.targetTypes : &unit_.sourceTypes) : nullptr);
+                contentAt_ = TagAt() + TagLength();
                 break;
             }
             case Role::kRoot:
@@ -249,6 +303,13 @@ private:
             inContent_ = false;
             const bool target = frames_.back().role == Role::kTarget;
             (target ? unit_.target : unit_.source) = content_.Finish();
+            if (!whole_.empty() && !doctype_ && innerDefaults_ == 0 && rootDefault_ == space_) {
+                // Bytes put before a piece are start tags only, never content.
+                const std::uint64_t end = TagAt();
+                const std::uint64_t at = std::min(contentAt_, end);
+                (target ? unit_.targetXml : unit_.sourceXml)
+                    .emplace(whole_.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(end - at)));
+            }
             (target ? unit_.targetLayout : unit_.sourceLayout) = content_.Layout();
         }
         const Role role = frames_.back().role;
@@ -260,6 +321,13 @@ private:
     }
 
     XliffHandler& handler_;
+    std::uint64_t replayed_ = 0;  // start tags before this place stand for tags already handed out
+    std::string_view whole_;      // the parser's whole input, UTF-8, when known
+    std::uint64_t contentAt_ = 0; // where the current source's or target's content begins in it
+    bool started_ = false;        // an element has started
+    bool doctype_ = false;        // the document has a document type declaration
+    std::size_t innerDefaults_ = 0;  // open elements inside the root that declare the default namespace
+    std::string rootDefault_;     // the default namespace the root declares
     std::string space_;          // the namespace of the document's XLIFF elements
     bool xliff12_ = false;       // ... which is 1.2's: its units are read by 1.2's rules
     std::vector<Frame> frames_;  // the open elements that matter, from the root
@@ -287,5 +355,13 @@ bool XliffParser::Feed(std::string_view bytes, bool final) { return reader_->Fee
 void XliffParser::Stop() { reader_->Stop(Placeless(Code::kStopped, u"stopped by the caller")); }
 
 XliffResult XliffParser::Outcome(std::uint64_t lineOneShift) { return reader_->Outcome(lineOneShift); }
+
+void XliffParser::ReplayUpTo(std::uint64_t bytes) { reader_->ReplayUpTo(bytes); }
+
+void XliffParser::KnowInput(std::string_view whole) { reader_->KnowInput(whole); }
+
+bool XliffParser::BetweenUnits() const { return reader_->BetweenUnits(); }
+
+std::vector<XliffParser::OpenTag> XliffParser::OpenTags() const { return reader_->OpenTags(); }
 
 }  // namespace morbanek::xliff_detail

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "xliff/XliffReader.h"
 
@@ -32,6 +33,28 @@ public:
     // How the parse ended (see ExpatRun::Outcome); throws the exception of a
     // handler call.
     [[nodiscard]] XliffResult Outcome(std::uint64_t lineOneShift);
+
+    // For a parse of one piece of a file behind the start tags of the
+    // elements open where it begins (SplitRead.h): a <file> start tag that
+    // begins before byte `bytes` of the input is one handed out already,
+    // and the handler's OnFile is not called for it.
+    void ReplayUpTo(std::uint64_t bytes);
+    // The parse will be fed `whole` (UTF-8) first, from its start, and it
+    // outlives the parse: units then carry their contents' bytes
+    // (TranslatedUnit::sourceXml, targetXml).
+    void KnowInput(std::string_view whole);
+    // True when the parse stands between units, inside the root, outside any
+    // unit and any element passed over: only the root, <file>, <body> and
+    // <group> are open, and nothing has stopped the parse.
+    [[nodiscard]] bool BetweenUnits() const;
+    // The start tags of the elements open now (valid when BetweenUnits),
+    // outermost first, as places in the parser's input.
+    struct OpenTag {
+        std::uint64_t at;
+        std::uint32_t length;
+        friend bool operator==(const OpenTag&, const OpenTag&) = default;
+    };
+    [[nodiscard]] std::vector<OpenTag> OpenTags() const;
 
 private:
     class Reader;

@@ -12,8 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/Cores.h"
 #include "base/FileDescriptor.h"
 #include "xliff/ExpatSupport.h"
+#include "xliff/SplitPlan.h"
+#include "xliff/SplitRead.h"
 #include "xliff/XliffParser.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
@@ -78,10 +81,11 @@ XliffResult LookAtXliffFile(const std::string& systemPath) {
     return result;
 }
 
-XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler) {
-    int opened = -1;
-    if (XliffResult result = Open(systemPath, opened); !result.Ok()) return result;
-    const FileDescriptor fd(opened);
+namespace {
+
+// The one-thread read, from the file's first byte.
+XliffResult ReadSerially(int fd, const std::string& systemPath, XliffHandler& handler) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) return CannotRead("cannot read", systemPath, errno);
     XliffParser reader(handler);
     std::uint64_t shift = 0;
     for (bool first = true;; first = false) {
@@ -94,13 +98,47 @@ XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler) 
         void* buffer = reader.Buffer(kXliffPiece);
         ssize_t got;
         do {
-            got = ::read(fd.get(), buffer, kXliffPiece);
+            got = ::read(fd, buffer, kXliffPiece);
         } while (got < 0 && errno == EINTR);
         if (got < 0) return CannotRead("cannot read", systemPath, errno);
         if (first) shift = BomShift({static_cast<const char*>(buffer), static_cast<std::size_t>(got)});
         if (!reader.FeedBuffer(static_cast<std::size_t>(got), got == 0) || got == 0) break;
     }
     return reader.Outcome(shift);
+}
+
+bool ReadAt(int fd, std::uint64_t at, std::size_t n, char* out) {
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, out, n, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        out += got;
+        at += static_cast<std::uint64_t>(got);
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+}  // namespace
+
+XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler) {
+    int opened = -1;
+    if (XliffResult result = Open(systemPath, opened); !result.Ok()) return result;
+    const FileDescriptor fd(opened);
+    struct stat st {};
+    const unsigned cores = UsableCores();
+    if (::fstat(fd.get(), &st) != 0 || cores < 2 || static_cast<std::uint64_t>(st.st_size) < kSplitFrom) {
+        return ReadSerially(fd.get(), systemPath, handler);
+    }
+    xliff_detail::SplitSource source;
+    source.size = static_cast<std::uint64_t>(st.st_size);
+    source.read = [&](std::uint64_t at, std::size_t n, char* out) { return ReadAt(fd.get(), at, n, out); };
+    source.serial = [&](XliffHandler& serialHandler) { return ReadSerially(fd.get(), systemPath, serialHandler); };
+    xliff_detail::SplitOptions options;
+    // The calling thread hands the units on, and a merge decides them on
+    // threads of its own meanwhile.
+    options.threads = cores - 1;
+    return xliff_detail::ReadXliffSplit(source, handler, options);
 }
 
 XmlRoot LookAtRootElement(const std::string& systemPath) {
@@ -143,6 +181,7 @@ XmlRoot LookAtRootElement(const std::string& systemPath) {
 XliffResult ReadXliffBytes(std::string_view bytes, XliffHandler& handler) {
     const std::string_view start = bytes;
     XliffParser reader(handler);
+    if (xliff_detail::ReadsAsUtf8(bytes.substr(0, 4096))) reader.KnowInput(bytes);
     do {
         if (!handler.KeepReading()) {
             reader.Stop();

@@ -26,8 +26,13 @@ using XliffHandler = TranslatedHandler;
 // cost nothing, few enough that KeepReading is asked every millisecond or so.
 inline constexpr int kXliffPiece = 128 * 1024;
 
+// Files from this size on are read in pieces on several threads where the
+// process may use more than one core (SplitRead.h), with the same outcome.
+inline constexpr std::uint64_t kSplitFrom = 2 * 1024 * 1024;
+
 // Reads the regular file at `systemPath` (the bytes handed to open(2)) in
-// pieces of kXliffPiece bytes and calls `handler` as it goes; returns the first
+// pieces of kXliffPiece bytes and calls `handler` as it goes, on the calling
+// thread (a large file is parsed on other threads too, see kSplitFrom); returns the first
 // problem (see XliffResult::Code), after which the handler is not called
 // again. Units before a problem have been handed out. Exceptions of the
 // handler and std::bad_alloc propagate.

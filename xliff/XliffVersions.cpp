@@ -57,6 +57,7 @@ void ApplyXliff12Rules(TranslatedUnit& unit) {
         unit.targetPreserve == unit.sourcePreserve) {
         unit.target->clear();
         unit.targetTypes.clear();
+        unit.targetXml.reset();  // its bytes are no longer what it reads as
     }
 }
 
