@@ -66,6 +66,11 @@ struct [[nodiscard]] MergeResult {
     // millions of them takes no memory for their reasons.
     std::vector<MergeLeftOut> leftOut;
     std::int64_t leftOutCount = 0;     // every segment and unit left out, those in leftOut too
+    // The first kLeftOutShown merged segments that the merge has a remark
+    // on, in the order of the document (a target whose inline elements are
+    // typed otherwise than its source's), and their count.
+    std::vector<MergeLeftOut> remarks;
+    std::int64_t remarkCount = 0;
 
     [[nodiscard]] bool Merged() const { return outcome == Outcome::kMerged; }
 };
@@ -98,9 +103,13 @@ struct MergeOptions {
 // unit is merged when
 // its source says what the document's source says (its text and inline
 // elements, white space as InlineCompare reads it) and it has a target;
-// the segment's target line becomes the target's QVR markup, and its status
-// line the target's state when that differs (a unit whose state is not one
-// line of text, see IsLineText, is left out). The new file replaces an old
+// the segment's target line becomes the target's QVR markup (its ids mapped
+// back to the document's tags where the format numbered them, see
+// TranslatedUnit::idRule), and its status line the status the unit's state
+// asks for when that differs (by the format's StateRule, or the state as it
+// stands; a unit whose status would not be one line of text, see
+// IsLineText, is left out). A merged segment whose inline elements the
+// file types otherwise than its source is a remark of the result. The new file replaces an old
 // one only once complete and on disk, and never the document, the XLIFF or
 // anything but a regular file; a new one is never readable by more users
 // than the document (see StagedFile::Create), and when `original` named the

@@ -6,6 +6,7 @@
 #include "base/Cores.h"
 #include "base/OutputRules.h"
 #include "base/ReportLines.h"
+#include "merge/LanguageTags.h"
 #include "merge/MergeReport.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
@@ -25,10 +26,6 @@ std::optional<std::int64_t> SegmentNumber(std::u16string_view id) {
         value = value * 10 + (c - u'0');
     }
     return value;
-}
-
-bool SameLanguage(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && EndsWithInAnyCase(a, b);
 }
 
 }  // namespace
@@ -52,8 +49,7 @@ bool MergeHandler::OnFile(const TranslatedFileInfo& file) {
     if (!IsLineText(file.targetLanguage)) {
         return Refuse(Outcome::kXliffRefused, UnwritableTargetLanguageMessage(file.targetLanguage));
     }
-    if (!file.targetLanguage.empty() && !header_.TargetLanguage.empty() &&
-        !SameLanguage(file.targetLanguage, header_.TargetLanguage)) {
+    if (!LanguagesAgree(file.targetLanguage, header_.TargetLanguage)) {
         return Refuse(Outcome::kLanguageMismatch, u"the XLIFF is for " + Escaped(file.targetLanguage) +
                                                       u", the document for " + Escaped(header_.TargetLanguage));
     }
@@ -134,6 +130,10 @@ void MergeHandler::Finish() {
             continue;
         }
         ++result_.translated;
+        if (!decision.remark.empty()) {
+            ++result_.remarkCount;
+            if (result_.remarks.size() < kLeftOutShown) result_.remarks.push_back({index, {}, std::move(decision.remark)});
+        }
         if (decision.targetLine || decision.statusLine) {
             ++result_.changed;
             editor_.EditSegment(index, std::move(decision.targetLine), std::move(decision.statusLine));
@@ -144,8 +144,11 @@ void MergeHandler::Finish() {
         result_.leftOut.push_back(std::move(unit));
     }
     result_.leftOutCount += unitsLeftOutCount_;
-    // The document's header says no target language: the XLIFF's becomes it.
-    if (header_.TargetLanguage.empty() && !first_.targetLanguage.empty()) editor_.SetTargetLanguage(first_.targetLanguage);
+    // The document's header says no target language: the XLIFF's becomes
+    // it, unless that says none either (a tool's C or und).
+    if (header_.TargetLanguage.empty() && !LanguageNotSet(first_.targetLanguage)) {
+        editor_.SetTargetLanguage(first_.targetLanguage);
+    }
 }
 
 bool MergeHandler::Refuse(Outcome outcome, std::u16string message) {

@@ -24,14 +24,16 @@ public:
 
     // Refuses (returns false, `refused` set) a second <file> that names
     // another document, a target language that is not one line of text
-    // (IsLineText), and one that is not the document's.
+    // (IsLineText), and one that does not agree with the document's
+    // (LanguagesAgree).
     bool OnFile(const TranslatedFileInfo& file) override;
     // Takes the unit for the segment its id names; a unit that names none, or
     // one of a segment already taken, is left out with its reason.
     bool OnUnit(TranslatedUnit&& unit) override;
     // After the whole file: the editor's edits of every merged segment (and
-    // of the header's target language when the document has none), and the
-    // report's counts and left-out list in the document's order.
+    // of the header's target language when the document has none and the
+    // file's is set, see LanguageNotSet), and the report's counts, left-out
+    // list and remarks in the document's order.
     void Finish();
 
     bool refused = false;

@@ -14,6 +14,14 @@ std::size_t LeftOutTotal(const MergeResult& result) {
     return std::max(static_cast<std::size_t>(std::max<std::int64_t>(result.leftOutCount, 0)), result.leftOut.size());
 }
 
+std::size_t RemarkTotal(const MergeResult& result) {
+    return std::max(static_cast<std::size_t>(std::max<std::int64_t>(result.remarkCount, 0)), result.remarks.size());
+}
+
+std::u16string CountOf(std::size_t count, std::u16string_view one, std::u16string_view many) {
+    return DecimalText(static_cast<std::int64_t>(count)) + u" " + std::u16string(count == 1 ? one : many);
+}
+
 std::u16string Counts(const MergeResult& result) {
     return DecimalText(result.translated) + u" of " + DecimalText(result.segments) +
            (result.segments == 1 ? u" segment translated" : u" segments translated");
@@ -64,6 +72,14 @@ std::u16string MergedLine(std::u16string_view xliff, const MergeResult& result) 
         }
         line += u")";
     }
+    if (const std::size_t total = RemarkTotal(result); total > 0) {
+        line += u"; " + CountOf(total, u"remark", u"remarks") + u": ";
+        const std::vector<std::u16string> entries = MergeLeftOutEntries(result.remarks, total);
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (i > 0) line += i + 1 == entries.size() && total > kLeftOutShown ? u" " : u", ";
+            line += entries[i];
+        }
+    }
     if (result.documentNamedByXliff) line += u"; " + NamedDocumentNote(result);
     return line;
 }
@@ -74,6 +90,11 @@ std::u16string MergedSentence(std::u16string_view xliffName, const MergeResult& 
     if (result.documentNamedByXliff) text += u"; " + NamedDocumentNote(result);
     text += u".";
     const std::size_t total = LeftOutTotal(result);
+    const std::size_t remarks = RemarkTotal(result);
+    if (remarks > 0) {
+        text += u"\n" + CountOf(remarks, u"remark", u"remarks") + u":";
+        for (const std::u16string& entry : MergeLeftOutEntries(result.remarks, remarks)) text += u"\n" + entry;
+    }
     if (total == 0) return text;
 // A known GCC 12 false positive in release builds: a literal joined to a
 // std::u16string, inlined, is taken for a memcpy of overlapping ranges of
@@ -97,6 +118,25 @@ std::u16string MergeRefusedSentence(std::u16string_view xliffName, const MergeRe
 
 std::u16string MergeRefusedLine(std::u16string_view program, std::u16string_view xliff, const MergeResult& result) {
     return CommandErrorLine(program, xliff, Escaped(result.message));
+}
+
+std::u16string InlineTypesDifferRemark(const std::vector<InlineTypeDifference>& differences) {
+    std::u16string text = differences.size() == 1 ? u"its target's inline element " : u"its target's inline elements ";
+    for (std::size_t i = 0; i < differences.size(); ++i) {
+        const InlineTypeDifference& d = differences[i];
+        if (i > 0) text += i + 1 == differences.size() ? u" and " : u", ";
+        text += QuotedText(d.id) + u" is " + QuotedText(d.targetType) + u" where its source's is " +
+                QuotedText(d.sourceType);
+    }
+    return text + (differences.size() == 1 ? u"; merged as the source's tag" : u"; merged as the source's tags");
+}
+
+std::u16string UnknownInlineIdReason(std::u16string_view id) {
+    return u"its target's inline element " + QuotedText(id) + u" stands for none of the segment's tags";
+}
+
+std::u16string OtherInlineKindReason(std::u16string_view id) {
+    return u"its target's inline element " + QuotedText(id) + u" is another kind of element than its source's";
 }
 
 std::u16string UnwritableStateReason(std::u16string_view state) {

@@ -34,11 +34,14 @@ namespace morbanek {
 
 // The command's line for a merged file, as in
 // `manual.xlf -> /home/ann/manual.translated.qvr: 118 of 120 segments translated (2 left out: segment 17: source text differs, segment 42: not in the XLIFF)`,
-// then `; ` and the NamedDocumentNote when `original` named the document.
+// then, for merged segments with a remark, `; 1 remark: segment 5: ...`
+// (the first kLeftOutShown), then `; ` and the NamedDocumentNote when
+// `original` named the document.
 [[nodiscard]] std::u16string MergedLine(std::u16string_view xliff, const MergeResult& result);
 
 // The window's message after a merge: the counts (and the
-// NamedDocumentNote), then the entries of the left-out segments one per line.
+// NamedDocumentNote), then the entries of the left-out segments one per line,
+// then those of the remarks.
 [[nodiscard]] std::u16string MergedSentence(std::u16string_view xliffName, const MergeResult& result);
 
 // The window's sentence for a refused merge.
@@ -47,6 +50,26 @@ namespace morbanek {
 // What the window says, after FailureSentence's file name, became of the
 // output of a merge that failed.
 [[nodiscard]] std::u16string_view NotMergedOutcome();
+
+// One inline element of a returned target whose type (XLIFF 1.2's ctype)
+// is not the one its file's source gives the same id.
+struct InlineTypeDifference {
+    std::u16string id, targetType, sourceType;
+};
+
+// The remark on a merged segment whose target's elements are typed otherwise
+// than its source's, as in `its target's inline element "2" is "bold" where
+// its source's is "italic"; merged as the source's tag`.
+[[nodiscard]] std::u16string InlineTypesDifferRemark(const std::vector<InlineTypeDifference>& differences);
+
+// Why a target is left out whose inline element's id numbers none of the
+// segment's tags, as in `its target's inline element "7" stands for none
+// of the segment's tags`.
+[[nodiscard]] std::u16string UnknownInlineIdReason(std::u16string_view id);
+
+// Why a target is left out whose inline element numbers a tag of another
+// kind (an empty element where the source has a pair).
+[[nodiscard]] std::u16string OtherInlineKindReason(std::u16string_view id);
 
 // Why a unit is left out whose state cannot be a status line, as in
 // `cannot be written in QVR: its state "x\x0asource: y" holds a line break or a control character`.

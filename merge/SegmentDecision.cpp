@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "merge/ConvertedContent.h"
+#include "merge/IdsThroughSource.h"
 #include "merge/InlineCompare.h"
 #include "merge/MergeReport.h"
 #include "text/Unicode.h"
@@ -25,6 +26,19 @@ std::optional<std::u16string> StatusAskedFor(const TranslatedUnit& unit, std::u1
     return std::nullopt;
 }
 
+// True when every element of `content` has an id of decimal digits.
+bool IdsAreNumbers(const InlineContent& content) {
+    for (const InlineNode& node : content) {
+        if (node.kind == InlineKind::kText) continue;
+        if (node.id.empty()) return false;
+        for (const char16_t c : node.id) {
+            if (c < u'0' || c > u'9') return false;
+        }
+        if (node.kind == InlineKind::kPairedStart && !IdsAreNumbers(node.children)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, const SegmentRecord& record,
@@ -36,20 +50,51 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
     // and neither needs the inline model.
     const bool sourceWritten = unit.source && unit.sourceXml && WrittenByConversion(*unit.sourceXml, record.SourceText);
     InlineContent source;
-    if (!sourceWritten) source = Converted(record.SourceText);
+    // A unit whose format numbers the tags needs the source to number.
+    if (!sourceWritten || unit.idRule != nullptr) source = Converted(record.SourceText);
     // A tool that lays inline content out does so in the whole unit, and
     // the unit's file shows it; that layout is set aside. White space next
     // to an inline element still does not decide whether a source is the
     // document's: the npm package drops a text of white space alone between
     // two elements, and a line break that ends a text before one.
-    const bool laidOut = unit.source && (sourceWritten ? LaidOutBesideItsSource(unit) : LaidOut(unit, source));
-    if (!sourceWritten &&
-        (!unit.source || !SameContent(laidOut ? WithoutLayout(*unit.source) : *unit.source, source, unit.sourcePreserve))) {
+    const auto sameSource = [&unit](const InlineContent& documentSource, bool& laidOut) {
+        laidOut = LaidOut(unit, documentSource);
+        return SameContent(laidOut ? WithoutLayout(*unit.source) : *unit.source, documentSource, unit.sourcePreserve);
+    };
+    // The ids of a file its format numbered: the document's tags as the
+    // rule numbers them. A file of that format whose ids are the tags
+    // themselves (a tool that wrote our 1.1 output back as 1.2) is read as
+    // one without a rule.
+    std::optional<NumberedSegment> numbered;
+    bool numberedLaidOut = false;
+    if (unit.idRule != nullptr && unit.source) {
+        numbered = NumberSegment(*unit.idRule, source, Converted(record.TargetText));
+        if (!sameSource(numbered->numberedSource, numberedLaidOut)) numbered.reset();
+    }
+    bool plainLaidOut = false;
+    bool asTheyStand = false;
+    if (unit.source) {
+        if (sourceWritten) {
+            plainLaidOut = LaidOutBesideItsSource(unit);
+            asTheyStand = true;
+        } else {
+            asTheyStand = sameSource(source, plainLaidOut);
+        }
+    }
+    if (!unit.source || (!asTheyStand && !numbered)) {
         decision.leftOut = u"source text differs";
         return decision;
     }
-    const bool targetWritten =
-        !laidOut && unit.target && unit.targetXml && WrittenByConversion(*unit.targetXml, record.TargetText);
+    const auto taken = [&unit](bool laidOut) {
+        return unit.target ? TakenAs(laidOut ? WithoutLayout(*unit.target) : *unit.target, unit.targetPreserve)
+                           : InlineContent();
+    };
+    // A source that reads both ways (one without tags, or whose tags are
+    // numbers already) leaves the target to say: numbers are the rule's.
+    if (numbered && asTheyStand && !IdsAreNumbers(taken(numberedLaidOut))) numbered.reset();
+    const bool laidOut = numbered ? numberedLaidOut : plainLaidOut;
+    const bool targetWritten = !numbered && !laidOut && unit.target && unit.targetXml &&
+                               WrittenByConversion(*unit.targetXml, record.TargetText);
     InlineContent target;
     if (targetWritten) {
         if (TakenAsEmpty(*unit.target, unit.targetPreserve)) {
@@ -57,12 +102,20 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
             return decision;
         }
     } else {
-        target = unit.target ? TakenAs(laidOut ? WithoutLayout(*unit.target) : *unit.target, unit.targetPreserve)
-                             : InlineContent();
+        target = taken(laidOut);
         if (target.empty()) {
             decision.leftOut = u"no translation";
             return decision;
         }
+    }
+    if (numbered) {
+        MappedTarget mapped = MapThroughSource(target, unit, *numbered);
+        if (!mapped.content) {
+            decision.leftOut = std::move(mapped.problem);
+            return decision;
+        }
+        target = std::move(*mapped.content);
+        if (!mapped.typesDiffer.empty()) decision.remark = InlineTypesDifferRemark(mapped.typesDiffer);
     }
     // The status the unit's state asks for; one that is not a line of text
     // would add lines, segments or line ends of its own.

@@ -16,6 +16,7 @@ struct SegmentDecision {
     std::int32_t segment = 0;
     std::u16string leftOut;  // why the segment is not merged; empty when it is
     bool repeated = false;   // the XLIFF holds another unit for the segment
+    std::u16string remark;   // what the report says of the merged segment besides; empty for nothing
     // The segment's new target and status lines, as the editor makes them
     // (DocumentEditor::TargetLine, StatusLine), for those that change.
     std::optional<std::string> targetLine;
@@ -28,7 +29,11 @@ struct SegmentDecision {
 // ignored, once the layout of a unit the file lays out is set aside) and it
 // has a target; left out, with the reason, otherwise, and so
 // is a unit whose state or target QVR markup is not one line of text
-// (IsLineText). A target the same as the segment's by XML's white-space
+// (IsLineText). A unit with an id rule whose source is the document's
+// source as the rule numbers it has its target's ids mapped back to the
+// document's tags (MapThroughSource; an id that stands for none leaves it
+// out, a type that differs from the source's is the remark); one whose
+// source holds the document's tags as they are is taken as without a rule. A target the same as the segment's by XML's white-space
 // rule, or a status the same as its, is not changed. Throws only
 // std::bad_alloc.
 // Safe to call from several threads at once.

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reader/InlineModel.h"
 
@@ -27,6 +28,22 @@ struct TranslatedFileInfo {
 };
 
 struct TranslatedUnit;
+
+// How a format numbers the inline elements of the files it writes, where its
+// ids are not the document's tags themselves: constant, shared by every unit
+// that points to it.
+class InlineIdRule {
+public:
+    // Gives each element of `source` and `target`, contents in the shared
+    // model whose ids are the document's tags (the inner text of each QVR
+    // tag, as the conversion writes them), the id the format's output gives
+    // it for that segment, in place. Nothing else changes. Safe to call from
+    // several threads at once; throws only std::bad_alloc.
+    virtual void Number(InlineContent& source, InlineContent& target) const = 0;
+
+protected:
+    ~InlineIdRule() = default;
+};
 
 // How a format's states speak of a document's statuses: a table of the
 // format's own, constant, shared by every unit that points to it.
@@ -66,6 +83,16 @@ struct TranslatedUnit {
     // status; null: the state is the status itself, written as it stands
     // when it differs (as Morbanek's XLIFF 1.1 files carry it).
     const StateRule* stateRule = nullptr;
+    // How the format numbered the document's tags where it wrote the file;
+    // null: the ids are the tags themselves. A unit whose source holds the
+    // document's source as the rule numbers it has its target's ids mapped
+    // back to the document's tags through it.
+    const InlineIdRule* idRule = nullptr;
+    // The type the file gives each inline element of the source and of the
+    // target (XLIFF 1.2's ctype), in document order, an empty one for an
+    // element without; empty lists where the format has no types.
+    std::vector<std::u16string> sourceTypes;
+    std::vector<std::u16string> targetTypes;
     // How the file lays out the source and the target; kNoBoundaries when
     // the element is missing.
     ContentLayout sourceLayout = ContentLayout::kNoBoundaries;

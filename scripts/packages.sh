@@ -19,6 +19,11 @@ BENCH_PACKAGES=(python3 gnuplot-nox translate-toolkit)
 # qt6-l10n-tools: Qt's lconvert, which reads the XLIFF 1.2 output (tool.xliff12_tools);
 # libxml2-utils: xmllint, which validates it against the schema (tool.xliff12_schema).
 TOOL_PACKAGES=(python3 translate-toolkit nodejs qt6-l10n-tools libxml2-utils)
+# The translators' editor the tool checks run (tool.omegat, headless).
+TOOL_EDITOR_PACKAGES=(omegat)
+# The editors whose saved files the tests merge (Poedit and Lokalize): only
+# tests/data/tools/make-fixtures.sh, run by hand, needs them.
+FIXTURE_EDITOR_PACKAGES=(poedit lokalize)
 # npm, for the npm packages of the tool checks (tests/tool/npm/): NodeSource's
 # nodejs holds it and conflicts with Debian's npm, so ./test installs this
 # only where there is no npm command.

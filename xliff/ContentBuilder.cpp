@@ -30,7 +30,8 @@ constexpr struct {
 
 }  // namespace
 
-void ContentBuilder::Begin() {
+void ContentBuilder::Begin(std::vector<std::u16string>* types) {
+    types_ = types;
     top_.clear();
     frames_.clear();
     containers_.assign(1, &top_);
@@ -73,6 +74,10 @@ ContentBuilder::Started ContentBuilder::Start(bool xliff, std::string_view local
     node.kind = kind;
     node.role = role;
     if (const XML_Char* id = FindAttribute(attributes, "id")) AppendUtf16(id, node.id);
+    if (types_ != nullptr) {
+        std::u16string& type = types_->emplace_back();
+        if (const XML_Char* ctype = FindAttribute(attributes, "ctype")) AppendUtf16(ctype, type);
+    }
     if (kind == Kind::kPairedStart) {
         containers_.push_back(&node.children);
         lists_.emplace_back();

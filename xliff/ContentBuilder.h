@@ -21,8 +21,9 @@ namespace morbanek::xliff_detail {
 // many units allocates only what it hands out.
 class ContentBuilder {
 public:
-    // Starts a new content.
-    void Begin();
+    // Starts a new content; with `types`, the ctype of each of its inline
+    // elements (empty for one without) is appended there in document order.
+    void Begin(std::vector<std::u16string>* types = nullptr);
     // Whether an element started inside the content is still open.
     [[nodiscard]] bool InsideElement() const { return !frames_.empty(); }
     // The bounds of one content (see InlineContent.h for why).
@@ -67,6 +68,7 @@ private:
     InlineContent top_;                       // the content's top level, kept for its capacity
     std::vector<InlineContent*> containers_;  // top_, then each open <g>'s children
     InlineNode* code_ = nullptr;              // the open element whose character data is its text
+    std::vector<std::u16string>* types_ = nullptr;  // where the elements' ctypes go, if anywhere
     std::size_t elements_ = 0;                // inline elements in the content so far
     std::string text_;                        // UTF-8 character data not yet in a node
     std::size_t lineBreakEnd_ = std::string::npos;  // in text_, just after its last raw line break

@@ -11,7 +11,8 @@
 namespace morbanek {
 
 // The reader of XLIFF 1.0, 1.1 and 1.2 files as XLIFF tools write them back
-// (ReadXliffFile, LookAtXliffFile): a file of any other root element or
+// (ReadXliffFile, LookAtXliffFile; a file in 1.2's namespace by 1.2's rules,
+// see XliffVersions.h): a file of any other root element or
 // version is refused with kNotXliff or kUnsupportedVersion, so that it is
 // also the reader for a file no other reader claims. Never returns nullptr;
 // each reader is used by one thread at a time.

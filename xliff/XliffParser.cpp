@@ -9,6 +9,7 @@
 
 #include "xliff/ContentBuilder.h"
 #include "xliff/ExpatSupport.h"
+#include "xliff/XliffVersions.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
 
@@ -18,19 +19,8 @@ namespace {
 
 using Code = XliffResult::Code;
 
-constexpr std::string_view kNamespacePrefix = "urn:oasis:names:tc:xliff:document:";
-constexpr std::string_view kNamespaces[] = {"", "urn:oasis:names:tc:xliff:document:1.1",
-                                            "urn:oasis:names:tc:xliff:document:1.2"};
-constexpr std::string_view kVersions[] = {"1.0", "1.1", "1.2"};
 // xml:space as expat names it: the xml prefix is always bound.
 constexpr std::string_view kXmlSpace = "http://www.w3.org/XML/1998/namespace\nspace";
-
-bool Contains(const auto& list, std::string_view value) {
-    for (const std::string_view item : list) {
-        if (item == value) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -173,28 +163,12 @@ private:
     }
 
     void StartRoot(const ExpandedName& name, const XML_Char** attributes) {
-        if (name.local != "xliff") {
-            Stop(Placeless(Code::kNotXliff, u"not an XLIFF file (its root element is <" + Utf16(name.local) + u">)"));
-            return;
-        }
-        if (!Contains(kNamespaces, name.space)) {
-            if (name.space.substr(0, kNamespacePrefix.size()) == kNamespacePrefix) {
-                Stop(Placeless(Code::kUnsupportedVersion,
-                               u"unsupported XLIFF version " + Escaped(Utf16(name.space.substr(kNamespacePrefix.size()))) +
-                                   u" (its namespace is " + Escaped(Utf16(name.space)) + u"); this reader reads XLIFF 1.x"));
-            } else {
-                Stop(Placeless(Code::kNotXliff, u"not an XLIFF file (its root element <xliff> is in the namespace " +
-                                                    QuotedText(Utf16(name.space)) + u")"));
-            }
-            return;
-        }
-        if (const XML_Char* version = FindAttribute(attributes, "version"); version != nullptr &&
-                                                                              !Contains(kVersions, version)) {
-            Stop(Placeless(Code::kUnsupportedVersion,
-                           u"unsupported XLIFF version " + QuotedText(Utf16(version)) + u"; this reader reads XLIFF 1.x"));
+        if (XliffResult problem = RootProblem(name, attributes); !problem.Ok()) {
+            Stop(std::move(problem));
             return;
         }
         space_ = name.space;
+        xliff12_ = IsXliff12(name.space);
         frames_.push_back({Role::kRoot, Preserve(attributes, false), TagAt(), TagLength()});
     }
 
@@ -283,6 +257,8 @@ private:
                 unit_.hasId = id != nullptr;
                 if (id != nullptr) xliff_detail::AppendUtf16(id, unit_.id);
                 unit_.line = XML_GetCurrentLineNumber(parser());
+                const XML_Char* approved = xliff12_ ? FindAttribute(attributes, "approved") : nullptr;
+                unit_.approved = approved != nullptr && std::string_view(approved) == "yes";
                 break;
             }
             case Role::kSource:
@@ -300,7 +276,7 @@ private:
                     unit_.sourcePreserve = preserve;
                 }
                 inContent_ = true;
-                content_.Begin();
+                content_.Begin(xliff12_ ? (target ? &unit_.targetTypes : &unit_.sourceTypes) : nullptr);
                 contentAt_ = TagAt() + TagLength();
                 break;
             }
@@ -338,6 +314,7 @@ private:
         }
         const Role role = frames_.back().role;
         frames_.pop_back();
+        if (role == Role::kUnit && xliff12_) ApplyXliff12Rules(unit_);
         if (role == Role::kUnit && !handler_.OnUnit(std::move(unit_))) {
             Stop(Placeless(Code::kStopped, u"stopped by the caller"));
         }
@@ -352,6 +329,7 @@ private:
     std::size_t innerDefaults_ = 0;  // open elements inside the root that declare the default namespace
     std::string rootDefault_;     // the default namespace the root declares
     std::string space_;          // the namespace of the document's XLIFF elements
+    bool xliff12_ = false;       // ... which is 1.2's: its units are read by 1.2's rules
     std::vector<Frame> frames_;  // the open elements that matter, from the root
     std::size_t skipped_ = 0;    // open elements of a subtree that is passed over
     std::size_t cut_ = 0;        // open elements of a content past ContentBuilder::kMaxElements

@@ -16,7 +16,8 @@ namespace morbanek {
 // The reader's units and handler are the merge's (reader/TranslatedReader.h):
 // a <file> is a TranslatedFileInfo, a <trans-unit> a TranslatedUnit, whose
 // source and target are the unit's own <source> and <target>, the state the
-// <target>'s state attribute.
+// <target>'s state attribute; in a file in 1.2's namespace also approved,
+// each inline element's ctype and 1.2's rules (XliffVersions.h).
 using XliffFileInfo = TranslatedFileInfo;
 using XliffUnit = TranslatedUnit;
 using XliffHandler = TranslatedHandler;

@@ -121,6 +121,17 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string("segment 2: cannot be written in QVR: its state \"a\\u0085b\"") + kLineEnd,
                    std::string("segment 3: cannot be written in QVR: its state \"a\\u2028b\\u2029\"") + kLineEnd,
                    std::string("segment 4: cannot be written in QVR: its state \"a\\x7f\\u009b31m\"") + kLineEnd}},
+        // In a 1.2 file a state is read by the 1.2 table: an x-STATUS whose
+        // decoded status cannot be a line is left out; a state outside the
+        // table says nothing and keeps the status line as it is.
+        ValueCase{"DecodedStatusWithLineBreaksIsLeftOut", "state-x-line-breaks.xlf", Encoding::kUtf8,
+                  Outcome::kMerged,
+                  "QVR 1\nsource-language: en\ntitle: Values\n\nsource: One\ntarget: Eins\nstatus: draft\n\n"
+                  "source: Two\n\nsource: Three\ntarget: Drei\n\nsource: Four\n",
+                  {std::string("segment 1: cannot be written in QVR: its state \"a\\x0a\\x0asource: injected\"") +
+                       kLineEnd,
+                   std::string("segment 2: cannot be written in QVR: its state \"translated\\x0d\"") + kLineEnd,
+                   std::string("segment 4: cannot be written in QVR: its state \"a\\u0085b\"") + kLineEnd}},
         ValueCase{"TargetLanguageWithALineBreakIsRefused", "language-line-break.xlf", Encoding::kUtf8,
                   Outcome::kXliffRefused,
                   std::string("the XLIFF's target language \"de\\x0atitle: pwned\" cannot be written in QVR: it") +

@@ -98,6 +98,28 @@ INSTANTIATE_TEST_SUITE_P(
                        UntranslatedEntries(", ") + " and 5 more)"},
         ReportCase{"MergedLineEscapesItsPaths", [] { return MergedLine(u"odd\x1B.xlf", Merged(1, 1)); },
                    "odd\\x1b.xlf -> /home/ann/manual.translated.qvr: 1 of 1 segment translated"},
+        ReportCase{"MergedLineWithRemarks",
+                   [] {
+                       MergeResult result = Merged(2, 3, {{3, {}, u"no translation"}});
+                       result.remarks = {{1, {}, InlineTypesDifferRemark({{u"2", u"bold", u"italic"}})}};
+                       result.remarkCount = 1;
+                       return MergedLine(u"a.xlf", result);
+                   },
+                   "a.xlf -> /home/ann/manual.translated.qvr: 2 of 3 segments translated (1 left out: segment 3: no "
+                   "translation); 1 remark: segment 1: its target's inline element \"2\" is \"bold\" where its "
+                   "source's is \"italic\"; merged as the source's tag"},
+        ReportCase{"RemarkOnSeveralElements",
+                   [] {
+                       return InlineTypesDifferRemark(
+                           {{u"1", u"x-b", u"bold"}, {u"2", u"bold", u"italic"}, {u"4", u"lb", u"x-\x1B"}});
+                   },
+                   "its target's inline elements \"1\" is \"x-b\" where its source's is \"bold\", \"2\" is \"bold\" "
+                   "where its source's is \"italic\" and \"4\" is \"lb\" where its source's is \"x-\\x1b\"; merged "
+                   "as the source's tags"},
+        ReportCase{"InlineIdReasons",
+                   [] { return UnknownInlineIdReason(u"7") + u"\n" + OtherInlineKindReason(u"1"); },
+                   "its target's inline element \"7\" stands for none of the segment's tags\nits target's inline "
+                   "element \"1\" is another kind of element than its source's"},
         ReportCase{"MergeRefusedLine",
                    [] { return MergeRefusedLine(u"xliff2qvr", u"b.xlf", Refused(u"not an XLIFF file (its root element is <html>)")); },
                    "xliff2qvr: b.xlf: not an XLIFF file (its root element is <html>)"},
@@ -114,6 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
                    [] { return MergedSentence(u"manual.xlf", Merged(0, 25, Untranslated(1, 25))); },
                    "manual.xlf was merged into manual.translated.qvr: 0 of 25 segments translated.\n25 were left out:\n" +
                        UntranslatedEntries("\n") + "\nand 5 more"},
+        ReportCase{"MergedSentenceWithRemarks",
+                   [] {
+                       MergeResult result = Merged(2, 3, {{3, {}, u"no translation"}});
+                       result.remarks = {{1, {}, u"one"}, {2, {}, u"two"}};
+                       result.remarkCount = 2;
+                       return MergedSentence(u"manual.xlf", result);
+                   },
+                   "manual.xlf was merged into manual.translated.qvr: 2 of 3 segments translated.\n2 remarks:\n"
+                   "segment 1: one\nsegment 2: two\n1 was left out:\nsegment 3: no translation"},
         ReportCase{"MergeRefusedSentence",
                    [] { return MergeRefusedSentence(u"doc.xlf", Refused(u"line 1, column 1: syntax error")); },
                    "doc.xlf was not merged: line 1, column 1: syntax error."},

@@ -114,19 +114,20 @@ INSTANTIATE_TEST_SUITE_P(Encodings, Xliff12Files,
 
 // An untouched 1.2 file merges back to the document's bytes: its states say
 // what the document's statuses say, its ids map through the document's
-// source.
+// source, and a copy of the source in an empty target (every other round)
+// is no translation.
 class Xliff12Untouched : public testing::TestWithParam<Form> {};
 
 TEST_P(Xliff12Untouched, GivesTheDocumentBackByteForByte) {
-    GTEST_SKIP() << "waits for the XLIFF 1.x reader to give 1.2 units Xliff12StateRule() and approved, and for the "
-                    "merge to map 1.2 ids through the document's source";
     std::mt19937 random(3000 + static_cast<unsigned>(GetParam()));
     for (int round = 0; round < 40; ++round) {
         test::TempDir dir;
         const std::string document = test::EncodeBytes(test::RandomDocument(random, 1 + round % 12), GetParam());
         test::WriteFile(dir.File("doc.qvr"), document);
         std::set<std::int32_t> unreadable;
-        Convert(dir, "doc", &unreadable, *WriterFor(u"1.2"));
+        WriterOptions options;
+        options.copySource = round % 2 == 1;
+        Convert(dir, "doc", &unreadable, *WriterFor(u"1.2", options));
         test::RecordingView view;
         const MergeResult result = Merge(dir, "doc", view);
         ASSERT_TRUE(result.Merged()) << test::U8(result.message);
