@@ -39,11 +39,7 @@ public:
         XML_SetUserData(parser(), this);
         XML_SetElementHandler(parser(), &OnStart, &OnEnd);
         XML_SetCharacterDataHandler(parser(), &OnCharacters);
-        XML_SetEntityDeclHandler(parser(), &OnEntityDecl);
-        XML_SetSkippedEntityHandler(parser(), &OnSkippedEntity);
-        XML_SetAttlistDeclHandler(parser(), &OnAttlistDecl);
-        // Never the external DTD, which tools name by a URL.
-        XML_SetParamEntityParsing(parser(), XML_PARAM_ENTITY_PARSING_NEVER);
+        RefuseDeclarations<Reader>(parser());
     }
 
 private:
@@ -78,36 +74,6 @@ private:
             }
         });
     }
-    static void XMLCALL OnEntityDecl(void* data, const XML_Char* name, int parameter, const XML_Char*, int,
-                                     const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
-        Guarded(data, [&](Reader& self) {
-            // Refused before anything is expanded, so no declaration can make
-            // the reader build a large text from a small file.
-            self.Stop(self.FailureHere(Code::kDeclaresEntities,
-                                       u"the document declares an entity (" + Utf16(parameter != 0 ? "%" : "") +
-                                           Utf16(name) + u"); documents that declare entities are not read"));
-        });
-    }
-    static void XMLCALL OnAttlistDecl(void* data, const XML_Char* element, const XML_Char* attribute,
-                                      const XML_Char*, const XML_Char* value, int) {
-        // A default would stand in every element that leaves the attribute
-        // out, unseen by a tool that reads no DTD: a state or a namespace
-        // the file does not show. Refused before the first element.
-        if (value == nullptr) return;
-        Guarded(data, [&](Reader& self) {
-            self.Stop(self.FailureHere(Code::kDeclaresDefaults,
-                                       AttributeDefaultMessage(Utf16(element), Utf16(attribute))));
-        });
-    }
-    static void XMLCALL OnSkippedEntity(void* data, const XML_Char* name, int parameter) {
-        // A reference the parser would pass over because an external DTD it
-        // does not load might declare it.
-        Guarded(data, [&](Reader& self) {
-            self.Stop(self.FailureHere(Code::kUndefinedEntity,
-                                       xliff_detail::UndefinedEntityMessage(Utf16(name), parameter != 0)));
-        });
-    }
-
     [[nodiscard]] bool Xliff(std::string_view space) const { return space == space_; }
 
     static bool Preserve(const XML_Char** attributes, bool inherited) {

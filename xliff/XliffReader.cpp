@@ -14,6 +14,7 @@
 
 #include "base/FileDescriptor.h"
 #include "xliff/ExpatSupport.h"
+#include "xliff/PieceReading.h"
 #include "xliff/XliffParser.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
@@ -22,91 +23,29 @@ namespace morbanek {
 
 namespace {
 
-using xliff_detail::Placeless;
-using xliff_detail::Utf16;
+using xliff_detail::OpenForReading;
 using xliff_detail::XliffParser;
-using Code = XliffResult::Code;
 
-// Expat counts a byte order mark as a character of the first line; people
-// do not, since editors do not show it.
-std::uint64_t BomShift(std::string_view start) {
-    const bool bom = start.substr(0, 3) == "\xEF\xBB\xBF" || start.substr(0, 2) == "\xFF\xFE" ||
-                     start.substr(0, 2) == "\xFE\xFF";
-    return bom ? 1 : 0;
-}
-
-XliffResult CannotRead(const char* what, const std::string& path, int error) {
-    return Placeless(Code::kCannotRead, Utf16(what) + u" " + QuotedPath(PathFromSystem(path)) + u": " +
-                                            FromUtf8Lossy(std::strerror(error)));
-}
-
-// Opens the file for reading into `fd`, only a regular one; on a problem,
-// `fd` is left at -1 and nothing is open.
-XliffResult Open(const std::string& systemPath, int& fd) {
-    fd = -1;
-    // The system would end the path at a NUL and open some other file.
-    if (systemPath.find('\0') != std::string::npos) {
-        return Placeless(Code::kCannotRead,
-                         u"cannot open " + QuotedPath(PathFromSystem(systemPath)) + u": the path holds a NUL character");
-    }
-    // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are read.
-    fd = ::open(systemPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return CannotRead("cannot open", systemPath, errno);
-    struct stat st {};
-    XliffResult problem;
-    if (::fstat(fd, &st) != 0) {
-        problem = CannotRead("cannot open", systemPath, errno);
-    } else if (S_ISDIR(st.st_mode)) {
-        problem = CannotRead("cannot open", systemPath, EISDIR);
-    } else if (!S_ISREG(st.st_mode)) {
-        problem = Placeless(Code::kCannotRead,
-                            u"cannot open " + QuotedPath(PathFromSystem(systemPath)) + u": not a regular file");
-    }
-    if (!problem.Ok()) {
-        ::close(fd);
-        fd = -1;
-    }
-    return problem;
-}
+static_assert(kXliffPiece == xliff_detail::kReadPiece);
 
 }  // namespace
 
 XliffResult LookAtXliffFile(const std::string& systemPath) {
     int opened = -1;
-    XliffResult result = Open(systemPath, opened);
+    XliffResult result = OpenForReading(systemPath, opened);
     const FileDescriptor closed(opened);
     return result;
 }
 
 XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler) {
-    int opened = -1;
-    if (XliffResult result = Open(systemPath, opened); !result.Ok()) return result;
-    const FileDescriptor fd(opened);
     XliffParser reader(handler);
-    std::uint64_t shift = 0;
-    for (bool first = true;; first = false) {
-        // Asked before the read, so that a stop leaves nothing read in vain.
-        if (!handler.KeepReading()) {
-            reader.Stop();
-            break;
-        }
-        // Read straight into expat's buffer.
-        void* buffer = reader.Buffer(kXliffPiece);
-        ssize_t got;
-        do {
-            got = ::read(fd.get(), buffer, kXliffPiece);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) return CannotRead("cannot read", systemPath, errno);
-        if (first) shift = BomShift({static_cast<const char*>(buffer), static_cast<std::size_t>(got)});
-        if (!reader.FeedBuffer(static_cast<std::size_t>(got), got == 0) || got == 0) break;
-    }
-    return reader.Outcome(shift);
+    return xliff_detail::ReadFileInPieces(systemPath, handler, reader);
 }
 
 XmlRoot LookAtRootElement(const std::string& systemPath) {
     XmlRoot root;
     int opened = -1;
-    if (!Open(systemPath, opened).Ok()) return root;
+    if (!OpenForReading(systemPath, opened).Ok()) return root;
     const FileDescriptor fd(opened);
     root.readable = true;
     xliff_detail::ExpatRun run(nullptr);
@@ -141,19 +80,8 @@ XmlRoot LookAtRootElement(const std::string& systemPath) {
 }
 
 XliffResult ReadXliffBytes(std::string_view bytes, XliffHandler& handler) {
-    const std::string_view start = bytes;
     XliffParser reader(handler);
-    do {
-        if (!handler.KeepReading()) {
-            reader.Stop();
-            break;
-        }
-        const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(kXliffPiece));
-        const bool last = n == bytes.size();
-        if (!reader.Feed(bytes.substr(0, n), last) || last) break;
-        bytes.remove_prefix(n);
-    } while (true);
-    return reader.Outcome(BomShift(start));
+    return xliff_detail::ReadBytesInPieces(bytes, handler, reader);
 }
 
 }  // namespace morbanek
