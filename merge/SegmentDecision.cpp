@@ -41,6 +41,10 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
         decision.leftOut = u"source text differs";
         return decision;
     }
+    if (unit.target && !unit.targetLeftOut.empty()) {
+        decision.leftOut = unit.targetLeftOut;
+        return decision;
+    }
     const InlineContent target =
         unit.target ? TakenAs(laidOut ? WithoutLayout(*unit.target) : *unit.target, unit.targetPreserve)
                     : InlineContent();

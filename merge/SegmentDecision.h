@@ -26,8 +26,9 @@ struct SegmentDecision {
 // when the unit's source says what the segment's source says (white space
 // as InlineCompare reads it, with white space next to inline elements
 // ignored, once the layout of a unit the file lays out is set aside) and it
-// has a target; left out, with the reason, otherwise, and so
-// is a unit whose state or target QVR markup is not one line of text
+// has a target; left out, with the reason, otherwise, and so is a unit
+// whose reader says why its target is not to be taken (targetLeftOut), or
+// whose state or target QVR markup is not one line of text
 // (IsLineText). A target the same as the segment's by XML's white-space
 // rule, or a status the same as its, is not changed. Throws only
 // std::bad_alloc.

@@ -70,6 +70,10 @@ struct TranslatedUnit {
     // the element is missing.
     ContentLayout sourceLayout = ContentLayout::kNoBoundaries;
     ContentLayout targetLayout = ContentLayout::kNoBoundaries;
+    // Why the target, which the unit has, is not to be taken (worded by the
+    // reader for the report, as in "its target holds the code <ph id="3">,
+    // which its source does not"); empty when nothing stands against it.
+    std::u16string targetLeftOut;
     // The source or the target holds more inline elements than the reader
     // keeps (kMaxInlineElements): its content stops short.
     bool tooManyElements = false;

@@ -1,0 +1,276 @@
+#include "xliff2/Xliff2Unit.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "text/MessageText.h"
+#include "text/XmlCharacters.h"
+#include "xliff2/Xliff2Checks.h"
+
+namespace morbanek::xliff2_detail {
+
+namespace {
+
+using Type = Token::Type;
+using Kind = InlineNode::Kind;
+using DataTexts = std::unordered_map<std::u16string, std::u16string>;
+using SourceIds = std::unordered_map<std::u16string, const Token*>;
+
+// The four states in the order a segment passes through them.
+int Rank(std::u16string_view state) {
+    if (state == u"translated") return 1;
+    if (state == u"reviewed") return 2;
+    if (state == u"final") return 3;
+    return 0;  // initial, also where a segment gives none (the format's default)
+}
+
+// The unit's state is its least advanced segment's; its subState only one
+// that every segment shares with the same state, since a subState speaks
+// for its own segment's state alone.
+void TakeStates(const std::vector<Piece>& pieces, TranslatedUnit& unit) {
+    const Piece* least = nullptr;
+    bool anyState = false, shared = true;
+    for (const Piece& piece : pieces) {
+        if (!piece.segment) continue;
+        anyState = anyState || piece.state.has_value();
+        if (least == nullptr) {
+            least = &piece;
+            continue;
+        }
+        shared = shared && piece.state == least->state && piece.subState == least->subState;
+        if (Rank(piece.state.value_or(u"initial")) < Rank(least->state.value_or(u"initial"))) least = &piece;
+    }
+    if (least == nullptr || !anyState) return;
+    unit.state = least->state.value_or(u"initial");
+    if (shared) unit.subState = least->subState;
+}
+
+// The model's id for a code whose tag text (the <data>) is `data`: what the
+// conversion makes the id of that tag, its inner text ("<b>" gives "b",
+// "</b>" "/b", "<br/>" "br"). A code without data has the empty id, which
+// no tag of a document has.
+std::u16string IdFromData(const std::u16string* data, Kind kind) {
+    if (data == nullptr) return {};
+    std::u16string_view inner = *data;
+    if (inner.size() >= 2 && inner.front() == u'<' && inner.back() == u'>') {
+        inner = inner.substr(1, inner.size() - 2);
+        if (kind == Kind::kEmpty && !inner.empty() && inner.back() == u'/') inner.remove_suffix(1);
+    }
+    return std::u16string(inner);
+}
+
+void Collapse(std::u16string& text) {
+    std::u16string out;
+    bool space = false;
+    for (const char16_t c : text) {
+        if (IsXmlSpace(c)) {
+            if (!space) out.push_back(u' ');
+            space = true;
+            continue;
+        }
+        space = false;
+        out.push_back(c);
+    }
+    text = std::move(out);
+}
+
+// Maps one side to the model.
+class ModelBuilder {
+public:
+    ModelBuilder(const DataTexts& data, const SourceIds* sourceIds, const Side* source)
+        : data_(data), sourceIds_(sourceIds) {
+        if (source == nullptr) return;
+        for (const Token* token : source->tokens) {
+            if (token->type == Type::kEc && !token->isolated && token->hasStartRef) sourceEcs_.emplace(token->startRef, token);
+        }
+    }
+
+    InlineContent Build(const Side& side, bool preserve) {
+        Pair(side);
+        InlineContent top;
+        std::vector<InlineContent*> containers{&top};
+        std::size_t i = 0;
+        for (const Content* content : side.contents) {
+            const bool collapse = preserve && !content->preserve;
+            for (const Token& token : content->tokens) {
+                Add(token, paired_[i++], collapse, containers);
+            }
+        }
+        return top;
+    }
+
+private:
+    // Which <sc> and <ec> pair by nesting as the model's paired nodes do
+    // (as a document's tags that pair become one); the others stand alone.
+    void Pair(const Side& side) {
+        const std::vector<const Token*>& tokens = side.tokens;
+        paired_.assign(tokens.size(), false);
+        std::unordered_map<std::u16string, std::size_t> starts;
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const Token& token = *tokens[i];
+            if (token.type == Type::kPcStart) {
+                open.push_back(i);
+            } else if (token.type == Type::kPcEnd) {
+                while (!open.empty() && tokens[open.back()]->type != Type::kPcStart) open.pop_back();
+                if (!open.empty()) open.pop_back();
+            } else if (token.type == Type::kSc && !token.isolated) {
+                starts[token.id] = i;
+                open.push_back(i);
+            } else if (token.type == Type::kEc && !token.isolated) {
+                const auto start = starts.find(token.startRef);
+                if (start == starts.end()) continue;
+                if (!open.empty() && open.back() == start->second) {
+                    paired_[i] = paired_[start->second] = true;
+                    open.pop_back();
+                } else {
+                    std::erase(open, start->second);
+                }
+            }
+        }
+    }
+
+    const std::u16string* Data(const std::u16string& ref) const {
+        const auto found = data_.find(ref);
+        return found == data_.end() ? nullptr : &found->second;
+    }
+
+    // The data of a code: its own reference, or, for a target's code that
+    // gives none, the one of the source's code it stands for.
+    const std::u16string* DataOf(const Token& token) const {
+        if (token.hasRef) return Data(token.ref);
+        if (sourceIds_ == nullptr) return nullptr;
+        const Token* counterpart = nullptr;
+        if (token.type == Type::kEc && !token.isolated) {
+            const auto found = sourceEcs_.find(token.startRef);
+            if (found != sourceEcs_.end()) counterpart = found->second;
+        } else if (const auto found = sourceIds_->find(token.id); found != sourceIds_->end()) {
+            counterpart = found->second;
+        }
+        return counterpart != nullptr && counterpart->hasRef ? Data(counterpart->ref) : nullptr;
+    }
+
+    static void AddText(std::u16string text, bool collapse, InlineContent& list) {
+        if (collapse) Collapse(text);
+        if (text.empty()) return;
+        if (!list.empty() && list.back().kind == Kind::kText) {
+            list.back().text += text;
+            return;
+        }
+        InlineNode& node = list.emplace_back();
+        node.text = std::move(text);
+    }
+
+    void Add(const Token& token, bool paired, bool collapse, std::vector<InlineContent*>& containers) {
+        InlineContent& list = *containers.back();
+        Kind kind = Kind::kEmpty;
+        switch (token.type) {
+            case Type::kText: AddText(token.text, collapse, list); return;
+            case Type::kPcEnd: containers.pop_back(); return;
+            case Type::kPcStart: kind = Kind::kPairedStart; break;
+            case Type::kPh: kind = Kind::kEmpty; break;
+            case Type::kSc: kind = paired ? Kind::kPairedStart : Kind::kUnpairedStart; break;
+            case Type::kEc:
+                if (paired) {
+                    containers.pop_back();
+                    return;
+                }
+                kind = Kind::kUnpairedEnd;
+                break;
+        }
+        InlineNode& node = list.emplace_back();
+        node.kind = kind;
+        node.id = IdFromData(DataOf(token), kind);
+        if (kind == Kind::kPairedStart) containers.push_back(&node.children);
+    }
+
+    const DataTexts& data_;
+    const SourceIds* sourceIds_;
+    std::unordered_map<std::u16string, const Token*> sourceEcs_;
+    std::vector<bool> paired_;
+};
+
+// A side is read under xml:space="preserve" when any of its pieces is;
+// the white space of the others is then made one blank per run, as XML's
+// rule reads it there (ModelBuilder::Build).
+bool AnyPreserve(const Side& side) {
+    return std::any_of(side.contents.begin(), side.contents.end(), [](const Content* c) { return c->preserve; });
+}
+
+ContentLayout LayoutOf(const Side& side) {
+    ContentLayout layout = ContentLayout::kNoBoundaries;
+    for (const Content* content : side.contents) {
+        if (content->layout == ContentLayout::kAsWritten) return ContentLayout::kAsWritten;
+        if (content->layout == ContentLayout::kIndented) layout = ContentLayout::kIndented;
+    }
+    return layout;
+}
+
+// Why a target that holds a code its source does not cannot be taken; empty
+// when every code of the target is one of the source's.
+std::u16string ForeignCode(const Side& target, const SourceIds& sourceIds) {
+    for (const Token* token : target.tokens) {
+        const bool claims = token->type == Type::kPcStart || token->type == Type::kPh || token->type == Type::kSc ||
+                            (token->type == Type::kEc && token->isolated);
+        if (!claims) continue;
+        const auto found = token->hasId ? sourceIds.find(token->id) : sourceIds.end();
+        const Token* counterpart = found != sourceIds.end() ? found->second : nullptr;
+        const bool placeholder = token->type == Type::kPh;
+        if (counterpart == nullptr || (counterpart->type == Type::kPh) != placeholder) {
+            return u"its target holds an inline code (id " + QuotedText(token->id) +
+                   u") that is not one of its source's";
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+TranslatedResult AssembleUnit(UnitParts& parts, TranslatedUnit& unit) {
+    unit = std::move(parts.unit);
+    // Content cut short would break the rules below by where it was cut.
+    if (unit.tooManyElements) return {};
+    const Side source = SourceSide(parts);
+    SourceIds sourceIds;
+    if (TranslatedResult r = CheckSourceIds(parts, source, sourceIds); !r.Ok()) return r;
+    DataTexts data;
+    for (Data& entry : parts.data) data.emplace(std::move(entry.id), std::move(entry.text));
+    if (TranslatedResult r = CheckDataRefs(source, data); !r.Ok()) return r;
+    if (TranslatedResult r = CheckPairs(source); !r.Ok()) return r;
+    std::size_t segments = 0, translated = 0;
+    for (const Piece& piece : parts.pieces) {
+        if (!piece.segment) continue;
+        ++segments;
+        if (piece.target) {
+            Side one;
+            one.tokens.reserve(piece.target->tokens.size());
+            for (const Token& token : piece.target->tokens) one.tokens.push_back(&token);
+            if (TranslatedResult r = CheckDataRefs(one, data); !r.Ok()) return r;
+        }
+        const bool initial = piece.state.value_or(u"initial") == u"initial";
+        if (piece.target && !(initial && piece.target->Empty())) ++translated;
+    }
+    TakeStates(parts.pieces, unit);
+    unit.sourcePreserve = AnyPreserve(source);
+    unit.sourceLayout = LayoutOf(source);
+    unit.source = ModelBuilder(data, nullptr, nullptr).Build(source, unit.sourcePreserve);
+    if (translated == 0) return {};
+    if (translated < segments) {
+        unit.target = InlineContent();
+        unit.targetLeftOut = u"only " + DecimalText(static_cast<std::int64_t>(translated)) + u" of its " +
+                             DecimalText(static_cast<std::int64_t>(segments)) + u" segments are translated";
+        return {};
+    }
+    Side target;
+    if (TranslatedResult r = TargetSide(parts, target); !r.Ok()) return r;
+    if (TranslatedResult r = CheckTargetIds(target, parts); !r.Ok()) return r;
+    if (TranslatedResult r = CheckPairs(target); !r.Ok()) return r;
+    unit.targetPreserve = AnyPreserve(target);
+    unit.targetLayout = LayoutOf(target);
+    unit.targetLeftOut = ForeignCode(target, sourceIds);
+    unit.target = ModelBuilder(data, &sourceIds, &source).Build(target, unit.targetPreserve);
+    return {};
+}
+
+}  // namespace morbanek::xliff2_detail
