@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "merge/CodeNames.h"
 #include "merge/ConvertedContent.h"
 #include "merge/InlineCompare.h"
 #include "merge/MergeReport.h"
@@ -24,10 +25,8 @@ std::optional<std::u16string> StatusAskedFor(const TranslatedUnit& unit, std::u1
     return std::nullopt;
 }
 
-}  // namespace
-
-SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, const SegmentRecord& record,
-                              const DocumentEditor& editor) {
+SegmentDecision Decide(std::int32_t index, const TranslatedUnit& unit, const SegmentRecord& record,
+                       const DocumentEditor& editor) {
     SegmentDecision decision;
     decision.segment = index;
     const InlineContent source = Converted(record.SourceText);
@@ -78,6 +77,20 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
     }
     if (status) decision.statusLine = editor.StatusLine(*status);
     return decision;
+}
+
+}  // namespace
+
+SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, const SegmentRecord& record,
+                              const DocumentEditor& editor) {
+    // Codes the file gives without their tags are named from the
+    // document's source first; where they cannot be, the source differs.
+    if (HoldsUnnamedCodes(unit)) {
+        TranslatedUnit named = unit;
+        (void)NameCodesByPlace(named, Converted(record.SourceText));
+        return Decide(index, named, record, editor);
+    }
+    return Decide(index, unit, record, editor);
 }
 
 }  // namespace morbanek

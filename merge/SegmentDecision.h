@@ -29,7 +29,9 @@ struct SegmentDecision {
 // has a target; left out, with the reason, otherwise, and so is a unit
 // whose reader says why its target is not to be taken (targetLeftOut), or
 // whose state or target QVR markup is not one line of text
-// (IsLineText). A target the same as the segment's by XML's white-space
+// (IsLineText). Codes the unit gives without their tags are named first by
+// their place among the segment's source tags (NameCodesByPlace). A target
+// the same as the segment's by XML's white-space
 // rule, or a status the same as its, is not changed. Throws only
 // std::bad_alloc.
 // Safe to call from several threads at once.

@@ -56,6 +56,13 @@ struct InlineNode {
     friend bool operator==(const InlineNode&, const InlineNode&) = default;
 };
 
+// An element id that starts with this character (which no document's tag,
+// and no XML attribute, can hold) names a code whose tag the file does not
+// give, such as an XLIFF 2 code whose <originalData> a tool dropped; the
+// rest is the file's own id for it. The merge names such a code by its
+// place among the document's tags (merge/CodeNames.h).
+inline constexpr char16_t kUnnamedCode = u'\0';
+
 // Never two kText nodes in a row and never an empty kText node: adjacent
 // character data is one node, whatever comments, CDATA sections, <mrk> or
 // foreign elements stood between its pieces.

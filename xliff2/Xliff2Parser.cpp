@@ -210,8 +210,8 @@ private:
                 break;
             case Role::kSource:
             case Role::kTarget: StartSourceOrTarget(*role == Role::kTarget, preserve, attributes); break;
-            case Role::kRoot:
-            case Role::kOriginalData: break;
+            case Role::kOriginalData: parts_.hasOriginalData = true; break;
+            case Role::kRoot: break;
         }
     }
 

@@ -48,10 +48,10 @@ void TakeStates(const std::vector<Piece>& pieces, TranslatedUnit& unit) {
 
 // The model's id for a code whose tag text (the <data>) is `data`: what the
 // conversion makes the id of that tag, its inner text ("<b>" gives "b",
-// "</b>" "/b", "<br/>" "br"). A code without data has the empty id, which
-// no tag of a document has.
-std::u16string IdFromData(const std::u16string* data, Kind kind) {
-    if (data == nullptr) return {};
+// "</b>" "/b", "<br/>" "br"). A code whose unit gives no data for it is
+// unnamed (kUnnamedCode and its own id), for the merge to name by its place.
+std::u16string IdFromData(const std::u16string* data, Kind kind, const std::u16string& fileId) {
+    if (data == nullptr) return kUnnamedCode + fileId;
     std::u16string_view inner = *data;
     if (inner.size() >= 2 && inner.front() == u'<' && inner.back() == u'>') {
         inner = inner.substr(1, inner.size() - 2);
@@ -181,7 +181,8 @@ private:
         }
         InlineNode& node = list.emplace_back();
         node.kind = kind;
-        node.id = IdFromData(DataOf(token), kind);
+        const bool endOnly = token.type == Type::kEc && !token.isolated;
+        node.id = IdFromData(DataOf(token), kind, endOnly ? token.startRef : token.id);
         if (kind == Kind::kPairedStart) containers.push_back(&node.children);
     }
 
@@ -236,7 +237,12 @@ TranslatedResult AssembleUnit(UnitParts& parts, TranslatedUnit& unit) {
     if (TranslatedResult r = CheckSourceIds(parts, source, sourceIds); !r.Ok()) return r;
     DataTexts data;
     for (Data& entry : parts.data) data.emplace(std::move(entry.id), std::move(entry.text));
-    if (TranslatedResult r = CheckDataRefs(source, data); !r.Ok()) return r;
+    // A unit without <originalData> is one a tool wrote without it (the npm
+    // package xliff drops it): its codes are unnamed, not broken.
+    const bool checkRefs = parts.hasOriginalData;
+    if (checkRefs) {
+        if (TranslatedResult r = CheckDataRefs(source, data); !r.Ok()) return r;
+    }
     if (TranslatedResult r = CheckPairs(source); !r.Ok()) return r;
     std::size_t segments = 0, translated = 0;
     for (const Piece& piece : parts.pieces) {
@@ -246,7 +252,9 @@ TranslatedResult AssembleUnit(UnitParts& parts, TranslatedUnit& unit) {
             Side one;
             one.tokens.reserve(piece.target->tokens.size());
             for (const Token& token : piece.target->tokens) one.tokens.push_back(&token);
-            if (TranslatedResult r = CheckDataRefs(one, data); !r.Ok()) return r;
+            if (checkRefs) {
+                if (TranslatedResult r = CheckDataRefs(one, data); !r.Ok()) return r;
+            }
         }
         const bool initial = piece.state.value_or(u"initial") == u"initial";
         if (piece.target && !(initial && piece.target->Empty())) ++translated;

@@ -36,6 +36,7 @@ struct Data {
 
 struct UnitParts {
     TranslatedUnit unit;  // id, hasId, line and tooManyElements, as the parser found them
+    bool hasOriginalData = false;  // the unit has an <originalData>
     std::vector<Data> data;
     std::vector<Piece> pieces;
     void Clear() { *this = UnitParts{}; }
@@ -45,13 +46,15 @@ struct UnitParts {
 // and the targets in the order their order attributes give (an <ignorable>
 // without a target lending its source), each code mapped to the model by the
 // text of the <data> it names: the inner text of the document's tag, as
-// the conversion gives it in ids (a code without data gets an empty id).
+// the conversion gives it in ids; a code the unit gives no data for is
+// unnamed (kUnnamedCode), for the merge to name by its place.
 // The target is nullopt when no segment is translated (no <target>, or an
 // empty one in the state initial); when only some are, or it holds a code
 // its source does not, the target is left out with targetLeftOut saying why.
 // Fails, with the place, on what breaks the format's rules for ids and
 // references: an id used twice where it must be unique, a dataRef that
-// names no <data>, <sc> and <ec> that do not pair, a startRef that names
+// names no <data> of the unit's <originalData> (a unit without one, as
+// some tools write it back, has unnamed codes instead), <sc> and <ec> that do not pair, a startRef that names
 // nothing, an order outside the unit or taken twice. Throws only
 // std::bad_alloc.
 [[nodiscard]] TranslatedResult AssembleUnit(UnitParts& parts, TranslatedUnit& unit);

@@ -123,6 +123,23 @@ INSTANTIATE_TEST_SUITE_P(
                   kDoc,
                   {"segment 1: not in the XLIFF",
                    "segment 2: its target holds an inline code (id \"7\") that is not one of its source's"}},
+        // As the npm package xliff writes a file back: laid out, without
+        // <originalData>, states or the file's original; codes are named by
+        // their place among the document's tags.
+        MergeCase{"WrittenBackWithoutOriginalData", kDoc,
+                  "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"en\" "
+                  "trgLang=\"de\">\n  <file id=\"f1\">\n    <unit id=\"1\">\n      <segment>\n        <source>One. \n"
+                  "          <pc id=\"1\" dataRefStart=\"d1\" dataRefEnd=\"d2\">Two</pc>.\n          <ph id=\"2\" "
+                  "dataRef=\"d3\"/>\n        </source>\n        <target>Eins. \n          <ph id=\"2\" dataRef=\"d3\"/>\n"
+                  "          <pc id=\"1\" dataRefStart=\"d1\" dataRefEnd=\"d2\">Zwei</pc>!\n        </target>\n"
+                  "      </segment>\n    </unit>\n    <unit id=\"2\">\n      <segment>\n        <source>Press OK</source>\n"
+                  "        <target>OK</target>\n      </segment>\n    </unit>\n  </file>\n</xliff>",
+                  "QVR 1\nsource-language: en\ntarget-language: de\n\nsource: One. <b>Two</b>.<br/>\ntarget: Eins. "
+                  "<br/><b>Zwei</b>!\nstatus: translated\n\nsource: Press OK\ntarget: OK\n"},
+        MergeCase{"UnnamedCodesThatDoNotFitTheDocument", kDoc,
+                  Xliff2(Unit(1, "<segment><source>One. <ph id=\"1\"/>Two.<ph id=\"2\"/></source><target>A</target>"
+                                 "</segment>")),
+                  kDoc, {"segment 1: source text differs", "segment 2: not in the XLIFF"}},
         // A source whose codes are not the document's tags does not match.
         MergeCase{"SourceCodesOtherThanTheDocumentsDiffer", kDoc,
                   Xliff2(Unit(2, "<originalData><data id=\"d1\">&lt;i/&gt;</data></originalData><segment><source>"
@@ -163,9 +180,10 @@ INSTANTIATE_TEST_SUITE_P(
                                                   "urn:oasis:names:tc:xliff:document:2.0", "fr"),
                     Outcome::kLanguageMismatch, "the XLIFF is for fr, the document for de"},
         RefusalCase{"BrokenRule",
-                    Xliff2(Unit(2, "<segment><source>Press <ph id=\"1\" dataRef=\"none\"/>OK</source></segment>")),
+                    Xliff2(Unit(2, kData + "<segment><source>Press <ph id=\"1\" dataRef=\"none\"/>OK</source>"
+                                           "</segment>")),
                     Outcome::kXliffRefused,
-                    "line 5, column 39: dataRef \"none\" names no <data> in the unit's <originalData>"},
+                    "line 5, column 161: dataRef \"none\" names no <data> in the unit's <originalData>"},
         RefusalCase{"UnknownVersion", Xliff2("", "3.0"), Outcome::kXliffRefused,
                     "unsupported XLIFF version \"3.0\" in the namespace urn:oasis:names:tc:xliff:document:2.0"}),
     test::CaseName());

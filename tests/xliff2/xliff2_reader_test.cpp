@@ -12,6 +12,8 @@
 namespace morbanek {
 namespace {
 
+using namespace std::string_literals;
+
 constexpr const char* kNs20 = "urn:oasis:names:tc:xliff:document:2.0";
 
 // An XLIFF 2 file around `units`, one <file> in the namespace `ns`.
@@ -157,6 +159,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "file original=\"doc.qvr\" source-language=\"en\" target-language=\"de\" datatype=\"\" line 3\n"
                  "unit \"1\" line 4\n  source: \"a\"\n  target: \"A\" x(br)\n"
                  "left out: its target holds an inline code (id \"9\") that is not one of its source's\nok\n"},
+        // A tool that drops <originalData> leaves codes the merge names by
+        // their place; without it no dataRef is broken.
+        ReadCase{"UnitWithoutOriginalDataHasUnnamedCodes",
+                 Xliff2("<unit id=\"1\"><segment><source>a<pc id=\"1\" dataRefStart=\"d1\">b</pc><ph id=\"2\" "
+                        "dataRef=\"d3\"/></source><target><ph id=\"2\"/><pc id=\"1\">B</pc></target></segment>"
+                        "</unit>\n"),
+                 "file original=\"doc.qvr\" source-language=\"en\" target-language=\"de\" datatype=\"\" line 3\n"
+                 "unit \"1\" line 4\n  source: \"a\" g(\0" "1){\"b\"} x(\0" "2)\n  target: x(\0" "2) g(\0" "1){\"B\"}\n"
+                 "ok\n"s},
         ReadCase{"PreserveInherited",
                  Xliff2("<unit id=\"1\" xml:space=\"preserve\"><segment><source> a </source><target> b </target>"
                         "</segment></unit>\n"),
