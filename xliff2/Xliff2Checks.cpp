@@ -1,6 +1,5 @@
 #include "xliff2/Xliff2Checks.h"
 
-#include <unordered_set>
 
 #include "text/MessageText.h"
 #include "xliff/ExpatSupport.h"
@@ -26,9 +25,10 @@ bool ClaimsId(const Token& token) {
     return token.hasId;
 }
 
-void Add(const Content& content, Side& side) {
+void Add(Content& content, Side& side) {
     side.contents.push_back(&content);
-    for (const Token& token : content.tokens) side.tokens.push_back(&token);
+    side.spanning += content.spanning;
+    for (Token& token : content.tokens) side.tokens.push_back(&token);
     for (const Annotation& mark : content.annotations) side.annotations.push_back(&mark);
 }
 
@@ -38,18 +38,18 @@ TranslatedResult Broken(Place place, std::u16string_view what) {
     return xliff_detail::FailureAt(place.line, place.column, Code::kBrokenRule, what);
 }
 
-Side SourceSide(const UnitParts& parts) {
+Side SourceSide(UnitParts& parts) {
     Side side;
-    for (const Piece& piece : parts.pieces) Add(piece.source, side);
+    for (Piece& piece : parts.pieces) Add(piece.source, side);
     return side;
 }
 
-TranslatedResult TargetSide(const UnitParts& parts, Side& side) {
+TranslatedResult TargetSide(UnitParts& parts, Side& side) {
     const std::size_t n = parts.pieces.size();
-    std::vector<const Content*> places(n, nullptr);
+    std::vector<Content*> places(n, nullptr);
     for (std::size_t i = 0; i < n; ++i) {
-        const Piece& piece = parts.pieces[i];
-        const Content* content = piece.target ? &*piece.target : &piece.source;
+        Piece& piece = parts.pieces[i];
+        Content* content = piece.target ? &*piece.target : side.lent.emplace_back(std::make_unique<Content>(piece.source)).get();
         std::size_t at = i;
         if (piece.target && piece.order != 0) {
             if (piece.order > n) {
@@ -67,26 +67,25 @@ TranslatedResult TargetSide(const UnitParts& parts, Side& side) {
         }
         places[at] = content;
     }
-    for (const Content* content : places) Add(*content, side);
+    for (Content* content : places) Add(*content, side);
     return {};
 }
 
-TranslatedResult CheckSourceIds(const UnitParts& parts, const Side& source,
-                                std::unordered_map<std::u16string, const Token*>& ids) {
-    std::unordered_set<std::u16string> dataIds;
+TranslatedResult CheckSourceIds(const UnitParts& parts, const Side& source, SmallIndex<const Token*>& ids) {
+    SmallIndex<bool> dataIds;
     for (const Data& data : parts.data) {
-        if (!dataIds.insert(data.id).second) {
+        if (!dataIds.Insert(data.id, true)) {
             return Broken(data.place, u"the id " + Quoted(data.id) + u" is used by two <data> elements of one <unit>");
         }
     }
     for (const Piece& piece : parts.pieces) {
-        if (piece.hasId && !ids.emplace(piece.id, nullptr).second) return TwiceIn(piece.place, piece.id);
+        if (piece.hasId && !ids.Insert(piece.id, nullptr)) return TwiceIn(piece.place, piece.id);
     }
     for (const Token* token : source.tokens) {
-        if (ClaimsId(*token) && !ids.emplace(token->id, token).second) return TwiceIn(token->place, token->id);
+        if (ClaimsId(*token) && !ids.Insert(token->id, token)) return TwiceIn(token->place, token->id);
     }
     for (const Annotation* mark : source.annotations) {
-        if (mark->type != Annotation::Type::kEm && !ids.emplace(mark->id, nullptr).second) {
+        if (mark->type != Annotation::Type::kEm && !ids.Insert(mark->id, nullptr)) {
             return TwiceIn(mark->place, mark->id);
         }
     }
@@ -94,15 +93,15 @@ TranslatedResult CheckSourceIds(const UnitParts& parts, const Side& source,
 }
 
 TranslatedResult CheckTargetIds(const Side& target, const UnitParts& parts) {
-    std::unordered_set<std::u16string> pieceIds;
+    SmallIndex<bool> pieceIds;
     for (const Piece& piece : parts.pieces) {
-        if (piece.hasId) pieceIds.insert(piece.id);
+        if (piece.hasId) (void)pieceIds.Insert(piece.id, true);
     }
-    std::unordered_set<std::u16string> seen;
+    SmallIndex<bool> seen;
     const auto claim = [&](const std::u16string& id, Place place) -> TranslatedResult {
         // A target's code shares the id of the source's code it stands for;
         // otherwise ids are the unit's own.
-        if (!seen.insert(id).second || pieceIds.count(id) != 0) return TwiceIn(place, id);
+        if (!seen.Insert(id, true) || pieceIds.Contains(id)) return TwiceIn(place, id);
         return {};
     };
     for (const Token* token : target.tokens) {
@@ -116,10 +115,10 @@ TranslatedResult CheckTargetIds(const Side& target, const UnitParts& parts) {
     return {};
 }
 
-TranslatedResult CheckDataRefs(const Side& side, const std::unordered_map<std::u16string, std::u16string>& data) {
+TranslatedResult CheckDataRefs(const Side& side, const SmallIndex<const std::u16string*>& data) {
     for (const Token* token : side.tokens) {
         const auto check = [&](bool has, const std::u16string& ref, std::u16string_view attribute) -> TranslatedResult {
-            if (!has || data.count(ref) != 0) return {};
+            if (!has || data.Contains(ref)) return {};
             return Broken(token->place, std::u16string(attribute) + u" " + Quoted(ref) +
                                             u" names no <data> in the unit's <originalData>");
         };
@@ -131,53 +130,49 @@ TranslatedResult CheckDataRefs(const Side& side, const std::unordered_map<std::u
 }
 
 TranslatedResult CheckPairs(const Side& side) {
+    if (side.spanning == 0) return {};
     // Every start the side holds, for telling a startRef that names nothing
     // from one whose start comes later.
-    std::unordered_map<std::u16string, const Token*> starts;
-    std::unordered_set<std::u16string> isolatedStarts, marks;
+    // (bool: the <sc> is open, seen and its <ec> not yet.)
+    SmallIndex<bool> starts, isolatedStarts, marks;
     for (const Token* token : side.tokens) {
         if (token->type != Type::kSc || !token->hasId) continue;
-        if (token->isolated) {
-            isolatedStarts.insert(token->id);
-        } else {
-            starts.emplace(token->id, token);
-        }
+        (void)(token->isolated ? isolatedStarts : starts).Insert(token->id, false);
     }
     for (const Annotation* mark : side.annotations) {
-        if (mark->type == Annotation::Type::kSm) marks.insert(mark->id);
+        if (mark->type == Annotation::Type::kSm) (void)marks.Insert(mark->id, true);
     }
     for (const Annotation* mark : side.annotations) {
         if (mark->type != Annotation::Type::kEm) continue;
-        if (!mark->hasStartRef || marks.count(mark->startRef) == 0) {
+        if (!mark->hasStartRef || !marks.Contains(mark->startRef)) {
             return Broken(mark->place, u"the <em>'s startRef " + Quoted(mark->startRef) + u" names no <sm> of the unit");
         }
     }
-    std::unordered_map<std::u16string, bool> open;  // a non-isolated <sc> seen: its <ec> not yet
     for (const Token* token : side.tokens) {
         if (token->type == Type::kSc && !token->isolated && token->hasId) {
-            open[token->id] = true;
+            *starts.Find(token->id) = true;
         } else if (token->type == Type::kEc && !token->isolated) {
             if (!token->hasStartRef) {
                 return Broken(token->place, u"an <ec> that is not isolated has no startRef");
             }
             const std::u16string& ref = token->startRef;
-            if (starts.count(ref) == 0) {
-                if (isolatedStarts.count(ref) != 0) {
+            bool* open = starts.Find(ref);
+            if (open == nullptr) {
+                if (isolatedStarts.Contains(ref)) {
                     return Broken(token->place, u"the <ec>'s startRef " + Quoted(ref) +
                                                     u" names an <sc> that says it is isolated");
                 }
                 return Broken(token->place, u"the <ec>'s startRef " + Quoted(ref) + u" names no <sc> of the unit");
             }
-            const auto found = open.find(ref);
-            if (found == open.end() || !found->second) {
+            if (!*open) {
                 return Broken(token->place, u"the <ec> with startRef " + Quoted(ref) +
                                                 u" does not follow an open <sc> of that id");
             }
-            found->second = false;
+            *open = false;
         }
     }
     for (const Token* token : side.tokens) {
-        if (token->type == Type::kSc && !token->isolated && token->hasId && open[token->id]) {
+        if (token->type == Type::kSc && !token->isolated && token->hasId && *starts.Find(token->id)) {
             return Broken(token->place, u"the <sc> " + Quoted(token->id) +
                                             u" has no <ec> in its unit and does not say it is isolated");
         }

@@ -48,6 +48,7 @@ bool AppendCodePoint(std::string_view hex, std::u16string& out) {
 void ContentBuilder::Begin(bool preserve, std::size_t* elements) {
     content_ = Content{};
     content_.preserve = preserve;
+    content_.tokens.reserve(4);
     frames_.clear();
     pcDepth_ = 0;
     elements_ = elements;
@@ -98,6 +99,7 @@ ContentBuilder::Started ContentBuilder::Start(bool core, std::string_view local,
         return Started::kTaken;
     }
     ++*elements_;
+    if (local == "sc" || local == "ec" || local == "sm" || local == "em") ++content_.spanning;
     if (annotation) {
         Annotation& mark = content_.annotations.emplace_back();
         mark.type = local == "mrk" ? Annotation::Type::kMrk : local == "sm" ? Annotation::Type::kSm : Annotation::Type::kEm;

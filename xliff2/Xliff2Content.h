@@ -56,6 +56,7 @@ struct Content {
     std::vector<Annotation> annotations;
     ContentLayout layout = ContentLayout::kNoBoundaries;
     bool preserve = false;  // xml:space="preserve" in effect
+    std::size_t spanning = 0;  // <sc>, <ec>, <sm> and <em>: what pairs by reference
     [[nodiscard]] bool Empty() const { return tokens.empty(); }
 };
 

@@ -95,6 +95,30 @@ std::u16string Attribute(const XML_Char** attributes, std::string_view name) {
 
 bool KnownState(std::string_view state) { return Contains(kStates, state); }
 
+bool IdSet::Insert(std::string_view id) {
+    // A number without sign or leading zero, small enough that its bit
+    // costs little: the bits grow to twice the largest number seen, at most
+    // 2^26 (8 MiB), beyond which numbers are kept as text too.
+    constexpr std::uint64_t kLargest = 1u << 26;
+    std::uint64_t value = 0;
+    bool number = !id.empty() && id.size() <= 8 && (id.size() == 1 || id.front() != '0');
+    for (const char c : id) {
+        number = number && c >= '0' && c <= '9';
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (!number || value >= kLargest) return others_.emplace(id).second;
+    const auto at = static_cast<std::size_t>(value);
+    if (at >= numbers_.size()) numbers_.resize(std::max<std::size_t>(at + 1, numbers_.size() * 2));
+    if (numbers_[at]) return false;
+    numbers_[at] = true;
+    return true;
+}
+
+void IdSet::Clear() {
+    numbers_.clear();
+    others_.clear();
+}
+
 std::uint64_t OrderValue(std::string_view digits) {
     // Nine digits are more segments than any unit holds.
     if (digits.empty() || digits.size() > 9) return 0;

@@ -9,6 +9,8 @@
 #include <string>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "reader/TranslatedReader.h"
 #include "xliff/ExpatSupport.h"
@@ -36,6 +38,20 @@ enum class Role : std::uint8_t { kRoot, kFile, kGroup, kUnit, kOriginalData, kDa
 
 // True for the four states a segment may have.
 [[nodiscard]] bool KnownState(std::string_view state);
+
+// The ids of one kind of element where they must be unique: the files of
+// a document, the groups and units of a file. Most unit ids are the segment
+// numbers the conversion wrote, kept as bits; the others as their text.
+class IdSet {
+public:
+    // Adds `id` (UTF-8, as expat gives it); false when it is there already.
+    bool Insert(std::string_view id);
+    void Clear();
+
+private:
+    std::vector<bool> numbers_;
+    std::unordered_set<std::string> others_;
+};
 
 // The order attribute's value, a positive decimal number; 0 for any other text.
 [[nodiscard]] std::uint64_t OrderValue(std::string_view digits);

@@ -4,7 +4,6 @@
 #include "xliff2/Xliff2Parser.h"
 
 #include <optional>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -70,9 +69,9 @@ private:
         return {XML_GetCurrentLineNumber(parser()), XML_GetCurrentColumnNumber(parser()) + 1};
     }
     void Refuse(Code code, std::u16string_view what) { Stop(FailureHere(code, what)); }
-    void Unique(std::unordered_set<std::u16string>& ids, const XML_Char** attributes, std::u16string_view element) {
+    void Unique(IdSet& ids, const XML_Char** attributes, std::u16string_view element) {
         const XML_Char* id = FindAttribute(attributes, "id");
-        if (id == nullptr || ids.insert(Utf16(id)).second) return;
+        if (id == nullptr || ids.Insert(id)) return;
         Refuse(Code::kBrokenRule, u"the id " + QuotedText(Utf16(id)) + u" is used by two <" + std::u16string(element) +
                                       u"> elements where ids are unique");
     }
@@ -175,8 +174,8 @@ private:
             case Role::kFile: {
                 Unique(fileIds_, attributes, u"file");
                 if (Stopped()) return;
-                groupIds_.clear();
-                unitIds_.clear();
+                groupIds_.Clear();
+                unitIds_.Clear();
                 TranslatedFileInfo file;
                 file.original = Attribute(attributes, "original");
                 file.sourceLanguage = sourceLanguage_;
@@ -260,7 +259,7 @@ private:
     UnitParts parts_;
     std::size_t sourceElements_ = 0, targetElements_ = 0;  // inline elements of the unit's sides
     // Ids that must be unique: files in the document, groups and units in their file.
-    std::unordered_set<std::u16string> fileIds_, groupIds_, unitIds_;
+    IdSet fileIds_, groupIds_, unitIds_;
 };
 
 Xliff2Parser::Xliff2Parser(TranslatedHandler& handler, const StateRule& stateRule)

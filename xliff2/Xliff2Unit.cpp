@@ -1,11 +1,11 @@
 #include "xliff2/Xliff2Unit.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
 #include "text/MessageText.h"
 #include "text/XmlCharacters.h"
+#include "xliff2/SmallIndex.h"
 #include "xliff2/Xliff2Checks.h"
 
 namespace morbanek::xliff2_detail {
@@ -14,8 +14,8 @@ namespace {
 
 using Type = Token::Type;
 using Kind = InlineNode::Kind;
-using DataTexts = std::unordered_map<std::u16string, std::u16string>;
-using SourceIds = std::unordered_map<std::u16string, const Token*>;
+using DataTexts = SmallIndex<const std::u16string*>;
+using SourceIds = SmallIndex<const Token*>;
 
 // The four states in the order a segment passes through them.
 int Rank(std::u16string_view state) {
@@ -75,25 +75,40 @@ void Collapse(std::u16string& text) {
     text = std::move(out);
 }
 
+// Adds `text` to `list`, joined to a text that ends it: never two texts in
+// a row, never an empty one.
+void AddTextNode(std::u16string text, InlineContent& list) {
+    if (text.empty()) return;
+    if (!list.empty() && list.back().kind == Kind::kText) {
+        list.back().text += text;
+        return;
+    }
+    InlineNode& node = list.emplace_back();
+    node.text = std::move(text);
+}
+
 // Maps one side to the model.
 class ModelBuilder {
 public:
     ModelBuilder(const DataTexts& data, const SourceIds* sourceIds, const Side* source)
         : data_(data), sourceIds_(sourceIds) {
-        if (source == nullptr) return;
+        if (source == nullptr || source->spanning == 0) return;
         for (const Token* token : source->tokens) {
-            if (token->type == Type::kEc && !token->isolated && token->hasStartRef) sourceEcs_.emplace(token->startRef, token);
+            if (token->type == Type::kEc && !token->isolated && token->hasStartRef) {
+                (void)sourceEcs_.Insert(token->startRef, token);
+            }
         }
     }
 
+    // Takes the texts of `side`'s tokens.
     InlineContent Build(const Side& side, bool preserve) {
         Pair(side);
         InlineContent top;
         std::vector<InlineContent*> containers{&top};
         std::size_t i = 0;
-        for (const Content* content : side.contents) {
+        for (Content* content : side.contents) {
             const bool collapse = preserve && !content->preserve;
-            for (const Token& token : content->tokens) {
+            for (Token& token : content->tokens) {
                 Add(token, paired_[i++], collapse, containers);
             }
         }
@@ -104,9 +119,10 @@ private:
     // Which <sc> and <ec> pair by nesting as the model's paired nodes do
     // (as a document's tags that pair become one); the others stand alone.
     void Pair(const Side& side) {
-        const std::vector<const Token*>& tokens = side.tokens;
+        const std::vector<Token*>& tokens = side.tokens;
         paired_.assign(tokens.size(), false);
-        std::unordered_map<std::u16string, std::size_t> starts;
+        if (side.spanning == 0) return;
+        SmallIndex<std::size_t> starts;
         std::vector<std::size_t> open;
         for (std::size_t i = 0; i < tokens.size(); ++i) {
             const Token& token = *tokens[i];
@@ -116,24 +132,24 @@ private:
                 while (!open.empty() && tokens[open.back()]->type != Type::kPcStart) open.pop_back();
                 if (!open.empty()) open.pop_back();
             } else if (token.type == Type::kSc && !token.isolated) {
-                starts[token.id] = i;
+                (void)starts.Insert(token.id, i);
                 open.push_back(i);
             } else if (token.type == Type::kEc && !token.isolated) {
-                const auto start = starts.find(token.startRef);
-                if (start == starts.end()) continue;
-                if (!open.empty() && open.back() == start->second) {
-                    paired_[i] = paired_[start->second] = true;
+                const std::size_t* start = starts.Find(token.startRef);
+                if (start == nullptr) continue;
+                if (!open.empty() && open.back() == *start) {
+                    paired_[i] = paired_[*start] = true;
                     open.pop_back();
                 } else {
-                    std::erase(open, start->second);
+                    std::erase(open, *start);
                 }
             }
         }
     }
 
     const std::u16string* Data(const std::u16string& ref) const {
-        const auto found = data_.find(ref);
-        return found == data_.end() ? nullptr : &found->second;
+        const std::u16string* const* found = data_.Find(ref);
+        return found == nullptr ? nullptr : *found;
     }
 
     // The data of a code: its own reference, or, for a target's code that
@@ -142,31 +158,22 @@ private:
         if (token.hasRef) return Data(token.ref);
         if (sourceIds_ == nullptr) return nullptr;
         const Token* counterpart = nullptr;
-        if (token.type == Type::kEc && !token.isolated) {
-            const auto found = sourceEcs_.find(token.startRef);
-            if (found != sourceEcs_.end()) counterpart = found->second;
-        } else if (const auto found = sourceIds_->find(token.id); found != sourceIds_->end()) {
-            counterpart = found->second;
-        }
+        const Token* const* found =
+            token.type == Type::kEc && !token.isolated ? sourceEcs_.Find(token.startRef) : sourceIds_->Find(token.id);
+        if (found != nullptr) counterpart = *found;
         return counterpart != nullptr && counterpart->hasRef ? Data(counterpart->ref) : nullptr;
     }
 
     static void AddText(std::u16string text, bool collapse, InlineContent& list) {
         if (collapse) Collapse(text);
-        if (text.empty()) return;
-        if (!list.empty() && list.back().kind == Kind::kText) {
-            list.back().text += text;
-            return;
-        }
-        InlineNode& node = list.emplace_back();
-        node.text = std::move(text);
+        AddTextNode(std::move(text), list);
     }
 
-    void Add(const Token& token, bool paired, bool collapse, std::vector<InlineContent*>& containers) {
+    void Add(Token& token, bool paired, bool collapse, std::vector<InlineContent*>& containers) {
         InlineContent& list = *containers.back();
         Kind kind = Kind::kEmpty;
         switch (token.type) {
-            case Type::kText: AddText(token.text, collapse, list); return;
+            case Type::kText: AddText(std::move(token.text), collapse, list); return;
             case Type::kPcEnd: containers.pop_back(); return;
             case Type::kPcStart: kind = Kind::kPairedStart; break;
             case Type::kPh: kind = Kind::kEmpty; break;
@@ -188,7 +195,7 @@ private:
 
     const DataTexts& data_;
     const SourceIds* sourceIds_;
-    std::unordered_map<std::u16string, const Token*> sourceEcs_;
+    SmallIndex<const Token*> sourceEcs_;
     std::vector<bool> paired_;
 };
 
@@ -215,8 +222,8 @@ std::u16string ForeignCode(const Side& target, const SourceIds& sourceIds) {
         const bool claims = token->type == Type::kPcStart || token->type == Type::kPh || token->type == Type::kSc ||
                             (token->type == Type::kEc && token->isolated);
         if (!claims) continue;
-        const auto found = token->hasId ? sourceIds.find(token->id) : sourceIds.end();
-        const Token* counterpart = found != sourceIds.end() ? found->second : nullptr;
+        const Token* const* found = token->hasId ? sourceIds.Find(token->id) : nullptr;
+        const Token* counterpart = found != nullptr ? *found : nullptr;
         const bool placeholder = token->type == Type::kPh;
         if (counterpart == nullptr || (counterpart->type == Type::kPh) != placeholder) {
             return u"its target holds an inline code (id " + QuotedText(token->id) +
@@ -226,17 +233,49 @@ std::u16string ForeignCode(const Side& target, const SourceIds& sourceIds) {
     return {};
 }
 
+// A content of text alone, with no annotation either.
+bool TextAlone(const Content& content) {
+    return content.annotations.empty() &&
+           std::all_of(content.tokens.begin(), content.tokens.end(), [](const Token& t) { return t.type == Type::kText; });
+}
+
+InlineContent TextModel(Content& content) {
+    InlineContent model;
+    for (Token& token : content.tokens) AddTextNode(std::move(token.text), model);
+    return model;
+}
+
+// Most units are one segment of text: they take none of the checks and
+// indexes of codes. False, changing nothing, for any other unit.
+bool AssemblePlain(UnitParts& parts, TranslatedUnit& unit) {
+    if (parts.pieces.size() != 1 || !parts.data.empty()) return false;
+    Piece& piece = parts.pieces.front();
+    if (!piece.segment || !TextAlone(piece.source)) return false;
+    if (piece.target && (!TextAlone(*piece.target) || piece.order > 1)) return false;
+    TakeStates(parts.pieces, unit);
+    unit.sourcePreserve = piece.source.preserve;
+    unit.sourceLayout = piece.source.layout;
+    unit.source = TextModel(piece.source);
+    const bool initial = piece.state.value_or(u"initial") == u"initial";
+    if (piece.target && !(initial && piece.target->Empty())) {
+        unit.targetPreserve = piece.target->preserve;
+        unit.targetLayout = piece.target->layout;
+        unit.target = TextModel(*piece.target);
+    }
+    return true;
+}
+
 }  // namespace
 
 TranslatedResult AssembleUnit(UnitParts& parts, TranslatedUnit& unit) {
     unit = std::move(parts.unit);
     // Content cut short would break the rules below by where it was cut.
-    if (unit.tooManyElements) return {};
+    if (unit.tooManyElements || AssemblePlain(parts, unit)) return {};
     const Side source = SourceSide(parts);
     SourceIds sourceIds;
     if (TranslatedResult r = CheckSourceIds(parts, source, sourceIds); !r.Ok()) return r;
     DataTexts data;
-    for (Data& entry : parts.data) data.emplace(std::move(entry.id), std::move(entry.text));
+    for (const Data& entry : parts.data) (void)data.Insert(entry.id, &entry.text);
     // A unit without <originalData> is one a tool wrote without it (the npm
     // package xliff drops it): its codes are unnamed, not broken.
     const bool checkRefs = parts.hasOriginalData;
@@ -245,13 +284,13 @@ TranslatedResult AssembleUnit(UnitParts& parts, TranslatedUnit& unit) {
     }
     if (TranslatedResult r = CheckPairs(source); !r.Ok()) return r;
     std::size_t segments = 0, translated = 0;
-    for (const Piece& piece : parts.pieces) {
+    for (Piece& piece : parts.pieces) {
         if (!piece.segment) continue;
         ++segments;
         if (piece.target) {
             Side one;
             one.tokens.reserve(piece.target->tokens.size());
-            for (const Token& token : piece.target->tokens) one.tokens.push_back(&token);
+            for (Token& token : piece.target->tokens) one.tokens.push_back(&token);
             if (checkRefs) {
                 if (TranslatedResult r = CheckDataRefs(one, data); !r.Ok()) return r;
             }
@@ -262,22 +301,23 @@ TranslatedResult AssembleUnit(UnitParts& parts, TranslatedUnit& unit) {
     TakeStates(parts.pieces, unit);
     unit.sourcePreserve = AnyPreserve(source);
     unit.sourceLayout = LayoutOf(source);
-    unit.source = ModelBuilder(data, nullptr, nullptr).Build(source, unit.sourcePreserve);
-    if (translated == 0) return {};
-    if (translated < segments) {
+    if (translated > 0 && translated < segments) {
         unit.target = InlineContent();
         unit.targetLeftOut = u"only " + DecimalText(static_cast<std::int64_t>(translated)) + u" of its " +
                              DecimalText(static_cast<std::int64_t>(segments)) + u" segments are translated";
-        return {};
+    } else if (translated > 0) {
+        Side target;
+        if (TranslatedResult r = TargetSide(parts, target); !r.Ok()) return r;
+        if (TranslatedResult r = CheckTargetIds(target, parts); !r.Ok()) return r;
+        if (TranslatedResult r = CheckPairs(target); !r.Ok()) return r;
+        unit.targetPreserve = AnyPreserve(target);
+        unit.targetLayout = LayoutOf(target);
+        unit.targetLeftOut = ForeignCode(target, sourceIds);
+        unit.target = ModelBuilder(data, &sourceIds, &source).Build(target, unit.targetPreserve);
     }
-    Side target;
-    if (TranslatedResult r = TargetSide(parts, target); !r.Ok()) return r;
-    if (TranslatedResult r = CheckTargetIds(target, parts); !r.Ok()) return r;
-    if (TranslatedResult r = CheckPairs(target); !r.Ok()) return r;
-    unit.targetPreserve = AnyPreserve(target);
-    unit.targetLayout = LayoutOf(target);
-    unit.targetLeftOut = ForeignCode(target, sourceIds);
-    unit.target = ModelBuilder(data, &sourceIds, &source).Build(target, unit.targetPreserve);
+    // Last: building takes the texts of the tokens, and a target's
+    // ignorable may have lent the source's.
+    unit.source = ModelBuilder(data, nullptr, nullptr).Build(source, unit.sourcePreserve);
     return {};
 }
 
