@@ -16,7 +16,7 @@ namespace morbanek {
 // xliff/InlineTags.cpp (finding tags) and merge/ConvertedContent.cpp,
 // merge/TargetMarkup.cpp (back to markup); XLIFF 1.x elements in
 // xliff/ContentBuilder.cpp (reading) and xliff/InlineTags.cpp (writing);
-// XLIFF 2 codes in xliff2/Xliff2Unit.cpp (reading).
+// XLIFF 2 codes in xliff2/Xliff2Assembly.cpp (reading).
 enum class InlineKind : std::uint8_t {
     kText,           // characters
     kPairedStart,    // starts a pair: <b> in QVR, <g> in XLIFF 1.x; in content, the node holds the pair's inside

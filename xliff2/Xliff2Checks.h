@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "xliff2/SmallIndex.h"
-#include "xliff2/Xliff2Unit.h"
+#include "xliff2/Xliff2Assembly.h"
 
 namespace morbanek::xliff2_detail {
 

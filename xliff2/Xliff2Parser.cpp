@@ -10,8 +10,8 @@
 #include "text/MessageText.h"
 #include "xliff/ExpatSupport.h"
 #include "xliff2/Xliff2Elements.h"
-#include "xliff2/Xliff2Content.h"
-#include "xliff2/Xliff2Unit.h"
+#include "xliff2/Xliff2Tokens.h"
+#include "xliff2/Xliff2Assembly.h"
 
 namespace morbanek::xliff2_detail {
 

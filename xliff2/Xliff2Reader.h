@@ -16,7 +16,7 @@ namespace morbanek {
 // TranslatedFileInfo (original, srcLang, trgLang); each <unit>, at any depth
 // of groups, a TranslatedUnit whose source is its segments' and ignorables'
 // sources joined, whose target their targets joined in their order, codes
-// mapped to the model through <originalData> (see xliff2/Xliff2Unit.h), with
+// mapped to the model through <originalData> (see xliff2/Xliff2Assembly.h), with
 // the unit's state and subState and the XLIFF 2 state rule. Modules and
 // extensions are passed over. Entities, attribute defaults and external
 // DTDs are refused as the XLIFF 1.x reader refuses them, and a file that

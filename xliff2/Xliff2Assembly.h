@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "reader/TranslatedReader.h"
-#include "xliff2/Xliff2Content.h"
+#include "xliff2/Xliff2Tokens.h"
 
 namespace morbanek::xliff2_detail {
 

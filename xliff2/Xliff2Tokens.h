@@ -1,6 +1,6 @@
 // The inline content of one XLIFF 2 <source> or <target> as it stands in the
 // file, before a unit's pieces are joined and its codes are mapped to the
-// shared inline model (Xliff2Unit.h): a flat list of texts and codes with
+// shared inline model (Xliff2Assembly.h): a flat list of texts and codes with
 // the attributes that tie them to each other and to <originalData>, and
 // where each stands. Inside xliff2/ only.
 #pragma once

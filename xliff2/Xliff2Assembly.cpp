@@ -1,4 +1,4 @@
-#include "xliff2/Xliff2Unit.h"
+#include "xliff2/Xliff2Assembly.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "xliff2/Xliff2Content.h"
+#include "xliff2/Xliff2Tokens.h"
 
 #include <utility>
 
