@@ -72,6 +72,11 @@ std::u16string OutputNameText(std::u16string_view option, std::u16string_view gi
     return text;
 }
 
+std::u16string OptionForOutputsText(std::u16string_view option, std::u16string_view names,
+                                   std::u16string_view given) {
+    return Escaped(option) + u" is for --xliff " + std::u16string(names) + u", not " + Escaped(given);
+}
+
 std::u16string FolderPathText(std::u16string_view option, std::u16string_view path) {
     return Escaped(option) + u" " + QuotedPath(path) + u" names a folder; it takes the path of a file";
 }

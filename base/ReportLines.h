@@ -88,6 +88,12 @@ enum class Task { kConvert, kMerge };
 [[nodiscard]] std::u16string OutputNameText(std::u16string_view option, std::u16string_view given, bool givenAny,
                                             std::u16string_view names);
 
+// A usage error for `option`, which only the outputs named in `names`
+// ("1.2") take, given with the output `given`: "--copy-source is for
+// --xliff 1.2, not 1.1".
+[[nodiscard]] std::u16string OptionForOutputsText(std::u16string_view option, std::u16string_view names,
+                                                  std::u16string_view given);
+
 // The command's last line when its report could not go to standard output,
 // as in `qvr2xliff: cannot write the report to standard output: Broken pipe`,
 // for the errno `error`.

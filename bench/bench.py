@@ -18,6 +18,7 @@ SIZES = [1_000, 10_000, 100_000, 1_000_000]
 WINDOW_MAX = 100_000       # the window's Convert is timed up to this size
 WINDOW_LONG = 1_000_000    # the window's progress dialog and Cancel are measured at this size
 MERGE_AT = 100_000         # the merge is measured on this document
+XLIFF2_AT = 100_000        # the XLIFF 2.0 output is measured on this document
 BATCH_DOCUMENTS = 1_000    # the batch: this many documents ...
 BATCH_SEGMENTS = 300       # ... of this many segments
 PEER_REPEATED_MAX = 10_000  # po2xliff runs several times up to here, once above
@@ -119,6 +120,30 @@ def measure_merge(tools, qvr, runs):
         os.remove(base + suffix)
     return {"merge_s": median(merge), "merge_convert_s": median(convert), "merge_rss_bytes": max(rss),
             "merge_rss_budget_bytes": budget}
+
+
+def measure_xliff2(tools, qvr, runs):
+    """qvr2xliff --xliff 2.0 against the default XLIFF 1.1 output, on the
+    same document; interleaved."""
+    xliff2 = [tools["qvr2xliff"], "--xliff", "2.0", qvr]
+    xliff11 = [tools["qvr2xliff"], qvr]
+    run_measured(xliff2)  # warm-up
+    out_bytes = os.path.getsize(qvr[:-3] + "xlf")
+    # The 2.0 file is larger: its own floor (bench_floor for as many bytes)
+    # says how much of the difference the bytes alone make.
+    floor_target = qvr[:-4] + ".floor.xlf"
+    floor_argv = [tools["bench_floor"], qvr, str(out_bytes), floor_target]
+    run_measured(floor_argv)
+    ours, theirs, floor, rss = [], [], [], []
+    for _ in range(runs):
+        seconds, peak = run_measured(xliff2)
+        ours.append(seconds)
+        rss.append(peak)
+        theirs.append(run_measured(xliff11)[0])
+        floor.append(run_measured(floor_argv)[0])
+    os.remove(floor_target)
+    return {"xliff2_s": median(ours), "xliff11_s": median(theirs), "xliff2_floor_s": median(floor),
+            "xliff2_output_bytes": out_bytes, "xliff2_rss_bytes": max(rss)}
 
 
 MERGE_HEADER = ('<?xml version="1.0" encoding="UTF-8"?>\n<xliff version="1.1"><file original="d.qvr" '
@@ -349,6 +374,7 @@ def main():
 
     rows = []
     merge = None
+    xliff2 = None
     for size in sizes:
         qvr = os.path.join(data_dir, f"doc-{size}.qvr")
         po = os.path.join(data_dir, f"doc-{size}.po")
@@ -362,6 +388,8 @@ def main():
             row.update(measure_window_long(tools, qvr) or {})
         if size == MERGE_AT:
             merge = dict(segments=size, **measure_merge(tools, qvr, args.runs))
+        if size == XLIFF2_AT:
+            xliff2 = dict(segments=size, **measure_xliff2(tools, qvr, args.runs))
         row["peer_s"] = measure_peer(po, size, args.peer_1m)
         rows.append(row)
         for path in (qvr, po, qvr[:-3] + "xlf"):
@@ -396,6 +424,8 @@ def main():
         merge["merge_ratio"] = ratio(merge["merge_s"], merge["merge_convert_s"])
     if batch:
         batch["batch_ratio"] = ratio(batch["one_call_s"], batch["xargs_s"])
+    if xliff2:
+        xliff2["xliff2_ratio"] = ratio(xliff2["xliff2_s"], xliff2["xliff11_s"])
 
     columns = ["segments", "input_bytes", "output_bytes", "command_s", "floor_s", "ratio", "segments_per_s",
                "output_mb_per_s", "peak_rss_bytes", "rss_budget_bytes", "us_per_segment", "growth_vs_10k",
@@ -411,6 +441,10 @@ def main():
             writer.writerow([])
             writer.writerow(list(merge))
             writer.writerow([f"{v:.6g}" if isinstance(v, float) else v for v in merge.values()])
+        if xliff2:
+            writer.writerow([])
+            writer.writerow(list(xliff2))
+            writer.writerow([f"{v:.6g}" if isinstance(v, float) else v for v in xliff2.values()])
         if batch:
             writer.writerow([])
             writer.writerow(list(batch))
@@ -448,7 +482,7 @@ def main():
               f"| {long_row['long_cancel_s']:.3f} | {long_row['long_max_stall_s']:.3f} "
               f"| {long_row['long_rss_after_mib']:.0f} ({long_row['long_view_rss_mib']:.0f}) |")
         print()
-    if merge or batch:
+    if merge or batch or xliff2:
         print("| run | ours s | against s | ratio | peak RSS MiB (budget) |")
         print("|---|---:|---:|---:|---:|")
         if merge:
@@ -456,6 +490,13 @@ def main():
                   f"same document | {merge['merge_s']:.4f} | {merge['merge_convert_s']:.4f} "
                   f"| {merge['merge_ratio']:.2f} | {merge['merge_rss_bytes'] / MIB:.1f} "
                   f"({merge['merge_rss_budget_bytes'] / MIB:.0f}) |")
+        if xliff2:
+            print(f"| qvr2xliff --xliff 2.0, {xliff2['segments']:,} segments, against the XLIFF 1.1 output of the "
+                  f"same document | {xliff2['xliff2_s']:.4f} | {xliff2['xliff11_s']:.4f} "
+                  f"| {xliff2['xliff2_ratio']:.2f} | {xliff2['xliff2_rss_bytes'] / MIB:.1f} |")
+            print(f"| the same, against the floor of its own {xliff2['xliff2_output_bytes'] / MIB:.1f} MiB "
+                  f"| {xliff2['xliff2_s']:.4f} | {xliff2['xliff2_floor_s']:.4f} "
+                  f"| {ratio(xliff2['xliff2_s'], xliff2['xliff2_floor_s']):.2f} | - |")
         if batch:
             print(f"| qvr2xliff on {batch['documents']:,} documents of {batch['segments']} segments in one call, "
                   f"against xargs -P{batch['cores']} -n10 qvr2xliff | {batch['one_call_s']:.4f} "
@@ -495,6 +536,9 @@ def main():
                        merge["merge_ratio"] <= 1.5))
         checks.append(("merge peak RSS <= both files + 32 MiB (MiB)", merge["merge_rss_bytes"] / MIB,
                        merge["merge_rss_bytes"] <= merge["merge_rss_budget_bytes"]))
+    if xliff2:
+        checks.append(("XLIFF 2.0 conversion <= 1.2 x the XLIFF 1.1 one", xliff2["xliff2_ratio"],
+                       xliff2["xliff2_ratio"] <= 1.2))
     if merge_limits:
         print("| merge on | s | peak RSS MiB (budget: both files + 32 MiB) |")
         print("|---|---:|---:|")

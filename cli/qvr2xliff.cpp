@@ -32,11 +32,14 @@ using namespace morbanek;
 constexpr std::u16string_view kProgram = u"qvr2xliff";
 
 constexpr const char* kUsage =
-    "usage: qvr2xliff [--xliff VERSION] [-j N] FILE...\n"
+    "usage: qvr2xliff [--xliff VERSION] [--copy-source] [-j N] FILE...\n"
     "Converts each QVR document FILE into an XLIFF file next to it, named\n"
     "like FILE with its last three characters replaced by \"xlf\".\n"
     "\n"
-    "  --xliff VERSION  the XLIFF to write (default: 1.1)\n"
+    "  --xliff VERSION  the XLIFF to write: 1.1 (the default) or 1.2, for\n"
+    "             translation tools (Poedit, Lokalize, translate-toolkit)\n"
+    "  --copy-source  (with --xliff 1.2) an empty target holds a copy of its\n"
+    "             source, marked as not translated, for OmegaT\n"
     "  -j N       convert N documents at once (default: one per core this\n"
     "             process may use; one that waits for the disk to take its\n"
     "             file lets the next start); the report keeps the order of\n"
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     unsigned jobs = UsableCores();
     std::u16string outputName = std::u16string(OutputChoices().front().name);
+    WriterOptions writerOptions;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -134,16 +138,21 @@ int main(int argc, char** argv) {
             if (OutputNamed(outputName) == nullptr) {
                 return UsageError(OutputNameText(u"--xliff", outputName, given, OutputNames()));
             }
+        } else if (arg == "--copy-source") {
+            writerOptions.copySource = true;
         } else {
             return UsageError(UnknownOptionText(PathFromSystem(arg)));
         }
+    }
+    if (writerOptions.copySource && !OutputNamed(outputName)->copiesSource) {
+        return UsageError(OptionForOutputsText(u"--copy-source", CopySourceOutputNames(), outputName));
     }
     if (files.empty()) {
         std::fputs(kUsage, stderr);
         return 2;
     }
 
-    const std::unique_ptr<DocumentWriter> writer = WriterFor(outputName);
+    const std::unique_ptr<DocumentWriter> writer = WriterFor(outputName, writerOptions);
     StartCommand();
     jobs = std::min<unsigned>(jobs, static_cast<unsigned>(files.size()));
     if (jobs == 1) return ConvertInTurn(files, *writer, ConvertOptions{});

@@ -121,7 +121,7 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
         if (options.progress) options.progress(count, count);
     }
 
-    format.WriteClosing(writer);
+    format.WriteClosingAfter(writer, result.unitsWritten);
     // The document's memory is not held while the disk takes the file.
     reader.reset();
     if (options.beforeDiskWait) options.beforeDiskWait();

@@ -15,8 +15,10 @@
 #include "qvr/QvrDocumentReader.h"
 #include "text/Unicode.h"
 #include "xliff/Xliff11Writer.h"
+#include "xliff/Xliff12Writer.h"
 #include "xliff/Xliff1Reader.h"
 #include "xliff2/Xliff2Reader.h"
+#include "xliff2/Xliff2Writer.h"
 
 namespace morbanek {
 
@@ -62,23 +64,45 @@ std::unique_ptr<DocumentWriter> Make(const WriterOptions&) {
     return std::make_unique<Writer>();
 }
 
+std::unique_ptr<DocumentWriter> MakeXliff12(const WriterOptions& options) {
+    return std::make_unique<Xliff12Writer>(options.copySource);
+}
+
+template <xliff2::Xliff2Version version>
+std::unique_ptr<DocumentWriter> MakeXliff2(const WriterOptions&) {
+    return std::make_unique<xliff2::Xliff2Writer>(version);
+}
+
 // The outputs, the default first; a new output is a new line.
 constexpr OutputChoice kOutputs[] = {
     {u"1.1", u"XLIFF 1.1", &Make<Xliff11Writer>},
+    {u"1.2", u"XLIFF 1.2", &MakeXliff12, true},
+    {u"2.0", u"XLIFF 2.0", &MakeXliff2<xliff2::Xliff2Version::k20>},
+    {u"2.1", u"XLIFF 2.1", &MakeXliff2<xliff2::Xliff2Version::k21>},
+    {u"2.2", u"XLIFF 2.2", &MakeXliff2<xliff2::Xliff2Version::k22>},
 };
 
 }  // namespace
 
 std::span<const OutputChoice> OutputChoices() { return kOutputs; }
 
-std::u16string OutputNames() {
+namespace {
+
+std::u16string NamesOf(bool onlyCopying) {
     std::u16string names;
     for (const OutputChoice& output : kOutputs) {
+        if (onlyCopying && !output.copiesSource) continue;
         if (!names.empty()) names += u", ";
         names += output.name;
     }
     return names;
 }
+
+}  // namespace
+
+std::u16string OutputNames() { return NamesOf(false); }
+
+std::u16string CopySourceOutputNames() { return NamesOf(true); }
 
 const OutputChoice* OutputNamed(std::u16string_view name) {
     for (const OutputChoice& output : kOutputs) {

@@ -87,6 +87,7 @@ struct OutputChoice {
     std::u16string_view name;   // what `--xliff NAME` takes, e.g. "1.1"
     std::u16string_view label;  // what the window shows, e.g. "XLIFF 1.1"
     std::unique_ptr<DocumentWriter> (*makeWriter)(const WriterOptions& options);
+    bool copiesSource = false;  // honours WriterOptions::copySource
 };
 
 // Every output, the default first (the XLIFF 1.1 file), in the order the
@@ -98,6 +99,10 @@ struct OutputChoice {
 
 // The output named `name` (OutputChoice::name, exactly), or nullptr.
 [[nodiscard]] const OutputChoice* OutputNamed(std::u16string_view name);
+
+// The names of the outputs that honour WriterOptions::copySource, as
+// OutputNames gives them.
+[[nodiscard]] std::u16string CopySourceOutputNames();
 
 // The writer of the output named `name`, made with `options`; the default
 // output's for a name no output has.

@@ -101,6 +101,15 @@ public:
 
     // The lines after the last unit.
     virtual void WriteClosing(LineSink& out) const = 0;
+
+    // The lines after the last unit, when `unitsWritten` units were written
+    // (0: none, every segment unreadable or none at all), for a format that
+    // cannot end a file of no units the same way; the others keep the
+    // default, WriteClosing. What the conversion calls.
+    virtual void WriteClosingAfter(LineSink& out, std::int32_t unitsWritten) const {
+        (void)unitsWritten;
+        WriteClosing(out);
+    }
 };
 
 }  // namespace morbanek

@@ -16,7 +16,8 @@ UI_PACKAGES=(qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation)
 ATSPI_TEST_PACKAGES=(xvfb dbus-daemon at-spi2-core python3-pyatspi)
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 BENCH_PACKAGES=(python3 gnuplot-nox translate-toolkit)
-TOOL_PACKAGES=(python3 translate-toolkit nodejs)
+# qt6-l10n-tools: Qt's lconvert, which reads the XLIFF 1.2 output (tool.xliff12_tools).
+TOOL_PACKAGES=(python3 translate-toolkit nodejs qt6-l10n-tools)
 # npm, for the npm packages of the tool checks (tests/tool/npm/): NodeSource's
 # nodejs holds it and conflicts with Debian's npm, so ./test installs this
 # only where there is no npm command.

@@ -124,9 +124,9 @@ TEST_P(Usage, AnswersWithTheRightStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Options, Usage,
-    testing::Values(UsageCase{"Help", "--help", 0, "usage: qvr2xliff [--xliff VERSION] [-j N] FILE...", ""},
+    testing::Values(UsageCase{"Help", "--help", 0, "usage: qvr2xliff [--xliff VERSION] [--copy-source] [-j N] FILE...", ""},
                     UsageCase{"Version", "--version", 0, "qvr2xliff 1.", ""},
-                    UsageCase{"NoFiles", "", 2, "", "usage: qvr2xliff [--xliff VERSION] [-j N] FILE..."},
+                    UsageCase{"NoFiles", "", 2, "", "usage: qvr2xliff [--xliff VERSION] [--copy-source] [-j N] FILE..."},
                     UsageCase{"UnknownOption", "--fast a.qvr", 2, "", "qvr2xliff: unknown option --fast"},
                     UsageCase{"DashDashEndsOptions", "-- --help", 1, "", "qvr2xliff: --help: cannot open"}),
     test::CaseName());
@@ -240,8 +240,36 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"UnknownOutput", "--xliff 3 a.qvr", 2, "", "qvr2xliff: --xliff needs one of 1.1"},
                     UsageCase{"UnknownOutputQuoted", "--xliff=1.10 a.qvr", 2, "", "qvr2xliff: --xliff needs one of "},
                     UsageCase{"GluedEmptyOutput", "--xliff= a.qvr", 2, "", "qvr2xliff: --xliff needs one of "},
-                    UsageCase{"OutputPrefixIsNoOption", "--xliffs a.qvr", 2, "", "qvr2xliff: unknown option --xliffs\n"}),
+                    UsageCase{"OutputPrefixIsNoOption", "--xliffs a.qvr", 2, "", "qvr2xliff: unknown option --xliffs\n"},
+                    UsageCase{"OutputsListed", "--xliff 3 a.qvr", 2, "", "qvr2xliff: --xliff needs one of 1.1, 1.2, 2.0, 2.1, 2.2, not \"3\"\n"},
+                    UsageCase{"CopySourceWithoutItsOutput", "--copy-source a.qvr", 2, "",
+                              "qvr2xliff: --copy-source is for --xliff 1.2, not 1.1\n"},
+                    UsageCase{"CopySourceWithTheDefaultNamed", "--xliff 1.1 --copy-source a.qvr", 2, "",
+                              "qvr2xliff: --copy-source is for --xliff 1.2, not 1.1\n"},
+                    UsageCase{"CopySourcePrefixIsNoOption", "--copy a.qvr", 2, "", "qvr2xliff: unknown option --copy\n"},
+                    UsageCase{"HelpNamesCopySource", "--help", 0, "usage: qvr2xliff [--xliff VERSION] [--copy-source]", ""}),
     test::CaseName());
+
+// --xliff 1.2 writes the 1.2 file; --copy-source fills its empty targets
+// with their sources, in either order of the options.
+TEST(Qvr2xliff, WritesTheNamedOutputWithItsOptions) {
+    test::TempDir dir;
+    test::WriteFile(dir.File("doc.qvr"), "QVR 1\nsource-language: en\n\nsource: <b>a</b>\n\nsource: b\ntarget: c\n");
+    ASSERT_EQ(RunCommand(dir, "--xliff 1.2 doc.qvr").status, 0);
+    const std::string plain = test::ReadFile(dir.File("doc.xlf"));
+    EXPECT_NE(plain.find("<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\">"), std::string::npos)
+        << plain;
+    EXPECT_NE(plain.find("<target state=\"new\"></target>"), std::string::npos) << plain;
+    for (const char* arguments : {"--xliff 1.2 --copy-source doc.qvr", "--copy-source --xliff=1.2 doc.qvr"}) {
+        const CommandRun run = RunCommand(dir, arguments);
+        EXPECT_EQ(run.status, 0) << arguments << run.err;
+        const std::string copied = test::ReadFile(dir.File("doc.xlf"));
+        EXPECT_NE(copied.find("<target state=\"needs-translation\"><g id=\"1\" ctype=\"bold\">a</g></target>"),
+                  std::string::npos)
+            << arguments << "\n" << copied;
+        EXPECT_NE(copied.find("<target>c</target>"), std::string::npos) << arguments << "\n" << copied;
+    }
+}
 
 // The default output is the XLIFF 1.1 file; naming it changes no byte.
 TEST(Qvr2xliff, NamingTheDefaultOutputWritesTheSameBytes) {

@@ -1,7 +1,10 @@
 #include "xliff/InlineTags.h"
 
+#include <charconv>
+
 #include "xliff/ContentRules.h"
 #include "xliff/Escaping.h"
+#include "xliff/InlineIds.h"
 #include "xliff/WhitespaceRule.h"
 #include "xliff/XliffMarkup.h"
 
@@ -122,6 +125,20 @@ void AppendElement(std::string_view open, std::basic_string_view<CharT> id, std:
     AppendAscii(out, close);
 }
 
+// The XLIFF 1.2 form of an element: a number for its id, and its ctype.
+template <class CharT>
+void AppendNumberedElement(std::string_view name, InlineTag::Kind kind, std::size_t innerAt,
+                           std::basic_string_view<CharT> inner, InlineIds<CharT>& ids, std::basic_string<CharT>& out) {
+    AppendAscii(out, name);
+    AppendAscii(out, " id=\"");
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, ids.Take(kind, innerAt, inner)).ptr;
+    AppendAscii(out, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    out.push_back(static_cast<CharT>('"'));
+    AppendCtype(kind, inner, out);
+    AppendAscii(out, kind == InlineTag::Kind::kPairedStart ? ">" : "/>");
+}
+
 }  // namespace
 
 template <class CharT>
@@ -153,7 +170,7 @@ void FindInlineTags(std::basic_string_view<CharT> text, std::vector<InlineTag>& 
 
 template <class CharT>
 void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<CharT>& out, TagScratch& scratch,
-                      const ContentDrain<CharT>* drain) {
+                      const ContentDrain<CharT>* drain, InlineIds<CharT>* ids) {
     using Kind = InlineTag::Kind;
     using View = std::basic_string_view<CharT>;
     FindTagKinds(text, scratch);
@@ -168,6 +185,18 @@ void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<Char
         AppendContent(text, at, p, out, drain);
         const std::size_t innerLength = q - p - 1;
         const View inner = text.substr(p + 1, innerLength);
+        if (ids != nullptr && static_cast<Kind>(kind) != Kind::kPairedEnd) {
+            const bool empty = static_cast<Kind>(kind) == Kind::kEmpty;
+            const std::string_view name = empty                                          ? "<x"
+                                          : static_cast<Kind>(kind) == Kind::kPairedStart ? "<g"
+                                          : static_cast<Kind>(kind) == Kind::kUnpairedStart ? "<bx"
+                                                                                            : "<ex";
+            AppendNumberedElement(name, static_cast<Kind>(kind), p + 1, empty ? inner.substr(0, innerLength - 1) : inner,
+                                  *ids, out);
+            DrainIfFull(out, drain);
+            at = q + 1;
+            continue;
+        }
         switch (static_cast<Kind>(kind)) {
             case Kind::kEmpty: AppendElement("<x id=\"", inner.substr(0, innerLength - 1), "\"/>", out); break;
             case Kind::kPairedEnd: AppendAscii(out, "</g>"); break;
@@ -184,6 +213,12 @@ void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<Char
 }
 
 template <class CharT>
+void AppendInlineText(std::basic_string_view<CharT> text, std::size_t begin, std::size_t end,
+                      std::basic_string<CharT>& out, const ContentDrain<CharT>* drain) {
+    AppendContent(text, begin, end, out, drain);
+}
+
+template <class CharT>
 bool WhitespaceMattersIn(std::basic_string_view<CharT> content) {
     WhitespaceCheck<CharT> check;
     check.Feed(content);
@@ -192,8 +227,12 @@ bool WhitespaceMattersIn(std::basic_string_view<CharT> content) {
 
 template void FindInlineTags(std::u16string_view, std::vector<InlineTag>&, std::vector<std::size_t>&);
 template void FindInlineTags(std::string_view, std::vector<InlineTag>&, std::vector<std::size_t>&);
-template void AppendInlineTags(std::u16string_view, std::u16string&, TagScratch&, const ContentDrain<char16_t>*);
-template void AppendInlineTags(std::string_view, std::string&, TagScratch&, const ContentDrain<char>*);
+template void AppendInlineTags(std::u16string_view, std::u16string&, TagScratch&, const ContentDrain<char16_t>*,
+                               InlineIds<char16_t>*);
+template void AppendInlineTags(std::string_view, std::string&, TagScratch&, const ContentDrain<char>*, InlineIds<char>*);
+template void AppendInlineText(std::u16string_view, std::size_t, std::size_t, std::u16string&,
+                               const ContentDrain<char16_t>*);
+template void AppendInlineText(std::string_view, std::size_t, std::size_t, std::string&, const ContentDrain<char>*);
 template bool WhitespaceMattersIn(std::u16string_view);
 template bool WhitespaceMattersIn(std::string_view);
 

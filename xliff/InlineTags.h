@@ -14,6 +14,9 @@
 
 namespace morbanek {
 
+template <class CharT>
+class InlineIds;
+
 // One tag of QVR markup, in the shared inline model's kinds: kPairedStart,
 // kPairedEnd, kEmpty, kUnpairedStart or kUnpairedEnd (never text or native
 // code).
@@ -55,11 +58,22 @@ using ContentDrain = std::function<void(std::basic_string<CharT>& out)>;
 // With `drain`, `out` is handed to it whenever it holds kDrainAt units or
 // more, between whole tags, references and characters (WhitespaceCheck's
 // pieces), so that a huge text never has its whole result in memory; what
-// is left at the end stays in `out`. Throws what `drain` throws.
+// is left at the end stays in `out`. With `ids`, the elements are XLIFF
+// 1.2's: each has the id `ids` gives it and its ctype (AppendCtype), the
+// text being the one `ids` numbers now; the rest is the same. Throws what
+// `drain` throws, and what InlineIds throws.
 template <class CharT>
 void AppendInlineTags(std::basic_string_view<CharT> text, std::basic_string<CharT>& out, TagScratch& scratch,
-                      const ContentDrain<CharT>* drain = nullptr);
+                      const ContentDrain<CharT>* drain = nullptr, InlineIds<CharT>* ids = nullptr);
 inline constexpr std::size_t kDrainAt = std::size_t{1} << 20;
+
+// Appends the text text[begin, end) between two tags as AppendInlineTags
+// writes it (its escaping, U+FFFD for what XML cannot hold, `drain` handed
+// `out` the same way), for another format's inline content with the same
+// text. Throws what `drain` throws.
+template <class CharT>
+void AppendInlineText(std::basic_string_view<CharT> text, std::size_t begin, std::size_t end,
+                      std::basic_string<CharT>& out, const ContentDrain<CharT>* drain = nullptr);
 
 // WhitespaceMatters, for content in the code units of CharT.
 template <class CharT>

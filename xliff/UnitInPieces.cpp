@@ -59,19 +59,31 @@ private:
 }  // namespace
 
 template <class CharT>
-void WriteUnitInPieces(std::int32_t index, std::basic_string_view<CharT> source, std::basic_string_view<CharT> target,
-                       StagedFile& file, OutputView& view, bool showLines, const std::atomic<bool>* cancel) {
+void WriteUnitInPieces(std::int32_t index, const UnitTexts<CharT>& texts, const UnitForm& form, StagedFile& file,
+                       OutputView& view, bool showLines, const std::atomic<bool>* cancel) {
     const auto look = [cancel] {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) throw UnitCancelled();
     };
     look();
+    const UnitParts<CharT> parts = PartsOf(texts, form);
     TagScratch scratch;
+    InlineIds<CharT> numbers;
+    InlineIds<CharT>* ids = form.xliff12 ? &numbers : nullptr;
+    // Each pass numbers the source's elements, then the target's by them.
+    const auto begin = [&](bool source) {
+        if (ids == nullptr) return;
+        if (source) {
+            ids->BeginSource(texts.source);
+        } else {
+            ids->BeginTarget();
+        }
+    };
     std::basic_string<CharT> out;
     out.reserve(kDrainAt + 64);
     // The start tag comes first, so the white space is decided before: from
     // the content as it is made, which is then dropped.
     bool preserve = false;
-    for (const std::basic_string_view<CharT> text : {source, target}) {
+    for (const bool source : {true, false}) {
         WhitespaceCheck<CharT> check;
         const ContentDrain<CharT> feed = [&check, &look](std::basic_string<CharT>& piece) {
             look();
@@ -79,7 +91,8 @@ void WriteUnitInPieces(std::int32_t index, std::basic_string_view<CharT> source,
             piece.clear();
         };
         out.clear();
-        AppendInlineTags(text, out, scratch, &feed);
+        begin(source);
+        AppendInlineTags(source ? texts.source : parts.target, out, scratch, &feed, ids);
         feed(out);
         preserve = preserve || check.Matters();
     }
@@ -89,25 +102,39 @@ void WriteUnitInPieces(std::int32_t index, std::basic_string_view<CharT> source,
         line.Append(piece);
         piece.clear();
     };
-    line.Ascii("   <trans-unit id=\"" + std::to_string(index) + (preserve ? "\" xml:space=\"preserve\">" : "\">"));
+    std::basic_string<CharT> tag;
+    AppendUnitStart(index, preserve, parts, form, tag);
+    line.Append(tag);
     line.End();
-    const auto element = [&](std::string_view start, std::basic_string_view<CharT> text, std::string_view end) {
-        line.Ascii(start);
+    const auto element = [&](std::basic_string_view<CharT> start, std::basic_string_view<CharT> text, bool source,
+                             std::string_view end) {
+        line.Append(start);
         out.clear();
-        AppendInlineTags(text, out, scratch, &write);
+        begin(source);
+        AppendInlineTags(text, out, scratch, &write, ids);
         write(out);
         line.Ascii(end);
         line.End();
     };
-    element("    <source>", source, "</source>");
-    element("    <target>", target, "</target>");
+    tag.clear();
+    AppendAscii(tag, "    <source>");
+    element(tag, texts.source, true, "</source>");
+    tag.clear();
+    AppendTargetStart(parts, form, tag);
+    element(tag, parts.target, false, "</target>");
+    if (form.xliff12 && !texts.note.empty()) {
+        tag.clear();
+        AppendNoteLine(texts.note, tag);
+        line.Append(tag);
+        line.End();
+    }
     line.Ascii("   </trans-unit>");
     line.End();
 }
 
-template void WriteUnitInPieces(std::int32_t, std::string_view, std::string_view, StagedFile&, OutputView&, bool,
+template void WriteUnitInPieces(std::int32_t, const UnitTexts<char>&, const UnitForm&, StagedFile&, OutputView&, bool,
                                 const std::atomic<bool>*);
-template void WriteUnitInPieces(std::int32_t, std::u16string_view, std::u16string_view, StagedFile&, OutputView&, bool,
-                                const std::atomic<bool>*);
+template void WriteUnitInPieces(std::int32_t, const UnitTexts<char16_t>&, const UnitForm&, StagedFile&, OutputView&,
+                                bool, const std::atomic<bool>*);
 
 }  // namespace morbanek

@@ -6,78 +6,11 @@
 #include "xliff/Escaping.h"
 #include "xliff/InlineTags.h"
 #include "xliff/UnitInPieces.h"
+#include "xliff/UnitLines.h"
 #include "xliff/XliffMarkup.h"
 #include "text/Unicode.h"
 
 namespace morbanek {
-
-namespace {
-
-// What converting one segment needs, kept between segments so that a run
-// of them allocates little.
-template <class CharT>
-struct Scratch {
-    std::basic_string<CharT> source, target, line;
-    TagScratch tags;
-};
-
-// One set for each thread and each kind of text: the units of a batch are
-// made one after the other on the thread that took it.
-template <class CharT>
-Scratch<CharT>& ThreadScratch() {
-    thread_local Scratch<CharT> scratch;
-    return scratch;
-}
-
-// The four lines of one unit, appended to `lines`: its start tag (with
-// xml:space="preserve" when a reader could change its white space), its
-// source, its target and its end tag.
-template <class CharT>
-void AppendUnitLines(std::int32_t index, std::basic_string_view<CharT> sourceText,
-                     std::basic_string_view<CharT> targetText, Scratch<CharT>& s, UnitLines& lines) {
-    s.source.clear();
-    AppendInlineTags(sourceText, s.source, s.tags);
-    s.target.clear();
-    AppendInlineTags(targetText, s.target, s.tags);
-    const bool preserve = WhitespaceMattersIn(std::basic_string_view<CharT>(s.source)) ||
-                          WhitespaceMattersIn(std::basic_string_view<CharT>(s.target));
-    const auto emit = [&](const std::basic_string<CharT>& line) {
-        const std::size_t start = lines.bytes.size();
-        if constexpr (sizeof(CharT) == 1) {
-            lines.bytes += line;
-            if (lines.viewText != nullptr) {
-                (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(),
-                                          *lines.viewText);
-            }
-        } else {
-            ForEachUtf8Byte(line, [&lines](std::uint8_t b) { lines.bytes.push_back(static_cast<char>(b)); });
-            if (lines.viewText != nullptr) *lines.viewText += line;
-        }
-        CheckLineLength(lines.bytes.size() - start + 2);
-        lines.bytes += "\r\n";
-        if (lines.viewText != nullptr) lines.viewEnds.push_back(lines.viewText->size());
-    };
-    s.line.clear();
-    AppendAscii(s.line, "   <trans-unit id=\"");
-    AppendAscii(s.line, std::to_string(index));
-    AppendAscii(s.line, preserve ? "\" xml:space=\"preserve\">" : "\">");
-    emit(s.line);
-    s.line.clear();
-    AppendAscii(s.line, "    <source>");
-    s.line += s.source;
-    AppendAscii(s.line, "</source>");
-    emit(s.line);
-    s.line.clear();
-    AppendAscii(s.line, "    <target>");
-    s.line += s.target;
-    AppendAscii(s.line, "</target>");
-    emit(s.line);
-    s.line.clear();
-    AppendAscii(s.line, "   </trans-unit>");
-    emit(s.line);
-}
-
-}  // namespace
 
 namespace xliff {
 
@@ -107,21 +40,21 @@ void Xliff11Writer::WriteOpening(LineSink& out, std::u16string_view path, const 
 }
 
 void Xliff11Writer::AppendUnit(std::int32_t index, const UnitTexts<char>& texts, UnitLines& lines) const {
-    AppendUnitLines(index, texts.source, texts.target, ThreadScratch<char>(), lines);
+    AppendUnitLines(index, texts, UnitForm{}, ThreadUnitScratch<char>(), lines);
 }
 
 void Xliff11Writer::AppendUnit(std::int32_t index, const UnitTexts<char16_t>& texts, UnitLines& lines) const {
-    AppendUnitLines(index, texts.source, texts.target, ThreadScratch<char16_t>(), lines);
+    AppendUnitLines(index, texts, UnitForm{}, ThreadUnitScratch<char16_t>(), lines);
 }
 
 void Xliff11Writer::WriteUnitInPieces(std::int32_t index, const UnitTexts<char>& texts, StagedFile& file,
                                       OutputView& view, bool showLines, const std::atomic<bool>* cancel) const {
-    morbanek::WriteUnitInPieces(index, texts.source, texts.target, file, view, showLines, cancel);
+    morbanek::WriteUnitInPieces(index, texts, UnitForm{}, file, view, showLines, cancel);
 }
 
 void Xliff11Writer::WriteUnitInPieces(std::int32_t index, const UnitTexts<char16_t>& texts, StagedFile& file,
                                       OutputView& view, bool showLines, const std::atomic<bool>* cancel) const {
-    morbanek::WriteUnitInPieces(index, texts.source, texts.target, file, view, showLines, cancel);
+    morbanek::WriteUnitInPieces(index, texts, UnitForm{}, file, view, showLines, cancel);
 }
 
 void Xliff11Writer::WriteClosing(LineSink& out) const {

@@ -4,7 +4,7 @@
 
 #include "base/FileDescriptor.h"
 #include "xliff/PieceReading.h"
-#include "xliff2/StateRuleStandIn.h"
+#include "xliff2/Xliff2States.h"
 #include "xliff2/Xliff2Parser.h"
 
 namespace morbanek {
@@ -13,7 +13,7 @@ namespace {
 
 using xliff2_detail::Xliff2Parser;
 
-const StateRule& Rule() { return xliff2_detail::StandInStateRule(); }
+const StateRule& Rule() { return xliff2::Xliff2StateRule(); }
 
 class Xliff2Reader final : public TranslatedReader {
 public:

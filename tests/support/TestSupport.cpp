@@ -2,7 +2,10 @@
 
 #include <sys/wait.h>
 
+#include <libxml/catalog.h>
 #include <libxml/parser.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlschemas.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
@@ -72,6 +75,50 @@ std::string XmlProblem(std::string_view bytes) {
     const xmlError* error = xmlGetLastError();
     if (error == nullptr || error->message == nullptr) return "not well-formed";
     return "line " + std::to_string(error->line) + ": " + error->message;
+}
+
+namespace {
+
+// The first of libxml2's complaints during a validation.
+void KeepFirstError(void* data, xmlErrorPtr error) {
+    auto* first = static_cast<std::string*>(data);
+    if (!first->empty() || error == nullptr) return;
+    *first = "line " + std::to_string(error->line) + ": " + (error->message != nullptr ? error->message : "invalid");
+    while (!first->empty() && first->back() == '\n') first->pop_back();
+}
+
+// Parsed once for the test binary: the schema is 100 KB, and the tables
+// validate hundreds of files.
+xmlSchemaPtr Xliff12Schema() {
+    static xmlSchemaPtr schema = [] {
+        const std::string folder = std::string(MORBANEK_TEST_DATA) + "/xliff-schema/";
+        xmlLoadCatalog((folder + "catalog.xml").c_str());
+        // The catalog's copy of xml.xsd, and nothing from the network.
+        xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
+        xmlSchemaParserCtxtPtr parser = xmlSchemaNewParserCtxt((folder + "xliff-core-1.2-strict.xsd").c_str());
+        xmlSchemaPtr parsed = parser != nullptr ? xmlSchemaParse(parser) : nullptr;
+        if (parser != nullptr) xmlSchemaFreeParserCtxt(parser);
+        return parsed;
+    }();
+    return schema;
+}
+
+}  // namespace
+
+std::string Xliff12SchemaProblem(std::string_view bytes) {
+    xmlSchemaPtr schema = Xliff12Schema();
+    if (schema == nullptr) return "the XLIFF 1.2 schema in tests/data/xliff-schema/ could not be read";
+    xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "output.xlf", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (doc == nullptr) return "not well-formed: " + XmlProblem(bytes);
+    std::string first;
+    xmlSchemaValidCtxtPtr validator = xmlSchemaNewValidCtxt(schema);
+    xmlSchemaSetValidStructuredErrors(validator, KeepFirstError, &first);
+    const int result = xmlSchemaValidateDoc(validator, doc);
+    xmlSchemaFreeValidCtxt(validator);
+    xmlFreeDoc(doc);
+    if (result == 0) return {};
+    return first.empty() ? "not valid (libxml2 " + std::to_string(result) + ")" : first;
 }
 
 std::string XmlText(std::string_view bytes) {

@@ -43,6 +43,12 @@ void WriteFile(const std::string& path, std::string_view bytes);
 // (10 MB) are lifted: a large document may be well-formed all the same.
 [[nodiscard]] std::string XmlProblem(std::string_view bytes);
 
+// Empty when `bytes` is valid against the XLIFF 1.2 strict schema (the
+// copy in tests/data/xliff-schema/, whose import of xml.xsd is read from
+// there, never the network); libxml2's first complaint otherwise, with its
+// line.
+[[nodiscard]] std::string Xliff12SchemaProblem(std::string_view bytes);
+
 // The character data of the XML document `bytes` as libxml2 reads it back
 // (every text under the root, in order, references resolved), in UTF-8;
 // "(not well-formed)" when it does not parse.

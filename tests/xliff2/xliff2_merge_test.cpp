@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "</target></segment>"),
                          "2.2", "urn:oasis:names:tc:xliff:document:2.2"),
                   "QVR 1\nsource-language: en\ntarget-language: de\n\nsource: One. <b>Two</b>.<br/>\ntarget: Alt.\n"
-                  "status: translated\n\nsource: Press OK\ntarget: OK dr\xC3\xBC" "cken\n",
+                  "status: translated\n\nsource: Press OK\ntarget: OK dr\xC3\xBC" "cken\nstatus: translated\n",
                   {"segment 1: not in the XLIFF"}},
         // What a file nobody touched says is the document's own: its bytes.
         MergeCase{"UntouchedFileGivesTheDocumentBack",
@@ -125,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "segment 2: its target holds an inline code (id \"7\") that is not one of its source's"}},
         // As the npm package xliff writes a file back: laid out, without
         // <originalData>, states or the file's original; codes are named by
-        // their place among the document's tags.
+        // their place among the document's tags. A missing state is
+        // initial, which the state table reads as draft for a translated
+        // segment.
         MergeCase{"WrittenBackWithoutOriginalData", kDoc,
                   "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"en\" "
                   "trgLang=\"de\">\n  <file id=\"f1\">\n    <unit id=\"1\">\n      <segment>\n        <source>One. \n"
@@ -135,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "      </segment>\n    </unit>\n    <unit id=\"2\">\n      <segment>\n        <source>Press OK</source>\n"
                   "        <target>OK</target>\n      </segment>\n    </unit>\n  </file>\n</xliff>",
                   "QVR 1\nsource-language: en\ntarget-language: de\n\nsource: One. <b>Two</b>.<br/>\ntarget: Eins. "
-                  "<br/><b>Zwei</b>!\nstatus: translated\n\nsource: Press OK\ntarget: OK\n"},
+                  "<br/><b>Zwei</b>!\nstatus: draft\n\nsource: Press OK\ntarget: OK\n"},
         MergeCase{"UnnamedCodesThatDoNotFitTheDocument", kDoc,
                   Xliff2(Unit(1, "<segment><source>One. <ph id=\"1\"/>Two.<ph id=\"2\"/></source><target>A</target>"
                                  "</segment>")),

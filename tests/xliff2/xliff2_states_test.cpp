@@ -1,0 +1,96 @@
+// The XLIFF 2 outputs' table of statuses and states, both ways.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "xliff2/Xliff2States.h"
+#include "support/TestSupport.h"
+
+namespace morbanek::xliff2 {
+namespace {
+
+struct StateCase {
+    const char* name;
+    std::u16string status;
+    bool targetEmpty;
+    Xliff2State state;
+    friend void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Xliff2StateTable : public testing::TestWithParam<StateCase> {};
+
+TEST_P(Xliff2StateTable, GivesTheStateAndKeepsTheStatusInTheSubState) {
+    const StateCase& c = GetParam();
+    EXPECT_EQ(StateForStatus(c.status, c.targetEmpty), c.state);
+    const std::optional<std::u16string> kept = StatusInSubState(c.state.subState);
+    if (c.status.empty()) {
+        EXPECT_EQ(kept, std::nullopt);
+    } else {
+        EXPECT_EQ(kept, c.status);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, Xliff2StateTable,
+    testing::Values(StateCase{"Approved", u"approved", false, {u"reviewed", u"morbanek:approved"}},
+                    StateCase{"ApprovedInCapitals", u"APPROVED", false, {u"reviewed", u"morbanek:APPROVED"}},
+                    StateCase{"Reviewed", u"reviewed", false, {u"reviewed", u"morbanek:reviewed"}},
+                    StateCase{"Final", u"final", false, {u"final", u"morbanek:final"}},
+                    StateCase{"Translated", u"translated", false, {u"translated", u"morbanek:translated"}},
+                    StateCase{"Draft", u"draft", false, {u"initial", u"morbanek:draft"}},
+                    StateCase{"NoStatus", u"", false, {u"initial", u""}},
+                    StateCase{"NoStatusNoTarget", u"", true, {u"initial", u""}},
+                    StateCase{"EmptyTarget", u"final", true, {u"initial", u"morbanek:final"}},
+                    StateCase{"OtherStatus", u"in-review", false, {u"initial", u"morbanek:in-review"}},
+                    StateCase{"BlankColonAndPercentEncoded", u"to check: 50%", false,
+                              {u"initial", u"morbanek:to%20check%3A%2050%25"}},
+                    StateCase{"TabAndControlEncoded", u"a\tb\u0001", false, {u"initial", u"morbanek:a%09b%01"}},
+                    StateCase{"NonAsciiKept", u"pr\u00FCfen\U0001F600", false,
+                              {u"initial", u"morbanek:pr\u00FCfen\U0001F600"}}),
+    test::CaseName());
+
+struct ReadCase {
+    const char* name;
+    std::optional<std::u16string> state;
+    std::optional<std::u16string> subState;
+    bool targetEmpty;
+    std::u16string documentStatus;
+    std::optional<std::u16string> status;  // what the rule asks for
+    friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Xliff2StatesOfTools : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(Xliff2StatesOfTools, BecomeTheStatusTheToolMeant) {
+    const ReadCase& c = GetParam();
+    TranslatedUnit unit;
+    if (!c.targetEmpty) unit.target = InlineContent{InlineNode{InlineKind::kText, u"", u"Bonjour", {}, NativeRole::kNone}};
+    unit.state = c.state;
+    unit.subState = c.subState;
+    EXPECT_EQ(Xliff2StateRule().StatusFor(unit, c.documentStatus), c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, Xliff2StatesOfTools,
+    testing::Values(
+        ReadCase{"UntouchedKeepsTheLine", u"translated", u"morbanek:Translated", false, u"Translated", std::nullopt},
+        ReadCase{"UntouchedOtherStatus", u"initial", u"morbanek:in-review", false, u"in-review", std::nullopt},
+        ReadCase{"UntouchedNoStatus", u"initial", std::nullopt, false, u"", std::nullopt},
+        ReadCase{"SubStateDroppedStateKept", u"reviewed", std::nullopt, false, u"Approved", std::nullopt},
+        ReadCase{"ToolSubStateStateKept", u"final", u"acme:signed", false, u"final", std::nullopt},
+        ReadCase{"TranslatedByATool", u"translated", std::nullopt, false, u"draft", u"translated"},
+        ReadCase{"ReviewedByATool", u"reviewed", std::nullopt, false, u"translated", u"approved"},
+        ReadCase{"FinalByATool", u"final", std::nullopt, false, u"", u"final"},
+        ReadCase{"SentBackToInitial", u"initial", std::nullopt, false, u"translated", u"draft"},
+        ReadCase{"MissingStateIsInitial", std::nullopt, std::nullopt, false, u"translated", u"draft"},
+        ReadCase{"StaleSubStateLosesToTheState", u"final", u"morbanek:draft", false, u"draft", u"final"},
+        ReadCase{"ToolForgotTheSubState", u"translated", u"morbanek:draft", false, u"draft", u"translated"},
+        ReadCase{"EditedSubStateThatAgrees", u"initial", u"morbanek:to%20check", false, u"draft", u"to check"},
+        ReadCase{"InitialWithoutTargetKeeps", u"initial", std::nullopt, true, u"translated", std::nullopt},
+        ReadCase{"SubStateNoUtf8ByState", u"translated", u"morbanek:%FF", false, u"draft", u"translated"},
+        ReadCase{"UnknownStateSaysNothing", u"signed-off", std::nullopt, false, u"draft", std::nullopt}),
+    test::CaseName());
+
+}  // namespace
+}  // namespace morbanek::xliff2

@@ -1,0 +1,170 @@
+#include "xliff2/Xliff2States.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+#include "text/Unicode.h"
+#include "text/XmlCharacters.h"
+
+namespace morbanek::xliff2 {
+
+namespace {
+
+template <class CharT>
+bool SameInAnyCase(std::basic_string_view<CharT> a, std::string_view lower) {
+    if (a.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char32_t c = static_cast<char32_t>(static_cast<std::make_unsigned_t<CharT>>(a[i]));
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        if (c != static_cast<unsigned char>(lower[i])) return false;
+    }
+    return true;
+}
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+template <class CharT>
+void AppendPercent(std::uint8_t b, std::basic_string<CharT>& out) {
+    out.push_back(static_cast<CharT>('%'));
+    out.push_back(static_cast<CharT>(kHex[b >> 4]));
+    out.push_back(static_cast<CharT>(kHex[b & 0xF]));
+}
+
+// Kept as it stands in a subState: a BMP unit that the schema's pattern
+// [^\s:]+ takes and XML can hold, but '%', which starts the encoded
+// characters.
+bool KeptInSubState(char16_t c) {
+    return !IsHighSurrogate(c) && !IsLowSurrogate(c) && IsAllowedBmpUnit(c) && !IsXmlSpace(c) && c != u':' &&
+           c != u'%';
+}
+
+}  // namespace
+
+template <class CharT>
+std::string_view StateNameFor(std::basic_string_view<CharT> status, bool targetEmpty) {
+    if (targetEmpty) return "initial";
+    if (SameInAnyCase(status, "approved") || SameInAnyCase(status, "reviewed")) return "reviewed";
+    if (SameInAnyCase(status, "final")) return "final";
+    if (SameInAnyCase(status, "translated")) return "translated";
+    return "initial";
+}
+
+template <class CharT>
+void AppendEncodedStatus(std::basic_string_view<CharT> status, std::basic_string<CharT>& out) {
+    for (std::size_t i = 0; i < status.size();) {
+        const char32_t c = static_cast<char32_t>(static_cast<std::make_unsigned_t<CharT>>(status[i]));
+        if constexpr (sizeof(CharT) == 1) {
+            // Valid UTF-8: a sequence is kept whole unless it is U+FFFE or
+            // U+FFFF, which XML cannot hold.
+            const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            const bool noCharacter = length == 3 && c == 0xEF && i + 2 < status.size() &&
+                                     static_cast<unsigned char>(status[i + 1]) == 0xBF &&
+                                     static_cast<unsigned char>(status[i + 2]) >= 0xBE;
+            if (c < 0x80 ? KeptInSubState(static_cast<char16_t>(c)) : !noCharacter && i + length <= status.size()) {
+                out.append(status.substr(i, length));
+                i += length;
+            } else {
+                const std::size_t n = c < 0x80 ? 1 : std::min(length, status.size() - i);
+                for (std::size_t k = 0; k < n; ++k) AppendPercent(static_cast<std::uint8_t>(status[i + k]), out);
+                i += n;
+            }
+        } else {
+            // A surrogate pair whole; a lone surrogate as U+FFFD's bytes.
+            const std::size_t length =
+                IsHighSurrogate(c) && i + 1 < status.size() && IsLowSurrogate(status[i + 1]) ? 2 : 1;
+            if (length == 2 || KeptInSubState(static_cast<char16_t>(c))) {
+                out.append(status.substr(i, length));
+            } else {
+                ForEachUtf8Byte(status.substr(i, 1), [&out](std::uint8_t b) { AppendPercent(b, out); });
+            }
+            i += length;
+        }
+    }
+}
+
+namespace {
+
+int HexValue(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    return -1;
+}
+
+class Rule final : public StateRule {
+public:
+    std::optional<std::u16string> StatusFor(const TranslatedUnit& unit, std::u16string_view documentStatus) const override {
+        const bool targetEmpty = !unit.target || unit.target->empty();
+        const std::u16string_view state = unit.state ? std::u16string_view(*unit.state) : u"initial";
+        const std::u16string_view subState = unit.subState ? std::u16string_view(*unit.subState) : u"";
+        // A subState of ours that agrees with the state says which status
+        // it is, also the document's own (a file nobody touched).
+        if (std::optional<std::u16string> kept = StatusInSubState(subState);
+            kept && StateForStatus(*kept, targetEmpty).state == state) {
+            if (*kept == documentStatus) return std::nullopt;
+            return kept;
+        }
+        if (state == StateForStatus(documentStatus, targetEmpty).state) return std::nullopt;
+        std::optional<std::u16string> status = StatusForState(state, targetEmpty);
+        if (status && *status == documentStatus) return std::nullopt;
+        return status;
+    }
+};
+
+// Constant and without state: every merge shares it.
+const Rule kRule;
+
+}  // namespace
+
+Xliff2State StateForStatus(std::u16string_view status, bool targetEmpty) {
+    Xliff2State result;
+    const std::string_view state = StateNameFor(status, targetEmpty);
+    result.state.assign(state.begin(), state.end());
+    if (!status.empty()) {
+        result.subState = kSubStatePrefix;
+        AppendEncodedStatus(status, result.subState);
+    }
+    return result;
+}
+
+std::optional<std::u16string> StatusInSubState(std::u16string_view subState) {
+    if (subState.substr(0, kSubStatePrefix.size()) != kSubStatePrefix) return std::nullopt;
+    const std::u16string_view encoded = subState.substr(kSubStatePrefix.size());
+    std::string bytes;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        const char16_t c = encoded[i];
+        if (c == u'%' && i + 2 < encoded.size() && HexValue(encoded[i + 1]) >= 0 && HexValue(encoded[i + 2]) >= 0) {
+            bytes += static_cast<char>(HexValue(encoded[i + 1]) * 16 + HexValue(encoded[i + 2]));
+            i += 2;
+        } else {
+            const std::size_t length =
+                IsHighSurrogate(c) && i + 1 < encoded.size() && IsLowSurrogate(encoded[i + 1]) ? 2 : 1;
+            ForEachUtf8Byte(encoded.substr(i, length), [&bytes](std::uint8_t b) { bytes += static_cast<char>(b); });
+            i += length - 1;
+        }
+    }
+    std::u16string status;
+    if (AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), status) !=
+        std::string::npos) {
+        return std::nullopt;
+    }
+    return status;
+}
+
+std::optional<std::u16string> StatusForState(std::u16string_view state, bool targetEmpty) {
+    if (state == u"reviewed") return u"approved";
+    if (state == u"final") return u"final";
+    if (state == u"translated") return u"translated";
+    if (state == u"initial") return targetEmpty ? std::nullopt : std::optional<std::u16string>(u"draft");
+    return std::nullopt;
+}
+
+const StateRule& Xliff2StateRule() { return kRule; }
+
+template std::string_view StateNameFor(std::u16string_view, bool);
+template std::string_view StateNameFor(std::string_view, bool);
+template void AppendEncodedStatus(std::u16string_view, std::u16string&);
+template void AppendEncodedStatus(std::string_view, std::string&);
+
+}  // namespace morbanek::xliff2
