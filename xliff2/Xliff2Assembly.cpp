@@ -215,9 +215,12 @@ ContentLayout LayoutOf(const Side& side) {
     return layout;
 }
 
-// Why a target that holds a code its source does not cannot be taken; empty
-// when every code of the target is one of the source's.
-std::u16string ForeignCode(const Side& target, const SourceIds& sourceIds) {
+// Why the target cannot be taken for a code it holds: one that is not the
+// source's code of its id (none, or a placeholder for a span or the
+// reverse) and has no <data> of its own to say its tag, so that no tag can
+// be written for it. A code the target adds with its own data is a tag
+// like any other (as a 1.x target may add one). Empty when there is none.
+std::u16string ForeignCode(const Side& target, const SourceIds& sourceIds, const DataTexts& data) {
     for (const Token* token : target.tokens) {
         const bool claims = token->type == Type::kPcStart || token->type == Type::kPh || token->type == Type::kSc ||
                             (token->type == Type::kEc && token->isolated);
@@ -225,9 +228,14 @@ std::u16string ForeignCode(const Side& target, const SourceIds& sourceIds) {
         const Token* const* found = token->hasId ? sourceIds.Find(token->id) : nullptr;
         const Token* counterpart = found != nullptr ? *found : nullptr;
         const bool placeholder = token->type == Type::kPh;
-        if (counterpart == nullptr || (counterpart->type == Type::kPh) != placeholder) {
+        const bool ownData = token->hasRef && data.Contains(token->ref);
+        if (counterpart != nullptr && (counterpart->type == Type::kPh) != placeholder) {
             return u"its target holds an inline code (id " + QuotedText(token->id) +
-                   u") that is not one of its source's";
+                   u") of another kind than its source's code of that id";
+        }
+        if (counterpart == nullptr && !ownData) {
+            return u"its target holds an inline code (id " + QuotedText(token->id) +
+                   u") that is not one of its source's and has no data of its own";
         }
     }
     return {};
@@ -312,7 +320,7 @@ TranslatedResult AssembleUnit(UnitParts& parts, TranslatedUnit& unit) {
         if (TranslatedResult r = CheckPairs(target); !r.Ok()) return r;
         unit.targetPreserve = AnyPreserve(target);
         unit.targetLayout = LayoutOf(target);
-        unit.targetLeftOut = ForeignCode(target, sourceIds);
+        unit.targetLeftOut = ForeignCode(target, sourceIds, data);
         unit.target = ModelBuilder(data, &sourceIds, &source).Build(target, unit.targetPreserve);
     }
     // Last: building takes the texts of the tokens, and a target's

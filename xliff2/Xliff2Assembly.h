@@ -50,7 +50,9 @@ struct UnitParts {
 // unnamed (kUnnamedCode), for the merge to name by its place.
 // The target is nullopt when no segment is translated (no <target>, or an
 // empty one in the state initial); when only some are, or it holds a code
-// its source does not, the target is left out with targetLeftOut saying why.
+// that is not its source's and has no <data> of its own (or is of another
+// kind than the source's code of its id), the target is left out with
+// targetLeftOut saying why.
 // Fails, with the place, on what breaks the format's rules for ids and
 // references: an id used twice where it must be unique, a dataRef that
 // names no <data> of the unit's <originalData> (a unit without one, as

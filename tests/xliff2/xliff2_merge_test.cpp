@@ -117,12 +117,16 @@ INSTANTIATE_TEST_SUITE_P(
                   Xliff2(Unit(1, kData + kFirst + "</segment>") +
                          Unit(2, "<segment state=\"initial\"><source>Press OK</source><target/></segment>")),
                   kDoc, {"segment 1: only 1 of its 2 segments are translated", "segment 2: no translation"}},
+        // A code the target adds with its data is a tag like any other; one
+        // without data says no tag.
         MergeCase{"TargetCodeNotInTheSource", kDoc,
-                  Xliff2(Unit(2, kData + "<segment><source>Press OK</source><target>OK<ph id=\"7\" dataRef=\"d3\"/>"
+                  Xliff2(Unit(1, kData + kFirst + "<target>Zwei.<ph id=\"7\"/></target></segment>") +
+                         Unit(2, kData + "<segment><source>Press OK</source><target>OK<ph id=\"3\" dataRef=\"d3\"/>"
                                          "</target></segment>")),
-                  kDoc,
-                  {"segment 1: not in the XLIFF",
-                   "segment 2: its target holds an inline code (id \"7\") that is not one of its source's"}},
+                  "QVR 1\nsource-language: en\ntarget-language: de\n\nsource: One. <b>Two</b>.<br/>\ntarget: Alt.\n"
+                  "status: translated\n\nsource: Press OK\ntarget: OK<br/>\n",
+                  {"segment 1: its target holds an inline code (id \"7\") that is not one of its source's and has no "
+                   "data of its own"}},
         // As the npm package xliff writes a file back: laid out, without
         // <originalData>, states or the file's original; codes are named by
         // their place among the document's tags. A missing state is

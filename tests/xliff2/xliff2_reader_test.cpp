@@ -155,10 +155,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "left out: only 1 of its 2 segments are translated\nok\n"},
         ReadCase{"TargetCodeNotInTheSource",
                  Xliff2("<unit id=\"1\">" + kData +
-                        "<segment><source>a</source><target>A<ph id=\"9\" dataRef=\"d3\"/></target></segment></unit>\n"),
+                        "<segment><source>a</source><target>A<ph id=\"9\"/><ph id=\"8\" dataRef=\"d3\"/></target>"
+                        "</segment></unit>\n"),
                  "file original=\"doc.qvr\" source-language=\"en\" target-language=\"de\" datatype=\"\" line 3\n"
-                 "unit \"1\" line 4\n  source: \"a\"\n  target: \"A\" x(br)\n"
-                 "left out: its target holds an inline code (id \"9\") that is not one of its source's\nok\n"},
+                 "unit \"1\" line 4\n  source: \"a\"\n  target: \"A\" x(\0" "9) x(br)\n"
+                 "left out: its target holds an inline code (id \"9\") that is not one of its source's and has no data "
+                 "of its own\nok\n"s},
         // A tool that drops <originalData> leaves codes the merge names by
         // their place; without it no dataRef is broken.
         ReadCase{"UnitWithoutOriginalDataHasUnnamedCodes",
