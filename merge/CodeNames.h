@@ -15,10 +15,13 @@ namespace morbanek {
 // same kinds in the same nesting and order (text aside), a named one with
 // the same id: gives each unnamed code of the source the id of the
 // document's element at its place, and each unnamed code of the target the
-// id its source's code of the same file id took, and returns true. Changes
-// nothing and returns false otherwise (the elements differ, a file id
-// stands for two tags, the target has a code the source has not). Throws
-// only std::bad_alloc.
-bool NameCodesByPlace(TranslatedUnit& unit, const InlineContent& documentSource);
+// id its source's code of the same file id took, and returns true. The
+// target's unnamed codes that are none of the source's, in the order of
+// their ids where all are numbers (else in the order they first appear), take the ids of the elements `documentTarget` (the
+// segment's current target) adds to its source's, in order, where there are
+// as many of the same kinds. Changes nothing and returns false otherwise
+// (the elements differ, a file id stands for two tags, the target has a
+// code that neither names). Throws only std::bad_alloc.
+bool NameCodesByPlace(TranslatedUnit& unit, const InlineContent& documentSource, const InlineContent& documentTarget);
 
 }  // namespace morbanek

@@ -87,7 +87,11 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
     // document's source first; where they cannot be, the source differs.
     if (HoldsUnnamedCodes(unit)) {
         TranslatedUnit named = unit;
-        (void)NameCodesByPlace(named, Converted(record.SourceText));
+        if (!NameCodesByPlace(named, Converted(record.SourceText), Converted(record.TargetText)) &&
+            named.target && named.targetLeftOut.empty()) {
+            // Where the source still holds unnamed codes it differs anyway.
+            named.targetLeftOut = UnnamedCodeReason();
+        }
         return Decide(index, named, record, editor);
     }
     return Decide(index, unit, record, editor);

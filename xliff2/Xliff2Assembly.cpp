@@ -220,7 +220,9 @@ ContentLayout LayoutOf(const Side& side) {
 // reverse) and has no <data> of its own to say its tag, so that no tag can
 // be written for it. A code the target adds with its own data is a tag
 // like any other (as a 1.x target may add one). Empty when there is none.
-std::u16string ForeignCode(const Side& target, const SourceIds& sourceIds, const DataTexts& data) {
+// In a unit without <originalData> every code is unnamed, for the merge to
+// name from the document (`withData` false): none is foreign by its data.
+std::u16string ForeignCode(const Side& target, const SourceIds& sourceIds, const DataTexts& data, bool withData) {
     for (const Token* token : target.tokens) {
         const bool claims = token->type == Type::kPcStart || token->type == Type::kPh || token->type == Type::kSc ||
                             (token->type == Type::kEc && token->isolated);
@@ -233,7 +235,7 @@ std::u16string ForeignCode(const Side& target, const SourceIds& sourceIds, const
             return u"its target holds an inline code (id " + QuotedText(token->id) +
                    u") of another kind than its source's code of that id";
         }
-        if (counterpart == nullptr && !ownData) {
+        if (counterpart == nullptr && !ownData && withData) {
             return u"its target holds an inline code (id " + QuotedText(token->id) +
                    u") that is not one of its source's and has no data of its own";
         }
@@ -320,7 +322,7 @@ TranslatedResult AssembleUnit(UnitParts& parts, TranslatedUnit& unit) {
         if (TranslatedResult r = CheckPairs(target); !r.Ok()) return r;
         unit.targetPreserve = AnyPreserve(target);
         unit.targetLayout = LayoutOf(target);
-        unit.targetLeftOut = ForeignCode(target, sourceIds, data);
+        unit.targetLeftOut = ForeignCode(target, sourceIds, data, parts.hasOriginalData);
         unit.target = ModelBuilder(data, &sourceIds, &source).Build(target, unit.targetPreserve);
     }
     // Last: building takes the texts of the tokens, and a target's

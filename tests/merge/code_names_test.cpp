@@ -25,6 +25,7 @@ struct NamingCase {
     InlineContent source;
     InlineContent target;
     std::string expected;  // the target as Show gives it, or "unchanged"
+    std::u16string documentTarget = u"";  // the segment's current target markup
 };
 
 void PrintTo(const NamingCase& c, std::ostream* os) { *os << c.name; }
@@ -37,7 +38,8 @@ TEST_P(CodeNaming, ByPlace) {
     unit.source = c.source;
     unit.target = c.target;
     ASSERT_TRUE(HoldsUnnamedCodes(unit));
-    const bool named = NameCodesByPlace(unit, ConvertedContent(c.document).value());
+    const bool named =
+        NameCodesByPlace(unit, ConvertedContent(c.document).value(), ConvertedContent(c.documentTarget).value());
     if (c.expected == "unchanged") {
         EXPECT_FALSE(named);
         EXPECT_EQ(unit.source, c.source);
@@ -66,7 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         NamingCase{"OneIdForTwoTags", u"<br/><hr/>", {Code(Kind::kEmpty, u"1"), Code(Kind::kEmpty, u"1")},
                    {Code(Kind::kEmpty, u"1")}, "unchanged"},
         NamingCase{"TargetCodeTheSourceHasNot", u"<br/>", {Code(Kind::kEmpty, u"1")}, {Code(Kind::kEmpty, u"9")},
-                   "unchanged"}),
+                   "unchanged"},
+        // Codes the target adds take the tags the document's target adds,
+        // in their order.
+        NamingCase{"TargetCodesTheDocumentsTargetAdds", u"<br/>", {Code(Kind::kEmpty, u"1")},
+                   {Code(Kind::kPairedStart, u"3", {Code(Kind::kEmpty, u"1")}), Code(Kind::kEmpty, u"2")},
+                   "g(i){x(br)} x(hr)", u"<br/><hr/> <i>x</i>"},
+        NamingCase{"TargetCodesOfOtherKindsThanTheDocumentsTargetAdds", u"<br/>", {Code(Kind::kEmpty, u"1")},
+                   {Code(Kind::kEmpty, u"2")}, "unchanged", u"<i>x</i>"}),
     test::CaseName());
 
 }  // namespace
