@@ -1,7 +1,8 @@
 // The translated reader interface: the only way the merge reads a file that
 // comes back from a translator. One pass, in document order, each file of
 // it and each complete unit handed to a handler in the shared inline model
-// (InlineModel.h), in memory that does not grow with the file. Which reader
+// (InlineModel.h), in memory that does not grow with the file's content (a
+// format whose units' ids must be unique keeps those ids). Which reader
 // a file gets is decided by formats/ from its root element.
 #pragma once
 
