@@ -168,6 +168,16 @@ private:
             skipped_ = 1;
             return;
         }
+        // A unit's pieces and data take a few hundred bytes each against a
+        // few dozen in the file: past kMaxInlineElements the unit is left
+        // out (as for inline elements), the rest of it passed over.
+        const bool piece = *role == Role::kSegment || *role == Role::kIgnorable;
+        if ((piece && parts_.pieces.size() == kMaxInlineElements) ||
+            (*role == Role::kData && parts_.data.size() == kMaxInlineElements)) {
+            parts_.unit.tooManyElements = true;
+            skipped_ = 1;
+            return;
+        }
         const bool preserve = Preserve(attributes, frames_.back().preserve);
         frames_.push_back({*role, preserve});
         switch (*role) {

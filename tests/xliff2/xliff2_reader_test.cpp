@@ -51,6 +51,28 @@ TEST_P(Xliff2Reads, UnitsInTheSharedModel) {
     EXPECT_EQ(test::Diff(GetParam().expected, Read(GetParam().xliff)), "");
 }
 
+// A unit of more segments or data than kMaxInlineElements would take far
+// more memory than its file: it is left out as too big, and the next one read.
+TEST(Xliff2Limits, UnitOfTooManySegmentsOrDataIsLeftOut) {
+    for (const std::string piece : {"<segment><source>a</source></segment>", "<ignorable><source> </source></ignorable>"}) {
+        std::string many = "<unit id=\"1\">";
+        for (std::size_t i = 0; i <= kMaxInlineElements; ++i) many += piece;
+        many += "<segment><source>a</source></segment></unit>\n<unit id=\"2\"><segment><source>b</source></segment></unit>\n";
+        test::RecordingHandler handler;
+        ASSERT_TRUE(ReadXliff2Bytes(Xliff2(many), handler).Ok());
+        ASSERT_EQ(handler.units.size(), 2u);
+        EXPECT_TRUE(handler.units[0].tooManyElements);
+        EXPECT_FALSE(handler.units[1].tooManyElements);
+    }
+    std::string data = "<unit id=\"1\"><originalData>";
+    for (std::size_t i = 0; i <= kMaxInlineElements; ++i) data += "<data id=\"d" + std::to_string(i) + "\">x</data>";
+    data += "</originalData><segment><source>a</source></segment></unit>\n";
+    test::RecordingHandler handler;
+    ASSERT_TRUE(ReadXliff2Bytes(Xliff2(data), handler).Ok());
+    ASSERT_EQ(handler.units.size(), 1u);
+    EXPECT_TRUE(handler.units[0].tooManyElements);
+}
+
 const std::string kData =
     "<originalData><data id=\"d1\">&lt;b&gt;</data><data id=\"d2\">&lt;/b&gt;</data>"
     "<data id=\"d3\">&lt;br/&gt;</data></originalData>\n";
