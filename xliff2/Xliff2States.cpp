@@ -95,8 +95,12 @@ int HexValue(char16_t c) {
 class Rule final : public StateRule {
 public:
     std::optional<std::u16string> StatusFor(const TranslatedUnit& unit, std::u16string_view documentStatus) const override {
+        // No segment of the unit gives a state: the standard's default is
+        // initial, but a tool that drops every state (the npm package) has
+        // not sent the translation back to the start; nothing is said.
+        if (!unit.state) return std::nullopt;
         const bool targetEmpty = !unit.target || unit.target->empty();
-        const std::u16string_view state = unit.state ? std::u16string_view(*unit.state) : u"initial";
+        const std::u16string_view state = *unit.state;
         const std::u16string_view subState = unit.subState ? std::u16string_view(*unit.subState) : u"";
         // A subState of ours that agrees with the state says which status
         // it is, also the document's own (a file nobody touched).

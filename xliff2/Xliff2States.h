@@ -60,9 +60,10 @@ void AppendEncodedStatus(std::basic_string_view<CharT> status, std::basic_string
 // a value outside XLIFF 2's list.
 [[nodiscard]] std::optional<std::u16string> StatusForState(std::u16string_view state, bool targetEmpty);
 
-// The merge's rule for segments of a 2.x file (TranslatedUnit's state, a
-// missing one taken as initial, and subState; an empty or missing target
-// counts as empty): a morbanek:STATUS whose STATUS StateForStatus gives
+// The merge's rule for segments of a 2.x file (TranslatedUnit's state and
+// subState; an empty or missing target counts as empty): a unit none of
+// whose segments gives a state keeps the document's status (a tool that
+// drops states has not sent the work back to initial); a morbanek:STATUS whose STATUS StateForStatus gives
 // that state names the status (the document's own keeps the line's bytes:
 // a file nobody touched); else a state that StateForStatus gives the
 // document's status keeps it (a tool that dropped the subState, or wrote

@@ -129,9 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "data of its own"}},
         // As the npm package xliff writes a file back: laid out, without
         // <originalData>, states or the file's original; codes are named by
-        // their place among the document's tags. A missing state is
-        // initial, which the state table reads as draft for a translated
-        // segment.
+        // their place among the document's tags. With no state at all the
+        // file says nothing of the status, which stays.
         MergeCase{"WrittenBackWithoutOriginalData", kDoc,
                   "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"en\" "
                   "trgLang=\"de\">\n  <file id=\"f1\">\n    <unit id=\"1\">\n      <segment>\n        <source>One. \n"
@@ -141,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "      </segment>\n    </unit>\n    <unit id=\"2\">\n      <segment>\n        <source>Press OK</source>\n"
                   "        <target>OK</target>\n      </segment>\n    </unit>\n  </file>\n</xliff>",
                   "QVR 1\nsource-language: en\ntarget-language: de\n\nsource: One. <b>Two</b>.<br/>\ntarget: Eins. "
-                  "<br/><b>Zwei</b>!\nstatus: draft\n\nsource: Press OK\ntarget: OK\n"},
+                  "<br/><b>Zwei</b>!\nstatus: translated\n\nsource: Press OK\ntarget: OK\n"},
         MergeCase{"UnnamedCodesThatDoNotFitTheDocument", kDoc,
                   Xliff2(Unit(1, "<segment><source>One. <ph id=\"1\"/>Two.<ph id=\"2\"/></source><target>A</target>"
                                  "</segment>")),

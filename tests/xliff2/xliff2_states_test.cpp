@@ -83,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"ReviewedByATool", u"reviewed", std::nullopt, false, u"translated", u"approved"},
         ReadCase{"FinalByATool", u"final", std::nullopt, false, u"", u"final"},
         ReadCase{"SentBackToInitial", u"initial", std::nullopt, false, u"translated", u"draft"},
-        ReadCase{"MissingStateIsInitial", std::nullopt, std::nullopt, false, u"translated", u"draft"},
+        // A file whose segments all leave the state out says nothing of it
+        // (the npm package drops every state): the status stays.
+        ReadCase{"MissingStateKeepsTheStatus", std::nullopt, std::nullopt, false, u"translated", std::nullopt},
         ReadCase{"StaleSubStateLosesToTheState", u"final", u"morbanek:draft", false, u"draft", u"final"},
         ReadCase{"ToolForgotTheSubState", u"translated", u"morbanek:draft", false, u"draft", u"translated"},
         ReadCase{"EditedSubStateThatAgrees", u"initial", u"morbanek:to%20check", false, u"draft", u"to check"},
