@@ -1,5 +1,7 @@
 #include "conversion/UnitBatch.h"
 
+#include "text/Unicode.h"
+
 namespace morbanek {
 
 void ConvertBatch(UnitBatch& batch, const DocumentWriter& writer, bool showLines) {
@@ -12,6 +14,12 @@ void ConvertBatch(UnitBatch& batch, const DocumentWriter& writer, bool showLines
         }
         for (const Utf16Item& item : batch.utf16) {
             writer.AppendUnit(item.index, std::u16string_view(item.source), std::u16string_view(item.target), lines);
+            ++batch.units;
+        }
+        for (const Utf16BytesItem& item : batch.utf16Bytes) {
+            AssignUtf16Units(item.source.data, item.source.units, item.source.bigEndian, batch.source);
+            AssignUtf16Units(item.target.data, item.target.units, item.target.bigEndian, batch.target);
+            writer.AppendUnit(item.index, std::u16string_view(batch.source), std::u16string_view(batch.target), lines);
             ++batch.units;
         }
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "conversion/UnitBatches.h"
 
 #include "conversion/UnitBatch.h"
+#include "text/Unicode.h"
 
 namespace morbanek {
 
@@ -50,6 +51,18 @@ void UnitBatches::Add(std::int32_t index, std::u16string_view source, std::u16st
     if (source.size() + target.size() >= kHugeSegment) return AddAlone(index, source, target);
     current_->utf16.push_back({index, std::u16string(source), std::u16string(target)});
     current_->input += source.size() + target.size();
+    if (current_->size() >= batchSegments_ || current_->input >= kBatchInput) Submit();
+}
+
+void UnitBatches::Add(std::int32_t index, Utf16Bytes source, Utf16Bytes target) {
+    if (source.units + target.units >= kHugeSegment) {
+        std::u16string sourceText, targetText;
+        AssignUtf16Units(source.data, source.units, source.bigEndian, sourceText);
+        AssignUtf16Units(target.data, target.units, target.bigEndian, targetText);
+        return AddAlone(index, std::u16string_view(sourceText), std::u16string_view(targetText));
+    }
+    current_->utf16Bytes.push_back({index, source, target});
+    current_->input += source.units + target.units;
     if (current_->size() >= batchSegments_ || current_->input >= kBatchInput) Submit();
 }
 

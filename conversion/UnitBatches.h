@@ -16,6 +16,7 @@
 #include "base/OrderedBatches.h"
 #include "base/OutputView.h"
 #include "base/StagedFile.h"
+#include "reader/DocumentReader.h"
 #include "reader/DocumentWriter.h"
 
 namespace morbanek {
@@ -42,6 +43,10 @@ public:
     void Add(std::int32_t index, std::string_view source, std::string_view target);
     // Adds the segment `index`, its texts UTF-16, copied.
     void Add(std::int32_t index, std::u16string_view source, std::u16string_view target);
+    // Adds the segment `index`, its texts the bytes of valid UTF-16 that
+    // must stay where they are until the segment is written; they are
+    // decoded where the batch is converted.
+    void Add(std::int32_t index, Utf16Bytes source, Utf16Bytes target);
     // Either Add, for a segment of a megabyte of text or more, writes it
     // before it returns, after everything added before, in pieces on the
     // calling thread (DocumentWriter::WriteUnitInPieces), and throws as

@@ -66,6 +66,22 @@ char16_t* PutCodePoint(char32_t cp, char16_t* out) {
 
 }  // namespace
 
+void AssignUtf16Units(const std::uint8_t* bytes, std::size_t units, bool bigEndian, std::u16string& out) {
+    out.resize(units);
+    char16_t* to = out.data();
+    // Plain loops, one for each byte order: the compiler makes them a copy,
+    // or a byte swap, of many units at a time.
+    if (bigEndian) {
+        for (std::size_t i = 0; i < units; ++i) {
+            to[i] = static_cast<char16_t>((unsigned{bytes[2 * i]} << 8) | bytes[2 * i + 1]);
+        }
+    } else {
+        for (std::size_t i = 0; i < units; ++i) {
+            to[i] = static_cast<char16_t>(bytes[2 * i] | (unsigned{bytes[2 * i + 1]} << 8));
+        }
+    }
+}
+
 std::size_t AppendUtf16FromUtf8(const std::uint8_t* data, std::size_t size, std::u16string& out) {
     // No UTF-8 sequence gives more code units than it has bytes, so the text
     // fits in `size` units; writing through a pointer saves a check per unit.
