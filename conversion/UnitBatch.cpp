@@ -17,9 +17,10 @@ void ConvertBatch(UnitBatch& batch, const DocumentWriter& writer, bool showLines
             ++batch.units;
         }
         for (const Utf16BytesItem& item : batch.utf16Bytes) {
-            AssignUtf16Units(item.source.data, item.source.units, item.source.bigEndian, batch.source);
-            AssignUtf16Units(item.target.data, item.target.units, item.target.bigEndian, batch.target);
-            writer.AppendUnit(item.index, std::u16string_view(batch.source), std::u16string_view(batch.target), lines);
+            // In UTF-8, which the writer takes in fewer steps, for the same lines.
+            AssignUtf8FromUtf16Units(item.source.data, item.source.units, item.source.bigEndian, batch.source);
+            AssignUtf8FromUtf16Units(item.target.data, item.target.units, item.target.bigEndian, batch.target);
+            writer.AppendUnit(item.index, std::string_view(batch.source), std::string_view(batch.target), lines);
             ++batch.units;
         }
     } catch (...) {

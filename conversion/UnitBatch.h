@@ -40,8 +40,8 @@ struct UnitBatch {
     std::vector<Utf8Item> utf8;
     std::vector<Utf16Item> utf16;
     std::vector<Utf16BytesItem> utf16Bytes;
-    // The texts of the UTF-16 bytes being converted, their memory kept.
-    std::u16string source, target;
+    // The texts of the UTF-16 bytes being converted, in UTF-8, their memory kept.
+    std::string source, target;
     std::size_t input = 0;
     // The units' lines in UTF-8, each ending in CR LF; for the view the same
     // lines one after the other, and where each ends.

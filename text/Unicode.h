@@ -97,6 +97,9 @@ void ForEachUtf8Byte(std::u16string_view text, Sink&& sink) {
 // the given byte order, keeping its memory; checks nothing, so any thread
 // may decode text that was checked before.
 void AssignUtf16Units(const std::uint8_t* bytes, std::size_t units, bool bigEndian, std::u16string& out);
+// Makes `out` the UTF-8 form of the same units, keeping its memory: the
+// bytes ToUtf8 gives for them (a lone surrogate as U+FFFD).
+void AssignUtf8FromUtf16Units(const std::uint8_t* bytes, std::size_t units, bool bigEndian, std::string& out);
 
 // The UTF-16 form of `text`, each byte that does not start or continue a
 // valid sequence replaced by one U+FFFD. Never fails. For outside text such

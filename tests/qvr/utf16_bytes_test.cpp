@@ -179,3 +179,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace morbanek
+
+namespace morbanek {
+namespace {
+
+// The decoders of UTF-16 bytes give what the text's own conversions give:
+// its units, and ToUtf8's bytes for them (lone surrogates as U+FFFD), in
+// both byte orders, for every kind of character.
+TEST(Utf16Units, DecodeAsTheTextsOwnConversions) {
+    std::mt19937 random(5);
+    const char16_t kinds[] = {u'a', u'\n', u'\u00E9', u'\u07FF', u'\u0800', u'\u4E0A', u'\uFFFF', 0xD83D, 0xDE00, 0xDBFF,
+                              0xDC00, 0};
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string text;
+        for (std::size_t i = random() % 40; i > 0; --i) text += kinds[random() % std::size(kinds)];
+        for (const bool bigEndian : {false, true}) {
+            std::vector<std::uint8_t> bytes;
+            for (const char16_t unit : text) {
+                const auto high = static_cast<std::uint8_t>(unit >> 8), low = static_cast<std::uint8_t>(unit & 0xFF);
+                bytes.push_back(bigEndian ? high : low);
+                bytes.push_back(bigEndian ? low : high);
+            }
+            std::u16string units = u"old text";
+            std::string utf8 = "old text";
+            AssignUtf16Units(bytes.data(), text.size(), bigEndian, units);
+            AssignUtf8FromUtf16Units(bytes.data(), text.size(), bigEndian, utf8);
+            ASSERT_EQ(units, text) << "round " << round;
+            ASSERT_EQ(utf8, ToUtf8(text)) << "round " << round;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morbanek
