@@ -26,8 +26,9 @@ struct UnitBatch;
 class UnitBatches {
 public:
     // Writes the units `writer` makes to `file` and `view`. `workers` threads
-    // convert the batches; with 0 the calling thread does, as it does when
-    // none of them can start (fewer that start share the work). A document
+    // convert the batches, and the calling thread too while it waits for
+    // them; with 0 the calling thread does, as it does when none of them
+    // can start (fewer that start share the work). A document
     // of one batch never starts a thread. A batch holds at most
     // `batchSegments` segments (0: the default). A huge segment stops
     // between its pieces once `cancel` (when given) is true.
