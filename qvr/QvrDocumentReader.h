@@ -51,7 +51,7 @@ public:
         kHeaderSegmentKey = 14,   // a segment key in the header: its closing blank line is missing
         kCrLineEnds = 15,         // lines end in CR alone
         kOutOfMemory = 16,        // the document does not fit in memory
-        kNotUtf8 = 17,            // GetSegmentUtf8 on a UTF-16 document
+        kNotUtf8 = 17,            // GetSegmentUtf8 on a UTF-16 document, GetSegmentUtf16 on a UTF-8 one
         kCancelled = 18,          // Open stopped: the flag StopOpenWhen gave turned true
     };
 
