@@ -1,5 +1,5 @@
-// Reading a QVR document's header and segments: the "key: value" lines of
-// one block, parsed where they lie.
+// Parsing the "key: value" lines of one block of a QVR document where they
+// lie, into each kind of value the reader hands out (QvrSegments.cpp).
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -48,9 +48,7 @@ void Clear(Utf16Bytes& value) { value.units = 0; }
 // every key it asks for, its colon and the blank after it.
 constexpr std::size_t kLineHead = 16;
 
-
 }  // namespace
-
 
 template <class CharT, class Value>
 ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std::size_t firstLine,
