@@ -427,7 +427,7 @@ def main():
     huge = None
     if not args.no_huge:
         print("bench: documents of one huge segment ...", file=sys.stderr, flush=True)
-        huge = measure_huge_segments(tools, data_dir, 3)
+        huge = measure_huge_segments(tools, data_dir, args.runs)
 
     for r in rows:
         r["us_per_segment"] = r["command_s"] / r["segments"] * 1e6
