@@ -57,6 +57,19 @@ void OrderedBatchPool::WaitFor(Lock& lock, Ready ready) {
     for (;;) {
         if (delivery_ == Delivery::kCallingThread) DeliverDue(lock);
         if (failure_ || ready()) return;
+        if (!pending_.empty() && !stopping_) {
+            // Rather than wait, this thread does the oldest batch no worker
+            // took yet: with one worker on two cores, both then convert.
+            Entry* entry = pending_.front();
+            pending_.pop_front();
+            lock.unlock();
+            RunWork(*entry);
+            lock.lock();
+            entry->done = true;
+            DeliverDue(lock);
+            done_.notify_all();
+            continue;
+        }
         done_.wait(lock);
     }
 }

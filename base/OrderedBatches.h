@@ -5,7 +5,9 @@
 // bounded, so that memory does not grow with the document.
 //
 // Threads: one thread owns the pool (the calling thread) and makes every
-// call; the workers, started through ForkJoin, run `work` only. `deliver`
+// call; the workers, started through ForkJoin, run `work` only. Where a call
+// waits (for room in flight, for the end), the calling thread runs `work`
+// too, on the oldest batch no worker took yet. `deliver`
 // runs one batch at a time, strictly in order, on the calling thread or
 // (Delivery::kAnyThread) on the worker that finished the batch that was due.
 #pragma once

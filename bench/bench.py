@@ -21,6 +21,8 @@ MERGE_AT = 100_000         # the merge is measured on this document
 XLIFF2_AT = 100_000        # the XLIFF 2.0 output is measured on this document
 XLIFF12_AT = (100_000, 1_000_000)  # the XLIFF 1.2 output is measured against the 1.1 one at these sizes
 WINDOWS_AT = 100_000       # the Windows build under Wine is timed on this document
+UTF16_AT = (100_000, 1_000_000)  # the same documents in UTF-16 at these sizes
+CORES_AT = (100_000,)      # one core against two at these sizes
 BATCH_DOCUMENTS = 1_000    # the batch: this many documents ...
 BATCH_SEGMENTS = 300       # ... of this many segments
 PEER_REPEATED_MAX = 10_000  # po2xliff runs several times up to here, once above
@@ -36,6 +38,12 @@ def run_measured(argv, ok=(0, 1)):
         sys.exit(f"bench: {' '.join(argv[:4])} ... failed with status {done.returncode}: {done.stderr[-2000:]}")
     seconds, peak = done.stdout.split()
     return float(seconds), int(peak)
+
+
+def usable_cores():
+    """The cores this process may run on (its CPU affinity, as taskset sets
+    it), not all the machine has: what the programs it runs may use."""
+    return sorted(os.sched_getaffinity(0))
 
 
 def median(values):
@@ -88,6 +96,35 @@ def measure_windows(qvr, runs):
         windows.append(run_measured([wine, exe, qvr])[0])
         linux.append(run_measured([TOOLS["qvr2xliff"], qvr])[0])
     return {"segments": WINDOWS_AT, "windows_s": median(windows), "linux_s": median(linux)}
+
+
+def utf16_copy(qvr):
+    """The document `qvr` as a UTF-16 one (little endian, with its byte order
+    mark), beside it; its floor writes as many bytes as its own XLIFF has."""
+    path = qvr[:-4] + "U.qvr"
+    with open(qvr, "rb") as f:
+        # Its damaged bytes stay damaged: each becomes a lone surrogate.
+        text = f.read().decode("utf-8-sig", "surrogateescape")
+    with open(path, "wb") as f:
+        f.write(b"\xff\xfe" + text.encode("utf-16-le", "surrogatepass"))
+    return path
+
+
+def measure_cores(tools, qvr, runs):
+    """qvr2xliff pinned to one of the usable cores against two of them, in
+    paired runs; None with fewer than two usable cores."""
+    cores = usable_cores()
+    if len(cores) < 2:
+        return None
+    taskset = shutil.which("taskset")
+    one = [taskset, "-c", str(cores[0]), tools["qvr2xliff"], qvr]
+    two = [taskset, "-c", f"{cores[0]},{cores[1]}", tools["qvr2xliff"], qvr]
+    run_measured(one)  # warm-up
+    ones, twos = [], []
+    for _ in range(runs):
+        ones.append(run_measured(one)[0])
+        twos.append(run_measured(two)[0])
+    return {"one_core_s": median(ones), "two_cores_s": median(twos)}
 
 
 def key_values(text):
@@ -292,7 +329,7 @@ def measure_batch(tools, data_dir, runs):
     listing = os.path.join(folder, "files.txt")
     with open(listing, "w") as f:
         f.write("\n".join(files) + "\n")
-    cores = os.cpu_count()
+    cores = len(usable_cores())
     one_call = [tools["qvr2xliff"], *files]
     xargs = [shutil.which("xargs"), "-a", listing, f"-P{cores}", "-n10", tools["qvr2xliff"]]
     run_measured(one_call)  # warm-up
@@ -441,7 +478,7 @@ def main():
                         help="folder for results.csv and results.png (default bench)")
     parser.add_argument("--sizes", type=segment_counts, default=",".join(map(str, SIZES)),
                         help="segment counts, comma-separated")
-    parser.add_argument("--runs", type=int, default=5, help="runs per measurement (3 at 1,000,000)")
+    parser.add_argument("--runs", type=int, default=5, help="paired runs per measurement, whose medians count")
     parser.add_argument("--peer-1m", action="store_true", help="also run po2xliff at 1,000,000 segments")
     parser.add_argument("--no-batch", action="store_true", help="leave out the batch of documents")
     # bench/run asks first, so that --help and a wrong argument are answered
@@ -450,6 +487,8 @@ def main():
     parser.add_argument("--no-merge-limits", action="store_true", help="leave out the merge's memory on big inputs")
     parser.add_argument("--no-huge", action="store_true", help="leave out the documents of one huge segment")
     args = parser.parse_args()
+    if args.runs < 5:
+        parser.error("--runs: the figures are medians of at least 5 paired runs")
     if args.check_arguments:
         return 0
 
@@ -474,7 +513,16 @@ def main():
         subprocess.run([tools["bench_generate"], str(size), str(SEED), qvr, po], check=True)
         print(f"bench: {size:,} segments ...", file=sys.stderr, flush=True)
         row = {"segments": size, "input_bytes": os.path.getsize(qvr)}
-        row.update(measure_command(tools, qvr, size, runs_for(size, args.runs, 3)))
+        row.update(measure_command(tools, qvr, size, args.runs))
+        if size in UTF16_AT:
+            qvr16 = utf16_copy(qvr)
+            utf16 = measure_command(tools, qvr16, size, args.runs)
+            row.update({"utf16_input_bytes": os.path.getsize(qvr16), "utf16_command_s": utf16["command_s"],
+                        "utf16_floor_s": utf16["floor_s"], "utf16_peak_rss_bytes": utf16["peak_rss_bytes"]})
+            for path in (qvr16, qvr16[:-3] + "xlf"):
+                os.remove(path)
+        if size in CORES_AT:
+            row.update(measure_cores(tools, qvr, args.runs) or {})
         if size <= WINDOW_MAX:
             row.update(measure_window(tools, qvr, runs_for(size, args.runs, 3)) or {})
         if size == WINDOW_LONG:
@@ -505,7 +553,7 @@ def main():
     huge = None
     if not args.no_huge:
         print("bench: documents of one huge segment ...", file=sys.stderr, flush=True)
-        huge = measure_huge_segments(tools, data_dir, 3)
+        huge = measure_huge_segments(tools, data_dir, args.runs)
 
     for r in rows:
         r["us_per_segment"] = r["command_s"] / r["segments"] * 1e6
@@ -521,6 +569,8 @@ def main():
         if "long_rss_after_mib" in r:
             r["long_rss_budget_mib"] = r["output_bytes"] / MIB + 64
         r["peer_vs_command"] = ratio(r.get("peer_s"), r["command_s"])
+        r["utf16_ratio"] = ratio(r.get("utf16_command_s"), r.get("utf16_floor_s"))
+        r["two_vs_one_core"] = ratio(r.get("two_cores_s"), r.get("one_core_s"))
     if merge:
         merge["merge_ratio"] = ratio(merge["merge_s"], merge["merge_convert_s"])
     if batch:
@@ -535,7 +585,9 @@ def main():
                "output_mb_per_s", "peak_rss_bytes", "rss_budget_bytes", "us_per_segment", "growth_vs_10k",
                "window_s", "view_floor_s", "window_ratio", "window_vs_command", "long_dialog_shown_s", "long_cancel_s",
                "long_max_stall_s", "long_full_s", "long_vs_command", "long_rss_after_mib", "long_rss_budget_mib",
-               "long_peak_rss_mib", "peer_s", "peer_vs_command"]
+               "long_peak_rss_mib", "peer_s", "peer_vs_command",
+               "utf16_input_bytes", "utf16_command_s", "utf16_floor_s", "utf16_ratio", "utf16_peak_rss_bytes",
+               "one_core_s", "two_cores_s", "two_vs_one_core"]
     with open(os.path.join(args.out, "results.csv"), "w", newline="") as f:
         writer = csv.writer(f)
         writer.writerow(columns)
@@ -566,9 +618,9 @@ def main():
                 writer.writerow([f"{v:.6g}" if isinstance(v, float) else v for v in r.values()])
 
     stamp = datetime.date.today().isoformat()
-    cores = os.cpu_count()
-    print(f"Benchmark of {stamp} on {cores} cores; medians of {args.runs} runs (3 at 1,000,000; "
-          f"po2xliff: 3 runs up to {PEER_REPEATED_MAX:,}, 1 above)")
+    cores = len(usable_cores())
+    print(f"Benchmark of {stamp} on {cores} usable cores; medians of {args.runs} paired runs "
+          f"(po2xliff: 3 runs up to {PEER_REPEATED_MAX:,}, 1 above)")
     print()
     print("| segments | input MiB | output MiB | qvr2xliff s | floor s | ratio | segments/s | output MB/s "
           "| peak RSS MiB (budget) | µs/segment (× 10k) | window s (× qvr2xliff) | view filled s "
@@ -583,6 +635,19 @@ def main():
               f"| {r['us_per_segment']:.3f} ({fmt(r['growth_vs_10k'], '.2f')}) "
               f"| {window_cell(r)} | {fmt(r.get('view_floor_s'), '.4f')} | {peer} |")
     print()
+    enc_rows = [r for r in rows if r.get("utf16_command_s") is not None or r.get("one_core_s") is not None]
+    if enc_rows:
+        print("| segments | UTF-16 input MiB | UTF-16 qvr2xliff s | floor s | ratio | peak RSS MiB "
+              "| UTF-8 on 1 core s | on 2 cores s | 2 cores / 1 |")
+        print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        for r in enc_rows:
+            rss = r.get("utf16_peak_rss_bytes")
+            print(f"| {r['segments']:,} | {fmt(r.get('utf16_input_bytes') and r['utf16_input_bytes'] / MIB, '.1f')} "
+                  f"| {fmt(r.get('utf16_command_s'), '.4f')} | {fmt(r.get('utf16_floor_s'), '.4f')} "
+                  f"| {fmt(r['utf16_ratio'], '.2f')} | {fmt(rss and rss / MIB, '.1f')} "
+                  f"| {fmt(r.get('one_core_s'), '.4f')} | {fmt(r.get('two_cores_s'), '.4f')} "
+                  f"| {fmt(r['two_vs_one_core'], '.3f')} |")
+        print()
     long_row = next((r for r in rows if "long_cancel_s" in r), None)
     if long_row:
         print(f"| window at {long_row['segments']:,} segments, {long_row['long_runs']} runs "
@@ -635,13 +700,19 @@ def main():
     checks = []
     if 100_000 in at:
         r = at[100_000]
-        checks.append(("command ratio to floor at 100,000 <= 1.5", r["ratio"], r["ratio"] <= 1.5))
+        checks.append(("command ratio to floor at 100,000 <= 1.3", r["ratio"], r["ratio"] <= 1.3))
+        if r["two_vs_one_core"] is not None:
+            checks.append(("2 cores against 1 at 100,000 < 1.0 (faster)", r["two_vs_one_core"],
+                           r["two_vs_one_core"] < 1.0))
         if r["window_vs_command"] is not None:
             checks.append(("window <= 2 x the command at 100,000", r["window_vs_command"],
                            r["window_vs_command"] <= 2.0))
     if 1_000_000 in at:
         r = at[1_000_000]
-        checks.append(("command ratio to floor at 1,000,000 <= 1.25", r["ratio"], r["ratio"] <= 1.25))
+        checks.append(("command ratio to floor at 1,000,000 <= 1.15", r["ratio"], r["ratio"] <= 1.15))
+        if r["utf16_ratio"] is not None:
+            checks.append(("UTF-16 document's ratio to its floor at 1,000,000 <= 1.5", r["utf16_ratio"],
+                           r["utf16_ratio"] <= 1.5))
         checks.append(("peak RSS at 1,000,000 <= input + 32 MiB (MiB)", r["peak_rss_bytes"] / MIB,
                        r["peak_rss_bytes"] <= r["rss_budget_bytes"]))
         if base:

@@ -1,7 +1,9 @@
 // bench_floor: the least a converter of INPUT must do, as the command's
 // yardstick, and nothing more: it reads the input in pieces of 128 KiB,
 // writes BYTES bytes from one small buffer into a new temporary file in
-// TARGET's folder, flushes it to disk, closes it, renames it over TARGET
+// TARGET's folder, sending it on to the disk as it goes as the converter's
+// staged file does (every 4 MiB, up to a 2 MiB boundary, so that the final
+// flush is as short), flushes it to disk, closes it, renames it over TARGET
 // and flushes the folder.
 //
 // usage: bench_floor INPUT BYTES TARGET
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
     const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (out < 0) Die("mkostemp");
     std::size_t remaining = std::strtoull(argv[2], nullptr, 10);
+    off_t written = 0, writtenBack = 0;
     while (remaining > 0) {
         const std::size_t chunk = remaining < kPiece ? remaining : kPiece;
         for (std::size_t done = 0; done < chunk;) {
@@ -58,6 +61,12 @@ int main(int argc, char** argv) {
             done += static_cast<std::size_t>(n);
         }
         remaining -= chunk;
+        written += static_cast<off_t>(chunk);
+        const off_t settled = written & ~((off_t{2} << 20) - 1);
+        if (settled - writtenBack >= (off_t{4} << 20)) {
+            (void)::sync_file_range(out, writtenBack, settled - writtenBack, SYNC_FILE_RANGE_WRITE);
+            writtenBack = settled;
+        }
     }
     if (::fsync(out) != 0) Die("fsync");
     if (::close(out) != 0) Die("close");

@@ -89,19 +89,25 @@ ConvertResult ConvertDocument(std::u16string_view path, const ReaderFactory& mak
         const unsigned workers = options.workers != ConvertOptions::kAutomatic ? options.workers : UsableCores() - 1;
         UnitBatches units(workers, options.batchSegments, format, writer.OutputFile, view, options.cancel);
         const bool utf8 = reader->HasUtf8Segments();
+        const bool utf16 = !utf8 && reader->HasUtf16Segments();
         SegmentRecord record;
         SegmentView segment;
+        SegmentUtf16View segment16;
         // 64 bits, so that a count of INT32_MAX cannot overflow the loop.
         const std::int64_t count = header.SegmentCount;
         for (std::int64_t next = 1; next <= count; ++next) {
             if (cancelled()) return result;  // the staged file goes, and the old output stays
             const auto index = static_cast<std::int32_t>(next);
-            const ResultCode got = utf8 ? reader->GetSegmentUtf8(index, segment) : reader->GetSegment(index, record);
+            const ResultCode got = utf8    ? reader->GetSegmentUtf8(index, segment)
+                                   : utf16 ? reader->GetSegmentUtf16(index, segment16)
+                                           : reader->GetSegment(index, record);
             try {
                 if (got != kSuccess) {
                     result.leftOut.push_back(LeftOutSegment{index, reader->Message()});
                 } else if (utf8) {
                     units.Add(index, UnitTexts<char>{segment.SourceText, segment.TargetText, segment.Status, segment.Note});
+                } else if (utf16) {
+                    units.Add(index, segment16);
                 } else {
                     units.Add(index, UnitTexts<char16_t>{record.SourceText, record.TargetText, record.Status, record.Note});
                 }

@@ -1,5 +1,7 @@
 #include "conversion/UnitBatch.h"
 
+#include "text/Unicode.h"
+
 namespace morbanek {
 
 void ConvertBatch(UnitBatch& batch, const DocumentWriter& writer, bool showLines) {
@@ -12,6 +14,17 @@ void ConvertBatch(UnitBatch& batch, const DocumentWriter& writer, bool showLines
         }
         for (const Utf16Item& item : batch.utf16) {
             writer.AppendUnit(item.index, item.Texts(), lines);
+            ++batch.units;
+        }
+        for (const Utf16BytesItem& item : batch.utf16Bytes) {
+            // In UTF-8, which the writer takes in fewer steps, for the same lines.
+            const auto utf8 = [](const Utf16Bytes& text, std::string& out) -> std::string_view {
+                AssignUtf8FromUtf16Units(text.data, text.units, text.bigEndian, out);
+                return out;
+            };
+            const UnitTexts<char> texts{utf8(item.texts.SourceText, batch.source), utf8(item.texts.TargetText, batch.target),
+                                        utf8(item.texts.Status, batch.status), utf8(item.texts.Note, batch.note)};
+            writer.AppendUnit(item.index, texts, lines);
             ++batch.units;
         }
     } catch (...) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/DocumentReader.h"
 #include "reader/DocumentWriter.h"
 
 namespace morbanek {
@@ -28,11 +29,21 @@ struct Utf8Item {
     UnitTexts<char> texts;
 };
 
-// Segments in the order they were added (UTF-8 ones, or UTF-16 ones: a
-// conversion takes one kind), and once converted the lines they make.
+// A segment of a reader that holds the document as UTF-16: the bytes of
+// its texts, decoded on the thread that converts the batch.
+struct Utf16BytesItem {
+    std::int32_t index;
+    SegmentUtf16View texts;
+};
+
+// Segments in the order they were added (UTF-8 ones, UTF-16 ones or UTF-16
+// bytes: a conversion takes one kind), and once converted the lines they make.
 struct UnitBatch {
     std::vector<Utf8Item> utf8;
     std::vector<Utf16Item> utf16;
+    std::vector<Utf16BytesItem> utf16Bytes;
+    // The texts of the UTF-16 bytes being converted, in UTF-8, their memory kept.
+    std::string source, target, status, note;
     std::size_t input = 0;
     // The units' lines in UTF-8, each ending in CR LF; for the view the same
     // lines one after the other, and where each ends.
@@ -42,12 +53,13 @@ struct UnitBatch {
     std::int32_t units = 0;
     std::exception_ptr error;
 
-    [[nodiscard]] std::size_t size() const { return utf8.size() + utf16.size(); }
+    [[nodiscard]] std::size_t size() const { return utf8.size() + utf16.size() + utf16Bytes.size(); }
 
     // Empty again, its memory kept.
     void Reuse() {
         utf8.clear();
         utf16.clear();
+        utf16Bytes.clear();
         input = 0;
         bytes.clear();
         viewText.clear();

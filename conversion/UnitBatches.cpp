@@ -1,6 +1,7 @@
 #include "conversion/UnitBatches.h"
 
 #include "conversion/UnitBatch.h"
+#include "text/Unicode.h"
 
 namespace morbanek {
 
@@ -52,6 +53,22 @@ void UnitBatches::Add(std::int32_t index, const UnitTexts<char16_t>& texts) {
     if (input >= kHugeSegment) return AddAlone(index, texts);
     current_->utf16.push_back({index, std::u16string(texts.source), std::u16string(texts.target),
                                std::u16string(texts.status), std::u16string(texts.note)});
+    current_->input += input;
+    if (current_->size() >= batchSegments_ || current_->input >= kBatchInput) Submit();
+}
+
+void UnitBatches::Add(std::int32_t index, const SegmentUtf16View& texts) {
+    const std::size_t input =
+        texts.SourceText.units + texts.TargetText.units + texts.Status.units + texts.Note.units;
+    if (input >= kHugeSegment) {
+        std::u16string source, target, status, note;
+        AssignUtf16Units(texts.SourceText.data, texts.SourceText.units, texts.SourceText.bigEndian, source);
+        AssignUtf16Units(texts.TargetText.data, texts.TargetText.units, texts.TargetText.bigEndian, target);
+        AssignUtf16Units(texts.Status.data, texts.Status.units, texts.Status.bigEndian, status);
+        AssignUtf16Units(texts.Note.data, texts.Note.units, texts.Note.bigEndian, note);
+        return AddAlone(index, UnitTexts<char16_t>{source, target, status, note});
+    }
+    current_->utf16Bytes.push_back({index, texts});
     current_->input += input;
     if (current_->size() >= batchSegments_ || current_->input >= kBatchInput) Submit();
 }

@@ -16,6 +16,7 @@
 #include "base/OrderedBatches.h"
 #include "base/OutputView.h"
 #include "base/StagedFile.h"
+#include "reader/DocumentReader.h"
 #include "reader/DocumentWriter.h"
 
 namespace morbanek {
@@ -25,8 +26,9 @@ struct UnitBatch;
 class UnitBatches {
 public:
     // Writes the units `writer` makes to `file` and `view`. `workers` threads
-    // convert the batches; with 0 the calling thread does, as it does when
-    // none of them can start (fewer that start share the work). A document
+    // convert the batches, and the calling thread too while it waits for
+    // them; with 0 the calling thread does, as it does when none of them
+    // can start (fewer that start share the work). A document
     // of one batch never starts a thread. A batch holds at most
     // `batchSegments` segments (0: the default). A huge segment stops
     // between its pieces once `cancel` (when given) is true.
@@ -42,6 +44,10 @@ public:
     void Add(std::int32_t index, const UnitTexts<char>& texts);
     // Adds the segment `index`, its texts UTF-16, copied.
     void Add(std::int32_t index, const UnitTexts<char16_t>& texts);
+    // Adds the segment `index`, its texts the bytes of valid UTF-16 that
+    // must stay where they are until the segment is written; they are
+    // decoded where the batch is converted.
+    void Add(std::int32_t index, const SegmentUtf16View& texts);
     // Either Add, for a segment of a megabyte of text or more, writes it
     // before it returns, after everything added before, in pieces on the
     // calling thread (DocumentWriter::WriteUnitInPieces), and throws as

@@ -1,7 +1,8 @@
-// Arbitrary bytes as a document, converted three ways: in UTF-8 from the
-// file to the output (the path a UTF-8 document takes), through UTF-16 (the
-// path every other reader takes, and the reference), and in UTF-8 again with
-// batches on several threads. All three must give the same bytes, the same
+// Arbitrary bytes as a document, converted three ways: as views of the
+// file's bytes (the path a UTF-8 document takes in UTF-8, and a UTF-16 one
+// as bytes decoded on the workers), through UTF-16 texts decoded line by
+// line (the path every other reader takes, and the reference), and as views
+// again with batches on several threads. All three must give the same bytes, the same
 // view and the same result.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,8 +28,8 @@ namespace {
 
 std::string g_folder;
 
-// The QVR reader with its UTF-8 views hidden, so that the conversion takes
-// the UTF-16 path.
+// The QVR reader with its views of the bytes hidden, so that the conversion
+// takes the UTF-16 path.
 class Utf16Only final : public DocumentReader {
 public:
     ResultCode Open(const std::u16string& path) override { return inner_.Open(path); }

@@ -151,8 +151,8 @@ std::size_t QvrDocumentReader::LineEnd(std::size_t from) const {
         const void* hit = std::memchr(Data() + start_ + from, '\n', n - from);
         return hit == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - (Data() + start_));
     }
-    while (from < n && UnitAt(from) != u'\n') ++from;
-    return from;
+    if (from >= n) return n;
+    return qvr::Utf16LineEnd(Data() + start_, bytes_->size() - start_, encoding_ == Encoding::kUtf16BE, from);
 }
 
 bool QvrDocumentReader::IsBlank(std::size_t begin, std::size_t end) const {

@@ -51,7 +51,7 @@ public:
         kHeaderSegmentKey = 14,   // a segment key in the header: its closing blank line is missing
         kCrLineEnds = 15,         // lines end in CR alone
         kOutOfMemory = 16,        // the document does not fit in memory
-        kNotUtf8 = 17,            // GetSegmentUtf8 on a UTF-16 document
+        kNotUtf8 = 17,            // GetSegmentUtf8 on a UTF-16 document, GetSegmentUtf16 on a UTF-8 one
         kCancelled = 18,          // Open stopped: the flag StopOpenWhen gave turned true
     };
 
@@ -90,6 +90,13 @@ public:
     [[nodiscard]] bool HasUtf8Segments() const override;
     [[nodiscard]] ResultCode GetSegmentUtf8(std::int32_t index, SegmentView& view) override;
 
+    // True for an open UTF-16 document. GetSegmentUtf16 then reads block
+    // `index` with the same rules and codes as GetSegment, handing out its
+    // texts as the document's bytes, which Open checked; kNotUtf8 for a
+    // UTF-8 one.
+    [[nodiscard]] bool HasUtf16Segments() const override;
+    [[nodiscard]] ResultCode GetSegmentUtf16(std::int32_t index, SegmentUtf16View& view) override;
+
     // The layout of the open document: its encoding, its bytes, its first
     // line, the lines of its header and those of segment `index` (none for
     // an index out of range or before a successful Open). The encoding and
@@ -109,7 +116,7 @@ private:
     ResultCode Fail(ResultCode code, std::u16string message);
     ResultCode Succeed();
     ResultCode Index();
-    ResultCode IndexUtf8InPieces(std::size_t from);
+    ResultCode IndexInPieces(std::size_t from);
     ResultCode TooManySegments();
     [[nodiscard]] bool OpenCancelled() const;
     ResultCode Cancelled();
@@ -149,6 +156,8 @@ private:
     ResultCode ParseLines(std::size_t begin, std::size_t end, std::size_t firstLine, Field<Value>* fields,
                           std::size_t fieldCount, bool isHeader);
     ResultCode ParseSegmentUtf8(std::int32_t index);
+    // The bytes of units [begin, end), as a view of a UTF-16 document's text.
+    [[nodiscard]] Utf16Bytes BytesOf(std::size_t begin, std::size_t end) const;
     // Adds to `found` where the UTF-8 of units [from, to) goes wrong, as a
     // scan that starts again at the next byte finds it.
     void FindInvalidUtf8(std::size_t from, std::size_t to, std::vector<std::size_t>& found) const;
@@ -174,10 +183,15 @@ private:
     // next byte finds them; for each line, the first one in it is the one a
     // check of that line alone finds.
     std::vector<std::size_t> invalidUtf8_;
+    // UTF-16 documents: where a unit is no character (a surrogate without
+    // its partner, a lone last byte), in units, ascending; the first one in
+    // each line is the one DecodeLine finds in it.
+    std::vector<std::size_t> invalidUtf16_;
     std::u16string message_;
     std::u16string line_;         // scratch for the line being parsed
     SegmentRecord scratch_;       // filled first, swapped in on success
     SegmentView views_;           // filled first, handed out on success
+    SegmentUtf16View views16_;    // the same for UTF-16 documents
 };
 
 // The factory for conversions of QVR files: a new QvrDocumentReader each time.

@@ -1,5 +1,5 @@
-// Reading a QVR document's header and segments: the "key: value" lines of
-// one block, parsed where they lie.
+// Parsing the "key: value" lines of one block of a QVR document where they
+// lie, into each kind of value the reader hands out (QvrSegments.cpp).
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -17,6 +17,7 @@
 
 namespace morbanek {
 
+using qvr::DecodeInto;
 using qvr::LinePrefix;
 using qvr::npos;
 
@@ -41,21 +42,13 @@ void Assign(std::u16string& value, std::u16string_view text) { value.assign(text
 void Assign(std::string_view& value, std::string_view text) { value = text; }
 void Clear(std::u16string& value) { value.clear(); }
 void Clear(std::string_view& value) { value = {}; }
+void Clear(Utf16Bytes& value) { value.units = 0; }
 
-// Decodes text already known to be valid UTF-8.
-void DecodeInto(std::string_view text, std::u16string& out) {
-    out.clear();
-    (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out);
-}
+// The units of a UTF-16 line that GetSegmentUtf16 decodes first: enough for
+// every key it asks for, its colon and the blank after it.
+constexpr std::size_t kLineHead = 16;
 
 }  // namespace
-
-template <class Value>
-struct QvrDocumentReader::Field {
-    std::string_view key;  // ASCII
-    Value* value;
-    bool seen = false;
-};
 
 template <class CharT, class Value>
 ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std::size_t firstLine,
@@ -64,8 +57,13 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
     // Made only for a block with keys of its own, which is rare.
     std::optional<std::unordered_set<std::basic_string<CharT>>> otherKeys;
     std::size_t lineNumber = firstLine;
-    // The next invalid byte at or after the block: lines come in order.
-    auto invalid = std::lower_bound(invalidUtf8_.begin(), invalidUtf8_.end(), begin);
+    // Values as bytes of a UTF-16 document: the document was checked as it
+    // was opened, and each line is decoded no further than its key.
+    constexpr bool kBytes16 = std::is_same_v<Value, Utf16Bytes>;
+    // The next invalid byte or unit at or after the block: lines come in order.
+    const std::vector<std::size_t>& invalids = kBytes16 ? invalidUtf16_ : invalidUtf8_;
+    auto invalid = std::lower_bound(invalids.begin(), invalids.end(), begin);
+    std::size_t lineBegin = 0, lineEnd = 0;  // of a UTF-16 line whose head alone was decoded
     const char* const text = reinterpret_cast<const char*>(Data() + start_);
     std::size_t pos = begin;
     for (; pos < end; ++lineNumber) {
@@ -82,8 +80,8 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
             std::size_t k = pos;
             while (k < contentEnd && (text[k] == ' ' || text[k] == '\t')) ++k;
             if (k == contentEnd) break;  // the blank line that ends a block
-            while (invalid != invalidUtf8_.end() && *invalid < pos) ++invalid;
-            if (invalid != invalidUtf8_.end() && *invalid < contentEnd) {
+            while (invalid != invalids.end() && *invalid < pos) ++invalid;
+            if (invalid != invalids.end() && *invalid < contentEnd) {
                 return Fail(isHeader ? kHeaderEncoding : kSegmentEncoding, EncodingError(lineNumber, start_ + *invalid));
             }
             line = View(text + pos, contentEnd - pos);
@@ -92,8 +90,21 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
             next = NextLine(pos, contentEnd);
             if (IsBlank(pos, contentEnd)) break;  // the blank line that ends a block
             line_.clear();
-            const std::size_t bad = DecodeLine(pos, contentEnd, line_);
-            if (bad != npos) return Fail(isHeader ? kHeaderEncoding : kSegmentEncoding, EncodingError(lineNumber, bad));
+            if constexpr (kBytes16) {
+                while (invalid != invalids.end() && *invalid < pos) ++invalid;
+                if (invalid != invalids.end() && *invalid < contentEnd) {
+                    return Fail(isHeader ? kHeaderEncoding : kSegmentEncoding,
+                                EncodingError(lineNumber, start_ + 2 * *invalid));
+                }
+                lineBegin = pos;
+                lineEnd = contentEnd;
+                for (std::size_t i = pos; i < std::min(contentEnd, pos + kLineHead); ++i) line_.push_back(UnitAt(i));
+            } else {
+                const std::size_t bad = DecodeLine(pos, contentEnd, line_);
+                if (bad != npos) {
+                    return Fail(isHeader ? kHeaderEncoding : kSegmentEncoding, EncodingError(lineNumber, bad));
+                }
+            }
             line = line_;
         }
         pos = next;
@@ -128,6 +139,13 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
             }
         };
         View otherKey;
+        if constexpr (kBytes16) {
+            // No key asked for: the rest of the line counts too (it is valid).
+            if (field == nullptr && lineEnd - lineBegin > line.size()) {
+                for (std::size_t i = lineBegin + line_.size(); i < lineEnd; ++i) line_.push_back(UnitAt(i));
+                line = line_;
+            }
+        }
         if (field == nullptr) {
             // Keys are short: a plain loop finds the colon sooner than memchr.
             colon = 0;
@@ -155,7 +173,11 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
         if (field != nullptr) {
             duplicate = field->seen;
             field->seen = true;
-            if (!duplicate) Assign(*field->value, line.substr(valueStart));
+            if constexpr (kBytes16) {
+                if (!duplicate) *field->value = BytesOf(lineBegin + valueStart, lineEnd);
+            } else {
+                if (!duplicate) Assign(*field->value, line.substr(valueStart));
+            }
         } else {
             if (!otherKeys) otherKeys.emplace();
             duplicate = !otherKeys->emplace(otherKey).second;
@@ -172,96 +194,13 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
     return kSuccess;
 }
 
-ResultCode QvrDocumentReader::GetHeader(DocumentHeader& header) {
-    if (!open_) return Fail(kNotOpen, u"no document is open");
-    DocumentHeader parsed;
-    if (encoding_ == Encoding::kUtf8) {
-        std::string_view values[5];
-        Field<std::string_view> fields[] = {{"source-language", &values[0]}, {"target-language", &values[1]},
-                                            {"title", &values[2]},           {"created", &values[3]},
-                                            {"creator", &values[4]}};
-        const ResultCode code = ParseLines<char>(headerBegin_, headerEnd_, 2, fields, std::size(fields), true);
-        if (code != kSuccess) return code;
-        std::u16string* targets[] = {&parsed.SourceLanguage, &parsed.TargetLanguage, &parsed.Title, &parsed.Created,
-                                     &parsed.Creator};
-        for (std::size_t i = 0; i < std::size(values); ++i) DecodeInto(values[i], *targets[i]);
-    } else {
-        Field<std::u16string> fields[] = {{"source-language", &parsed.SourceLanguage},
-                                          {"target-language", &parsed.TargetLanguage},
-                                          {"title", &parsed.Title},
-                                          {"created", &parsed.Created},
-                                          {"creator", &parsed.Creator}};
-        const ResultCode code = ParseLines<char16_t>(headerBegin_, headerEnd_, 2, fields, std::size(fields), true);
-        if (code != kSuccess) return code;
-    }
-    parsed.SegmentCount = static_cast<std::int32_t>(blocks_->size());
-    header = std::move(parsed);
-    return Succeed();
-}
-
-bool QvrDocumentReader::HasUtf8Segments() const { return open_ && encoding_ == Encoding::kUtf8; }
-
-// Parses block `index` of a UTF-8 document into views_.
-ResultCode QvrDocumentReader::ParseSegmentUtf8(std::int32_t index) {
-    const auto i = static_cast<std::size_t>(index) - 1;
-    Field<std::string_view> fields[] = {{"source", &views_.SourceText},
-                                        {"target", &views_.TargetText},
-                                        {"status", &views_.Status},
-                                        {"note", &views_.Note}};
-    const BlockPlace block = BlockAt(i);
-    const ResultCode code = ParseLines<char>(block.begin, UnitCount(), block.line, fields, std::size(fields), false);
-    if (code != kSuccess) return code;
-    BlockEndsAt(i, parsedTo_);
-    if (!fields[0].seen) return Fail(kSegmentNoSource, LinePrefix(block.line) + u"no \"source\" line");
-    return kSuccess;
-}
-
-ResultCode QvrDocumentReader::GetSegmentUtf8(std::int32_t index, SegmentView& view) {
-    if (!open_) return Fail(kNotOpen, u"no document is open");
-    if (encoding_ != Encoding::kUtf8) return Fail(kNotUtf8, u"the document is not UTF-8");
-    if (index < 1 || static_cast<std::size_t>(index) > blocks_->size()) {
-        return Fail(kIndexOutOfRange, u"segment " + DecimalText(index) + u" does not exist (the document has " +
-                                          DecimalText(static_cast<std::int64_t>(blocks_->size())) + u")");
-    }
-    const ResultCode code = ParseSegmentUtf8(index);
-    if (code != kSuccess) return code;
-    view = views_;
-    return Succeed();
-}
-
-ResultCode QvrDocumentReader::GetSegment(std::int32_t index, SegmentRecord& record) {
-    if (!open_) return Fail(kNotOpen, u"no document is open");
-    if (index < 1 || static_cast<std::size_t>(index) > blocks_->size()) {
-        return Fail(kIndexOutOfRange, u"segment " + DecimalText(index) + u" does not exist (the document has " +
-                                          DecimalText(static_cast<std::int64_t>(blocks_->size())) + u")");
-    }
-    if (encoding_ == Encoding::kUtf8) {
-        const ResultCode code = ParseSegmentUtf8(index);
-        if (code != kSuccess) return code;
-        DecodeInto(views_.SourceText, scratch_.SourceText);
-        DecodeInto(views_.TargetText, scratch_.TargetText);
-        DecodeInto(views_.Status, scratch_.Status);
-        DecodeInto(views_.Note, scratch_.Note);
-    } else {
-        const auto i = static_cast<std::size_t>(index) - 1;
-        Field<std::u16string> fields[] = {{"source", &scratch_.SourceText},
-                                          {"target", &scratch_.TargetText},
-                                          {"status", &scratch_.Status},
-                                          {"note", &scratch_.Note}};
-        const BlockPlace block = BlockAt(i);
-        const ResultCode code = ParseLines<char16_t>(block.begin, UnitCount(), block.line, fields, std::size(fields),
-                                                     false);
-        if (code != kSuccess) return code;
-        BlockEndsAt(i, parsedTo_);
-        if (!fields[0].seen) return Fail(kSegmentNoSource, LinePrefix(block.line) + u"no \"source\" line");
-    }
-    // Swapping hands the record the new texts and keeps its old buffers for
-    // the next call, so a run of GetSegment calls allocates little.
-    std::swap(record.SourceText, scratch_.SourceText);
-    std::swap(record.TargetText, scratch_.TargetText);
-    std::swap(record.Status, scratch_.Status);
-    std::swap(record.Note, scratch_.Note);
-    return Succeed();
-}
+// The kinds of lines parsed: the header and segments of UTF-8 documents as
+// views, of UTF-16 documents as texts or (segments) as bytes.
+template ResultCode QvrDocumentReader::ParseLines<char, std::string_view>(std::size_t, std::size_t, std::size_t,
+                                                                         Field<std::string_view>*, std::size_t, bool);
+template ResultCode QvrDocumentReader::ParseLines<char16_t, std::u16string>(std::size_t, std::size_t, std::size_t,
+                                                                           Field<std::u16string>*, std::size_t, bool);
+template ResultCode QvrDocumentReader::ParseLines<char16_t, Utf16Bytes>(std::size_t, std::size_t, std::size_t,
+                                                                       Field<Utf16Bytes>*, std::size_t, bool);
 
 }  // namespace morbanek

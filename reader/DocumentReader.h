@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,6 +45,24 @@ struct SegmentView {
     std::string_view Note;
 };
 
+// A text of a UTF-16 document as the bytes that hold it: `units` code
+// units of valid UTF-16 (checked when the document was opened) in the
+// document's byte order, so that whoever needs the text decodes it, on
+// any thread (AssignUtf16Units in text/Unicode.h).
+struct Utf16Bytes {
+    const std::uint8_t* data = nullptr;
+    std::size_t units = 0;
+    bool bigEndian = false;
+};
+
+// A segment's texts as bytes of the UTF-16 document a reader holds.
+struct SegmentUtf16View {
+    Utf16Bytes SourceText;
+    Utf16Bytes TargetText;
+    Utf16Bytes Status;
+    Utf16Bytes Note;
+};
+
 class DocumentReader {
 public:
     virtual ~DocumentReader() = default;
@@ -77,9 +96,18 @@ public:
     // document or goes. `view` is unchanged on failure. Only for a reader
     // whose HasUtf8Segments is true; the default fails with -1.
     [[nodiscard]] virtual ResultCode GetSegmentUtf8(std::int32_t index, SegmentView& view);
+
+    // The same for a reader that holds the document as UTF-16 bytes: true
+    // when GetSegmentUtf16 serves it (the default is false), which fills
+    // `view` with the bytes of valid UTF-16 in the reader's own memory,
+    // valid as GetSegmentUtf8's views are, and leaves it unchanged on
+    // failure; the default fails with -1.
+    [[nodiscard]] virtual bool HasUtf16Segments() const { return false; }
+    [[nodiscard]] virtual ResultCode GetSegmentUtf16(std::int32_t index, SegmentUtf16View& view);
 };
 
 inline ResultCode DocumentReader::GetSegmentUtf8(std::int32_t, SegmentView&) { return -1; }
+inline ResultCode DocumentReader::GetSegmentUtf16(std::int32_t, SegmentUtf16View&) { return -1; }
 
 // Creates a fresh reader for one conversion run. It must be callable and
 // must not return null: ConvertDocument, once the document's path passes

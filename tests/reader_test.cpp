@@ -371,8 +371,8 @@ TEST(QvrDocumentReader, LargeDocumentIsCheckedAsEachLineWouldBe) {
     }
 }
 
-// A large UTF-8 document has its lines scanned in pieces on several
-// threads; the same document in UTF-16 is scanned line by line. Both must
+// A large document has its lines scanned in pieces on several threads, a
+// UTF-8 one byte by byte (memchr), a UTF-16 one unit by unit. Both must
 // find the same header, the same blocks and the same line numbers, with
 // runs of blank lines, blanks and tabs, CR LF and damaged blocks anywhere,
 // and a header that is itself larger than a piece.

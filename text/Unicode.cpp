@@ -66,6 +66,54 @@ char16_t* PutCodePoint(char32_t cp, char16_t* out) {
 
 }  // namespace
 
+void AssignUtf16Units(const std::uint8_t* bytes, std::size_t units, bool bigEndian, std::u16string& out) {
+    out.resize(units);
+    char16_t* to = out.data();
+    // Plain loops, one for each byte order: the compiler makes them a copy,
+    // or a byte swap, of many units at a time.
+    if (bigEndian) {
+        for (std::size_t i = 0; i < units; ++i) {
+            to[i] = static_cast<char16_t>((unsigned{bytes[2 * i]} << 8) | bytes[2 * i + 1]);
+        }
+    } else {
+        for (std::size_t i = 0; i < units; ++i) {
+            to[i] = static_cast<char16_t>(bytes[2 * i] | (unsigned{bytes[2 * i + 1]} << 8));
+        }
+    }
+}
+
+void AssignUtf8FromUtf16Units(const std::uint8_t* bytes, std::size_t units, bool bigEndian, std::string& out) {
+    // No unit gives more than three bytes (a pair of two gives four).
+    out.resize(3 * units);
+    char* to = out.data();
+    const unsigned first = bigEndian ? 8 : 0, second = bigEndian ? 0 : 8;
+    const auto unit = [&](std::size_t i) {
+        return static_cast<char32_t>((unsigned{bytes[2 * i]} << first) | (unsigned{bytes[2 * i + 1]} << second));
+    };
+    for (std::size_t i = 0; i < units; ++i) {
+        char32_t c = unit(i);
+        if (c < 0x80) {
+            *to++ = static_cast<char>(c);
+        } else if (c < 0x800) {
+            *to++ = static_cast<char>(0xC0 | (c >> 6));
+            *to++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (IsHighSurrogate(c) && i + 1 < units && IsLowSurrogate(unit(i + 1))) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(++i) - 0xDC00);
+            *to++ = static_cast<char>(0xF0 | (c >> 18));
+            *to++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *to++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            // Never reached for valid text; as ForEachUtf8Byte, the bytes stay valid UTF-8.
+            if (IsHighSurrogate(c) || IsLowSurrogate(c)) c = kReplacementCharacter;
+            *to++ = static_cast<char>(0xE0 | (c >> 12));
+            *to++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *to++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
 std::size_t AppendUtf16FromUtf8(const std::uint8_t* data, std::size_t size, std::u16string& out) {
     // No UTF-8 sequence gives more code units than it has bytes, so the text
     // fits in `size` units; writing through a pointer saves a check per unit.

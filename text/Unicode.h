@@ -93,6 +93,14 @@ void ForEachUtf8Byte(std::u16string_view text, Sink&& sink) {
 // npos when all are valid. Tests eight ASCII bytes at a time.
 [[nodiscard]] std::size_t FirstInvalidUtf8(const std::uint8_t* data, std::size_t size);
 
+// Makes `out` the `units` UTF-16 code units at `bytes`, two bytes each in
+// the given byte order, keeping its memory; checks nothing, so any thread
+// may decode text that was checked before.
+void AssignUtf16Units(const std::uint8_t* bytes, std::size_t units, bool bigEndian, std::u16string& out);
+// Makes `out` the UTF-8 form of the same units, keeping its memory: the
+// bytes ToUtf8 gives for them (a lone surrogate as U+FFFD).
+void AssignUtf8FromUtf16Units(const std::uint8_t* bytes, std::size_t units, bool bigEndian, std::string& out);
+
 // The UTF-16 form of `text`, each byte that does not start or continue a
 // valid sequence replaced by one U+FFFD. Never fails. For outside text such
 // as command-line arguments and system messages.

@@ -664,7 +664,7 @@ TEST_P(Interrupted, TheCommandRemovesItsTemporaryFileToo) {
 // --- Memory runs out ----------------------------------------------------------
 
 TEST(Reliability, DocumentTooLargeForMemoryIsRefusedWithItsSize) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(MORBANEK_ADDRESS_SANITIZER)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #else
     const Workspace w(10);
