@@ -30,7 +30,7 @@ void AppendAscii(std::basic_string<CharT>& out, std::string_view ascii) {
     if constexpr (sizeof(CharT) == 1) {
         out.append(ascii);  // one copy, not a character at a time
     } else {
-        for (const char c : ascii) out.push_back(static_cast<CharT>(c));
+        out.append(ascii.begin(), ascii.end());  // widened in one append
     }
 }
 
