@@ -45,6 +45,19 @@ template <class CharT>
     return true;
 }
 
+// True when `text` is the lower-case ASCII text `lower` in any ASCII case
+// ("B" and "b" are "b"; no other character folds).
+template <class CharT>
+[[nodiscard]] bool SameInAsciiCase(std::basic_string_view<CharT> text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = UnitValue(text[i]);
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        if (c != static_cast<unsigned char>(lower[i])) return false;
+    }
+    return true;
+}
+
 // The position of the first `unit` in `text` at or after `from`, or npos.
 // Texts here are short, and a plain loop beats memchr's start-up on them.
 template <class CharT>

@@ -5,20 +5,11 @@
 
 #include "text/PercentEncoding.h"
 #include "text/Unicode.h"
+#include "xliff/Escaping.h"
 
 namespace morbanek::xliff {
 
 namespace {
-
-char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
-
-bool SameInAnyCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    }
-    return true;
-}
 
 // Characters an NMTOKEN (and so XLIFF's x- state values) may hold, kept as
 // they are; ASCII alone, so that the rule is plain to a reader of the file.
@@ -67,10 +58,10 @@ public:
 Xliff12State StateForStatus(std::u16string_view status, bool targetEmpty) {
     if (targetEmpty) return {u"new", false};
     if (status.empty()) return {};
-    if (SameInAnyCase(status, u"approved")) return {u"signed-off", true};
-    if (SameInAnyCase(status, u"final")) return {u"signed-off", true};  // Lokalize shows final as not ready
-    if (SameInAnyCase(status, u"translated")) return {u"", true};
-    if (SameInAnyCase(status, u"draft")) return {u"needs-l10n", false};
+    if (SameInAsciiCase(status, "approved")) return {u"signed-off", true};
+    if (SameInAsciiCase(status, "final")) return {u"signed-off", true};  // Lokalize shows final as not ready
+    if (SameInAsciiCase(status, "translated")) return {u"", true};
+    if (SameInAsciiCase(status, "draft")) return {u"needs-l10n", false};
     return {EncodedStatus(status), false};
 }
 

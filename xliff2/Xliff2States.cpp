@@ -7,21 +7,11 @@
 #include "text/PercentEncoding.h"
 #include "text/Unicode.h"
 #include "text/XmlCharacters.h"
+#include "xliff/Escaping.h"
 
 namespace morbanek::xliff2 {
 
 namespace {
-
-template <class CharT>
-bool SameInAnyCase(std::basic_string_view<CharT> a, std::string_view lower) {
-    if (a.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char32_t c = static_cast<char32_t>(static_cast<std::make_unsigned_t<CharT>>(a[i]));
-        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-        if (c != static_cast<unsigned char>(lower[i])) return false;
-    }
-    return true;
-}
 
 // Kept as it stands in a subState: a BMP unit that the schema's pattern
 // [^\s:]+ takes and XML can hold, but '%', which starts the encoded
@@ -36,9 +26,9 @@ bool KeptInSubState(char16_t c) {
 template <class CharT>
 std::string_view StateNameFor(std::basic_string_view<CharT> status, bool targetEmpty) {
     if (targetEmpty) return "initial";
-    if (SameInAnyCase(status, "approved") || SameInAnyCase(status, "reviewed")) return "reviewed";
-    if (SameInAnyCase(status, "final")) return "final";
-    if (SameInAnyCase(status, "translated")) return "translated";
+    if (SameInAsciiCase(status, "approved") || SameInAsciiCase(status, "reviewed")) return "reviewed";
+    if (SameInAsciiCase(status, "final")) return "final";
+    if (SameInAsciiCase(status, "translated")) return "translated";
     return "initial";
 }
 
