@@ -11,6 +11,14 @@
 
 namespace morbanek {
 
+// The value of the hexadecimal digit `c` (either case), or -1.
+[[nodiscard]] constexpr int HexValue(char32_t c) {
+    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+    return -1;
+}
+
 // Appends `byte` as '%' and two upper-case hexadecimal digits.
 template <class CharT>
 void AppendPercentByte(std::uint8_t byte, std::basic_string<CharT>& out) {

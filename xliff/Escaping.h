@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/PercentEncoding.h"  // HexValue
 #include "text/Unicode.h"
 #include "text/XmlCharacters.h"
 
@@ -163,14 +164,6 @@ void AppendAttributeValue(std::basic_string_view<CharT> text, std::basic_string<
         }
         ++i;
     }
-}
-
-// The value of the hexadecimal digit `c`, or -1.
-[[nodiscard]] constexpr int HexValue(char32_t c) {
-    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-    return -1;
 }
 
 // Length of the well-formed reference that starts at text[i] ('&'): one of
