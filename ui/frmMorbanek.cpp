@@ -3,24 +3,17 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDir>
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QIcon>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QUrl>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -79,64 +72,6 @@ QIcon WindowIcon() {
         builtIn.addFile(QStringLiteral(":/morbanek/icons/%1x%1/apps/org.morbanek.Morbanek.png").arg(size), QSize(size, size));
     }
     return QIcon::fromTheme(QStringLiteral("org.morbanek.Morbanek"), builtIn);
-}
-
-// The path of the one local file in a drag, empty for anything else.
-QString DroppedFile(const QMimeData* data) {
-    if (data == nullptr || !data->hasUrls()) return {};
-    const QList<QUrl> urls = data->urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile()) return {};
-    const QFileInfo file(urls.front().toLocalFile());
-    if (file.isFile()) return QDir::toNativeSeparators(file.absoluteFilePath());
-    // Qt cannot name a file whose name is not UTF-8; find it on the disk.
-    const DisplayedPath found = ResolveDisplayedPath(file.absoluteFilePath().toStdU16String());
-    FileStatus st;
-    const bool isFile = StatusOf(SystemPath(found.path), st) == 0 && st.kind == FileKind::kRegular;
-    if (found.outcome == DisplayedPath::Outcome::kAmbiguous || (found.outcome == DisplayedPath::Outcome::kFound && isFile)) {
-        return file.absoluteFilePath();
-    }
-    return {};
-}
-
-// Accepts a drag or drop of one local file and returns its path; ignores
-// anything else and returns an empty path. Taking a path never moves the
-// file, so the action is a copy or a link, never the move a file manager
-// may propose.
-QString TakeFileDrop(QDropEvent& event) {
-    const QString path = DroppedFile(event.mimeData());
-    const Qt::DropActions possible = event.possibleActions();
-    const Qt::DropAction action = (possible & Qt::CopyAction)   ? Qt::CopyAction
-                                  : (possible & Qt::LinkAction) ? Qt::LinkAction
-                                                                : Qt::IgnoreAction;
-    if (path.isEmpty() || action == Qt::IgnoreAction) {
-        event.ignore();
-        return {};
-    }
-    event.setDropAction(action);
-    event.accept();
-    return path;
-}
-
-// The events by which a user acts on a widget.
-bool IsUserInput(QEvent::Type type) {
-    switch (type) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::InputMethod: return true;
-        default: return false;
-    }
 }
 
 }  // namespace
@@ -359,144 +294,6 @@ void frmMorbanek::Merge(const std::u16string& xliff, const InputLook& look) {
                      FromU16(MergedSentence(name, *result)));
             }
         });
-}
-
-void frmMorbanek::StartRun(ConversionRun::Work work, std::function<QString(std::int64_t, std::int64_t)> label,
-                           RunReport report) {
-    busy_ = true;
-    progressLabel_ = std::move(label);
-    report_ = std::move(report);
-    // Locked before the dialog shows too: nothing may start a second run or
-    // change the view the run fills.
-    focusBefore_ = QApplication::focusWidget();
-    cmdConvert->setEnabled(false);
-    cmdBrowse->setEnabled(false);
-    viewReadOnly_ = txtXLIFF->isReadOnly();
-    txtXLIFF->setReadOnly(true);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    waitCursor_ = true;
-
-    dlgProgress = MakeRunProgress(*this, progressLabel_(0, 0));
-    // The dialog is not modal, so that closing the window reaches it; its
-    // input is held back here instead (see eventFilter).
-    qApp->installEventFilter(this);
-    // Over the dialog, the busy cursor would make its Cancel button look dead.
-    dlgProgress->installEventFilter(this);
-    // Its Cancel button and its close box say canceled(); Escape only
-    // rejects the dialog, which must stop the run just the same.
-    const auto cancel = [this] {
-        if (run_) run_->Cancel();
-    };
-    connect(dlgProgress, &QProgressDialog::canceled, this, cancel);
-    connect(dlgProgress, &QDialog::rejected, this, cancel);
-
-    run_ = std::make_unique<ConversionRun>(*txtXLIFF, std::move(work));
-    connect(run_.get(), &ConversionRun::progressed, this, &frmMorbanek::ShowProgress);
-    // Queued, so that the run is not deleted from inside its own signal.
-    connect(run_.get(), &ConversionRun::finished, this, &frmMorbanek::EndRun, Qt::QueuedConnection);
-}
-
-void frmMorbanek::ShowProgress(qint64 done, qint64 total) {
-    if (dlgProgress) ShowRunProgress(*dlgProgress, progressLabel_(done, total), done, total);
-}
-
-bool frmMorbanek::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show && watched == dlgProgress) {
-        if (waitCursor_) QApplication::restoreOverrideCursor();
-        waitCursor_ = false;
-        // As a modal dialog would be, so that Escape reaches it at once.
-        dlgProgress->activateWindow();
-    }
-    // During a run the window and its controls take no input; the dialog,
-    // a window of its own, does.
-    if (busy_ && IsUserInput(event->type()) && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this) {
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void frmMorbanek::EndRun() {
-    if (!run_ || !run_->Ended()) return;  // a stale call for a run abandoned since
-    const std::exception_ptr failure = run_->Failure();
-    const bool stopped = run_->Stopped();
-    run_.reset();
-    Unlock();
-    const RunReport report = std::move(report_);
-    report(failure, stopped);
-    busy_ = false;
-    emit runFinished();
-}
-
-void frmMorbanek::AbandonRun() {
-    run_.reset();
-    txtXLIFF->clear();
-    Unlock();
-    report_ = {};
-    busy_ = false;
-}
-
-void frmMorbanek::Unlock() {
-    qApp->removeEventFilter(this);
-    DeleteProgress();
-    if (waitCursor_) QApplication::restoreOverrideCursor();
-    waitCursor_ = false;
-    txtXLIFF->setReadOnly(viewReadOnly_);
-    cmdBrowse->setEnabled(true);
-    cmdConvert->setEnabled(true);
-    if (focusBefore_) focusBefore_->setFocus();
-    focusBefore_.clear();
-}
-
-void frmMorbanek::closeEvent(QCloseEvent* event) {
-    if (run_) {
-        AbandonRun();
-        emit runFinished();
-    }
-    QWidget::closeEvent(event);
-}
-
-void frmMorbanek::SetDocument(const QString& path) {
-    SetDocument(PathFromSystem(QFile::encodeName(path).toStdString()));
-}
-
-void frmMorbanek::SetDocument(const std::u16string& path) {
-    if (path.empty() || busy_) return;
-    // Made absolute on the bytes of the name, which Qt could not hold.
-    const std::string absolute = NormalAbsolutePath(SystemPath(path));
-    documentPath_ = PathFromSystem(absolute);
-    shownDocument_ = QFile::decodeName(QByteArray::fromStdString(absolute));
-    txtQVR->setText(shownDocument_);
-    // Only a path that cannot be read is looked at now, the way Convert
-    // would, so that the message is Convert's own; anything else waits for
-    // Convert, so that nothing is read before the user asks.
-    const InputLook look = LookAtInput(documentPath_, FileName(documentPath_), makeReader_, InputLookDepth::kReadability);
-    if (look.unreadable) Tell(QMessageBox::Warning, FromU16(look.reason));
-}
-
-void frmMorbanek::dragEnterEvent(QDragEnterEvent* event) {
-    if (busy_) {
-        event->ignore();
-        return;
-    }
-    TakeFileDrop(*event);
-}
-
-void frmMorbanek::dragMoveEvent(QDragMoveEvent* event) {
-    if (busy_) {
-        event->ignore();
-        return;
-    }
-    TakeFileDrop(*event);
-}
-
-void frmMorbanek::dropEvent(QDropEvent* event) {
-    if (busy_) {
-        event->ignore();
-        return;
-    }
-    const QString path = TakeFileDrop(*event);
-    if (!path.isEmpty()) txtQVR->setText(path);
 }
 
 }  // namespace morbanek

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/PercentEncoding.h"  // HexValue
 #include "text/Unicode.h"
 #include "text/XmlCharacters.h"
 
@@ -30,7 +31,7 @@ void AppendAscii(std::basic_string<CharT>& out, std::string_view ascii) {
     if constexpr (sizeof(CharT) == 1) {
         out.append(ascii);  // one copy, not a character at a time
     } else {
-        for (const char c : ascii) out.push_back(static_cast<CharT>(c));
+        out.append(ascii.begin(), ascii.end());  // widened in one append
     }
 }
 
@@ -41,6 +42,19 @@ template <class CharT>
     if (text.size() - at < ascii.size()) return false;
     for (std::size_t k = 0; k < ascii.size(); ++k) {
         if (UnitValue(text[at + k]) != static_cast<unsigned char>(ascii[k])) return false;
+    }
+    return true;
+}
+
+// True when `text` is the lower-case ASCII text `lower` in any ASCII case
+// ("B" and "b" are "b"; no other character folds).
+template <class CharT>
+[[nodiscard]] bool SameInAsciiCase(std::basic_string_view<CharT> text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = UnitValue(text[i]);
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        if (c != static_cast<unsigned char>(lower[i])) return false;
     }
     return true;
 }
@@ -150,14 +164,6 @@ void AppendAttributeValue(std::basic_string_view<CharT> text, std::basic_string<
         }
         ++i;
     }
-}
-
-// The value of the hexadecimal digit `c`, or -1.
-[[nodiscard]] constexpr int HexValue(char32_t c) {
-    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-    return -1;
 }
 
 // Length of the well-formed reference that starts at text[i] ('&'): one of

@@ -20,17 +20,6 @@ int Compare(InlineKind a, std::basic_string_view<CharT> aKey, InlineKind b, std:
     return aKey.compare(bKey);
 }
 
-template <class CharT>
-bool SameInAnyCase(std::basic_string_view<CharT> name, std::string_view lower) {
-    if (name.size() != lower.size()) return false;
-    for (std::size_t k = 0; k < name.size(); ++k) {
-        char32_t c = UnitValue(name[k]);
-        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-        if (c != static_cast<unsigned char>(lower[k])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 template <class CharT>
@@ -118,14 +107,14 @@ void AppendCtype(InlineKind kind, std::basic_string_view<CharT> inner, std::basi
     bool known = false;
     if (kind == InlineKind::kEmpty) {
         for (const auto& [tag, ctype] : kPlaceholders) {
-            if (!known && SameInAnyCase(name, tag)) {
+            if (!known && SameInAsciiCase(name, tag)) {
                 AppendAscii(out, ctype);
                 known = true;
             }
         }
     } else {
         for (const auto& [tag, ctype] : kDelimiters) {
-            if (!known && SameInAnyCase(name, tag)) {
+            if (!known && SameInAsciiCase(name, tag)) {
                 AppendAscii(out, ctype);
                 known = true;
             }

@@ -1,11 +1,18 @@
 // The ids and ctype of XLIFF 1.2's inline elements, which a CAT tool shows
-// as codes a translator can move but not break: each element of a unit's
-// source is numbered from 1 in the order of its start (a g pair takes one
-// number, its end tag none); an element of the target takes the number of
-// the source's element with the same tag, the first not yet taken, so that
-// a tool pairs them up, and one the source lacks a number after the
-// source's. The merge maps the numbers back to the source's tags the same
-// way.
+// as codes a translator can move but not break: ids 1, 2, ... unique
+// within the unit. This is the one statement of the numbering; the merge
+// maps a returned file's ids back to the document's tags by this class
+// (NumberXliff12InlineElements), so that the tag a translator places is
+// the tag the source had.
+//
+//   - The source's elements are numbered in document order from 1, a pair
+//     (<b>...</b>, a <g>) taking one number for both of its tags, a tag
+//     without its partner (<bx/>, <ex/>) one of its own.
+//   - In the target, an element of the same kind and tag as one in the
+//     source takes that one's number: the first such in the target the
+//     first in the source, the second the second, and so on.
+//   - The target's other elements (tags the source does not have, or has
+//     fewer of) take the numbers after the source's, in document order.
 #pragma once
 
 #include <cstddef>

@@ -5,58 +5,12 @@
 
 #include "xliff/Escaping.h"
 #include "xliff/InlineTags.h"
+#include "xliff/LineInPieces.h"
 #include "reader/DocumentWriter.h"
 #include "xliff/WhitespaceRule.h"
 #include "text/Unicode.h"
 
 namespace morbanek {
-
-namespace {
-
-// One line at a time, in pieces: to the file as UTF-8 at once, to the view
-// (which holds every line anyway) whole.
-template <class CharT>
-class LineInPieces {
-public:
-    LineInPieces(StagedFile& file, OutputView& view, bool showLines) : file_(file), view_(view), showLines_(showLines) {}
-
-    void Append(std::basic_string_view<CharT> piece) {
-        bytes_.clear();
-        if constexpr (sizeof(CharT) == 1) {
-            bytes_.assign(piece.begin(), piece.end());
-        } else {
-            ForEachUtf8Byte(piece, [this](std::uint8_t b) { bytes_.push_back(static_cast<char>(b)); });
-        }
-        length_ += bytes_.size();
-        CheckLineLength(length_ + 2);
-        file_.Write(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size());
-        if (showLines_) {
-            (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size(), viewLine_);
-        }
-    }
-    void Ascii(std::string_view ascii) {
-        std::basic_string<CharT> piece;
-        AppendAscii(piece, ascii);
-        Append(piece);
-    }
-    void End() {
-        static constexpr std::uint8_t kLineEnd[] = {'\r', '\n'};
-        file_.Write(kLineEnd, 2);
-        if (showLines_) view_.AppendLine(viewLine_);
-        viewLine_.clear();
-        length_ = 0;
-    }
-
-private:
-    StagedFile& file_;
-    OutputView& view_;
-    const bool showLines_;
-    std::string bytes_;
-    std::u16string viewLine_;
-    std::size_t length_ = 0;
-};
-
-}  // namespace
 
 template <class CharT>
 void WriteUnitInPieces(std::int32_t index, const UnitTexts<CharT>& texts, const UnitForm& form, StagedFile& file,

@@ -1,58 +1,44 @@
 #include "xliff/Xliff12InlineIds.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
+#include <string_view>
 
 #include "text/MessageText.h"
+#include "xliff/InlineIds.h"
 
 namespace morbanek::xliff {
 
 namespace {
 
-using Kind = InlineKind;
+bool IsElement(const InlineNode& node) { return node.kind != InlineKind::kText; }
 
-// One element of the source: its kind and tag, its number, and whether an
-// element of the target has taken that number yet.
-struct Numbered {
-    Kind kind;
-    std::u16string tag;
-    std::u16string id;
-    bool taken = false;
-};
-
-bool IsElement(const InlineNode& node) { return node.kind != Kind::kText; }
-
-void NumberSource(InlineContent& content, std::vector<Numbered>& numbered) {
-    for (InlineNode& node : content) {
+// The source's tags, one after the other, for InlineIds to key its elements
+// by (it keeps places in one text).
+void CollectTags(const InlineContent& content, std::u16string& tags) {
+    for (const InlineNode& node : content) {
         if (!IsElement(node)) continue;
-        std::u16string id = DecimalText(static_cast<std::int64_t>(numbered.size() + 1));
-        numbered.push_back({node.kind, std::move(node.id), id});
-        node.id = std::move(id);
-        if (node.kind == Kind::kPairedStart) NumberSource(node.children, numbered);
+        tags += node.id;
+        if (node.kind == InlineKind::kPairedStart) CollectTags(node.children, tags);
     }
 }
 
-void NumberTarget(InlineContent& content, std::vector<Numbered>& numbered, std::size_t& next) {
+void NumberSource(InlineContent& content, InlineIds<char16_t>& ids, std::u16string_view tags, std::size_t& at) {
     for (InlineNode& node : content) {
         if (!IsElement(node)) continue;
-        // A segment holds a few dozen elements at most: a search in order
-        // is all it takes.
-        Numbered* match = nullptr;
-        for (Numbered& candidate : numbered) {
-            if (!candidate.taken && candidate.kind == node.kind && candidate.tag == node.id) {
-                match = &candidate;
-                break;
-            }
-        }
-        if (match != nullptr) {
-            match->taken = true;
-            node.id = match->id;
-        } else {
-            node.id = DecimalText(static_cast<std::int64_t>(++next));
-        }
-        if (node.kind == Kind::kPairedStart) NumberTarget(node.children, numbered, next);
+        const std::size_t length = node.id.size();
+        node.id = DecimalText(ids.Take(node.kind, at, tags.substr(at, length)));
+        at += length;
+        if (node.kind == InlineKind::kPairedStart) NumberSource(node.children, ids, tags, at);
+    }
+}
+
+void NumberTarget(InlineContent& content, InlineIds<char16_t>& ids) {
+    for (InlineNode& node : content) {
+        if (!IsElement(node)) continue;
+        node.id = DecimalText(ids.Take(node.kind, 0, node.id));
+        if (node.kind == InlineKind::kPairedStart) NumberTarget(node.children, ids);
     }
 }
 
@@ -69,10 +55,16 @@ const Rule kRule;
 }  // namespace
 
 void NumberXliff12InlineElements(InlineContent& source, InlineContent& target) {
-    std::vector<Numbered> numbered;
-    NumberSource(source, numbered);
-    std::size_t next = numbered.size();
-    NumberTarget(target, numbered, next);
+    // The writer's numbering itself, so that the merge maps back exactly
+    // the ids the 1.2 output gave.
+    std::u16string tags;
+    CollectTags(source, tags);
+    InlineIds<char16_t> ids;
+    ids.BeginSource(tags);
+    std::size_t at = 0;
+    NumberSource(source, ids, tags, at);
+    ids.BeginTarget();
+    NumberTarget(target, ids);
 }
 
 const InlineIdRule& Xliff12InlineIdRule() { return kRule; }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "xliff/ContentBuilder.h"
+#include "xliff/CallbackGuard.h"
 #include "xliff/ExpatSupport.h"
+#include "xliff/XliffElements.h"
 #include "xliff/XliffVersions.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
@@ -18,9 +20,7 @@ namespace morbanek::xliff_detail {
 namespace {
 
 using Code = XliffResult::Code;
-
-// xml:space as expat names it: the xml prefix is always bound.
-constexpr std::string_view kXmlSpace = "http://www.w3.org/XML/1998/namespace\nspace";
+using Role = XliffRole;
 
 }  // namespace
 
@@ -36,7 +36,7 @@ public:
         // values (an NMTOKEN id loses its blanks): contents are then known
         // by their parse alone.
         XML_SetStartDoctypeDeclHandler(parser(), [](void* data, const XML_Char*, const XML_Char*, const XML_Char*,
-                                                    int) { static_cast<Reader*>(data)->doctype_ = true; });
+                                                    int) { static_cast<Reader*>(data)->verbatim_.SeeDoctype(); });
     }
 
     void ReplayUpTo(std::uint64_t bytes) { replayed_ = bytes; }
@@ -61,7 +61,6 @@ public:
     }
 
 private:
-    enum class Role : std::uint8_t { kRoot, kFile, kBody, kGroup, kUnit, kSource, kTarget };
     struct Frame {
         Role role;
         bool preserve;  // xml:space="preserve" in effect here
@@ -69,16 +68,9 @@ private:
         std::uint32_t length;  // ... and its length
     };
 
-    // Expat calls C functions; an exception must not cross its frames.
     template <class Body>
     static void Guarded(void* data, Body&& body) {
-        auto* self = static_cast<Reader*>(data);
-        if (self->Stopped()) return;
-        try {
-            body(*self);
-        } catch (...) {
-            self->Abort();
-        }
+        xliff_detail::Guarded<Reader>(data, std::forward<Body>(body));
     }
 
     static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
@@ -99,35 +91,17 @@ private:
     static void XMLCALL OnNamespace(void* data, const XML_Char* prefix, const XML_Char* uri) {
         if (prefix != nullptr) return;
         auto* self = static_cast<Reader*>(data);
-        if (self->started_) {
-            ++self->innerDefaults_;
-        } else {
-            self->rootDefault_ = uri != nullptr ? uri : "";
-        }
+        self->verbatim_.SeeDefaultNamespace(self->started_, uri);
     }
     static void XMLCALL OnNamespaceEnd(void* data, const XML_Char* prefix) {
         // Declarations end innermost first; the root's comes last.
-        auto* self = static_cast<Reader*>(data);
-        if (prefix == nullptr && self->innerDefaults_ > 0) --self->innerDefaults_;
+        if (prefix == nullptr) static_cast<Reader*>(data)->verbatim_.EndDefaultNamespace();
     }
 
     [[nodiscard]] bool Xliff(std::string_view space) const { return space == space_; }
 
     [[nodiscard]] std::uint64_t TagAt() const { return static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser())); }
     [[nodiscard]] std::uint32_t TagLength() const { return static_cast<std::uint32_t>(XML_GetCurrentByteCount(parser())); }
-
-    static bool Preserve(const XML_Char** attributes, bool inherited) {
-        const XML_Char* space = FindAttribute(attributes, kXmlSpace);
-        if (space == nullptr) return inherited;
-        const std::string_view value(space);
-        if (value == "preserve") return true;
-        if (value == "default") return false;
-        return inherited;
-    }
-
-    static void Take(const XML_Char** attributes, std::string_view name, std::u16string& out) {
-        if (const XML_Char* value = FindAttribute(attributes, name)) xliff_detail::AppendUtf16(value, out);
-    }
 
     void StartRoot(const ExpandedName& name, const XML_Char** attributes) {
         if (XliffResult problem = RootProblem(name, attributes); !problem.Ok()) {
@@ -136,33 +110,13 @@ private:
         }
         space_ = name.space;
         xliff12_ = IsXliff12(name.space);
-        frames_.push_back({Role::kRoot, Preserve(attributes, false), TagAt(), TagLength()});
+        frames_.push_back({Role::kRoot, PreservesSpace(attributes, false), TagAt(), TagLength()});
     }
 
     // The element's role where it stands, or nullopt for one that is passed over.
-    [[nodiscard]] std::optional<Role> RoleOf(const ExpandedName& name, Role parent) const {
+    [[nodiscard]] std::optional<Role> RoleHere(const ExpandedName& name) const {
         if (!Xliff(name.space)) return std::nullopt;
-        const std::string_view local = name.local;
-        switch (parent) {
-            case Role::kRoot:
-                if (local == "file") return Role::kFile;
-                break;
-            case Role::kFile:
-                if (local == "body") return Role::kBody;
-                break;
-            case Role::kBody:
-            case Role::kGroup:
-                if (local == "group") return Role::kGroup;
-                if (local == "trans-unit") return Role::kUnit;
-                break;
-            case Role::kUnit:
-                if (local == "source") return Role::kSource;
-                if (local == "target") return Role::kTarget;
-                break;
-            case Role::kSource:
-            case Role::kTarget: break;
-        }
-        return std::nullopt;
+        return RoleOf(name.local, frames_.back().role);
     }
 
     void Start(const XML_Char* rawName, const XML_Char** attributes) {
@@ -195,37 +149,27 @@ private:
             StartRoot(name, attributes);
             return;
         }
-        const std::optional<Role> role = RoleOf(name, frames_.back().role);
+        const std::optional<Role> role = RoleHere(name);
         if (!role) {
-            // <header>, <bin-unit>, <note>, <alt-trans>, <seg-source>,
-            // extensions: nothing in them is the unit's.
+            // Nothing in it is the unit's.
             skipped_ = 1;
             return;
         }
-        const bool preserve = Preserve(attributes, frames_.back().preserve);
+        const bool preserve = PreservesSpace(attributes, frames_.back().preserve);
         frames_.push_back({*role, preserve, TagAt(), TagLength()});
         switch (*role) {
             case Role::kFile: {
                 // A start tag put before a piece of the file stands for one
                 // that the file's earlier piece has handed out already.
                 if (TagAt() < replayed_) break;
-                XliffFileInfo file;
-                Take(attributes, "original", file.original);
-                Take(attributes, "source-language", file.sourceLanguage);
-                Take(attributes, "target-language", file.targetLanguage);
-                Take(attributes, "datatype", file.datatype);
+                XliffFileInfo file = ReadFileAttributes(attributes);
                 file.line = XML_GetCurrentLineNumber(parser());
                 if (!handler_.OnFile(file)) Stop(Placeless(Code::kStopped, u"stopped by the caller"));
                 break;
             }
             case Role::kUnit: {
-                unit_ = XliffUnit{};
-                const XML_Char* id = FindAttribute(attributes, "id");
-                unit_.hasId = id != nullptr;
-                if (id != nullptr) xliff_detail::AppendUtf16(id, unit_.id);
+                unit_ = ReadUnitAttributes(attributes, xliff12_);
                 unit_.line = XML_GetCurrentLineNumber(parser());
-                const XML_Char* approved = xliff12_ ? FindAttribute(attributes, "approved") : nullptr;
-                unit_.approved = approved != nullptr && std::string_view(approved) == "yes";
                 break;
             }
             case Role::kSource:
@@ -270,7 +214,7 @@ private:
             inContent_ = false;
             const bool target = frames_.back().role == Role::kTarget;
             (target ? unit_.target : unit_.source) = content_.Finish();
-            if (!whole_.empty() && !doctype_ && innerDefaults_ == 0 && rootDefault_ == space_) {
+            if (!whole_.empty() && verbatim_.Holds(space_)) {
                 // Bytes put before a piece are start tags only, never content.
                 const std::uint64_t end = TagAt();
                 const std::uint64_t at = std::min(contentAt_, end);
@@ -292,9 +236,7 @@ private:
     std::string_view whole_;      // the parser's whole input, UTF-8, when known
     std::uint64_t contentAt_ = 0; // where the current source's or target's content begins in it
     bool started_ = false;        // an element has started
-    bool doctype_ = false;        // the document has a document type declaration
-    std::size_t innerDefaults_ = 0;  // open elements inside the root that declare the default namespace
-    std::string rootDefault_;     // the default namespace the root declares
+    VerbatimRule verbatim_;       // whether contents are known by their bytes
     std::string space_;          // the namespace of the document's XLIFF elements
     bool xliff12_ = false;       // ... which is 1.2's: its units are read by 1.2's rules
     std::vector<Frame> frames_;  // the open elements that matter, from the root

@@ -13,17 +13,6 @@ std::uint64_t KeyOf(InlineKind kind, std::uint32_t data, std::uint32_t dataEnd) 
     return (static_cast<std::uint64_t>(kind) << 58) | (static_cast<std::uint64_t>(data) << 29) | dataEnd;
 }
 
-template <class CharT>
-bool IsName(std::basic_string_view<CharT> name, std::string_view lower) {
-    if (name.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char32_t c = UnitValue(name[i]);
-        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-        if (c != static_cast<unsigned char>(lower[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 template <class CharT>
@@ -37,12 +26,12 @@ CodeType TypeOfTag(std::basic_string_view<CharT> text, std::size_t open, std::si
         ++end;
     }
     const std::basic_string_view<CharT> name = text.substr(begin, end - begin);
-    if (IsName(name, "b")) return {"fmt", "xlf:b"};
-    if (IsName(name, "i")) return {"fmt", "xlf:i"};
-    if (IsName(name, "u")) return {"fmt", "xlf:u"};
-    if (IsName(name, "br")) return {"fmt", "xlf:lb"};
-    if (IsName(name, "a")) return {"link", ""};
-    if (IsName(name, "img")) return {"image", ""};
+    if (SameInAsciiCase(name, "b")) return {"fmt", "xlf:b"};
+    if (SameInAsciiCase(name, "i")) return {"fmt", "xlf:i"};
+    if (SameInAsciiCase(name, "u")) return {"fmt", "xlf:u"};
+    if (SameInAsciiCase(name, "br")) return {"fmt", "xlf:lb"};
+    if (SameInAsciiCase(name, "a")) return {"link", ""};
+    if (SameInAsciiCase(name, "img")) return {"image", ""};
     return {};
 }
 

@@ -11,22 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "xliff/Escaping.h"
 #include "xliff/InlineTags.h"
 #include "xliff/WhitespaceRule.h"
 #include "xliff2/CodePlan.h"
 
 namespace morbanek::xliff2 {
-
-// Appends the ASCII text `ascii` as code units: xliff/'s AppendAscii, in
-// one append for UTF-8, for the many fixed pieces of a unit's lines.
-template <class CharT>
-void AppendAscii(std::basic_string<CharT>& out, std::string_view ascii) {
-    if constexpr (sizeof(CharT) == 1) {
-        out.append(ascii);
-    } else {
-        out.append(ascii.begin(), ascii.end());
-    }
-}
 
 // `text` (the source when `which` is kSource, else the target of the unit
 // `plan` was made for) as XLIFF 2 inline content: the text between tags as

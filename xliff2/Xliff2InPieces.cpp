@@ -6,6 +6,7 @@
 
 #include "text/Unicode.h"
 #include "xliff/InlineTags.h"
+#include "xliff/LineInPieces.h"
 #include "xliff/WhitespaceRule.h"
 #include "xliff2/Xliff2Unit.h"
 
@@ -13,17 +14,16 @@ namespace morbanek::xliff2 {
 
 namespace {
 
-// WriteUnitLines' Out for a unit written in pieces: each piece goes to the
-// file as UTF-8 at once, and to the view (which holds every line anyway)
-// as a whole line; `look` is called before each piece, to cancel.
+// WriteUnitLines' Out for a unit written in pieces, each line by
+// LineInPieces; `look` is called before each piece, to cancel.
 template <class CharT, class Look>
 class PiecesOut {
 public:
     PiecesOut(const CodePlan<CharT>& plan, StagedFile& file, OutputView& view, bool showLines, const Look& look)
-        : plan_(plan), file_(file), view_(view), showLines_(showLines), look_(look),
+        : plan_(plan), pieces_(file, view, showLines), look_(look),
           drain_([this](std::basic_string<CharT>& piece) {
               look_();
-              Write(piece);
+              pieces_.Append(piece);
               piece.clear();
           }) {}
 
@@ -34,41 +34,17 @@ public:
     }
     void EndLine() {
         look_();
-        Write(line_);
+        pieces_.Append(line_);
         line_.clear();
-        static constexpr std::uint8_t kLineEnd[] = {'\r', '\n'};
-        file_.Write(kLineEnd, 2);
-        if (showLines_) view_.AppendLine(viewLine_);
-        viewLine_.clear();
-        length_ = 0;
+        pieces_.End();
     }
 
 private:
-    void Write(const std::basic_string<CharT>& piece) {
-        bytes_.clear();
-        if constexpr (sizeof(CharT) == 1) {
-            bytes_.assign(piece.begin(), piece.end());
-        } else {
-            ForEachUtf8Byte(piece, [this](std::uint8_t b) { bytes_.push_back(static_cast<char>(b)); });
-        }
-        length_ += bytes_.size();
-        CheckLineLength(length_ + 2);
-        file_.Write(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size());
-        if (showLines_) {
-            (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(bytes_.data()), bytes_.size(), viewLine_);
-        }
-    }
-
     const CodePlan<CharT>& plan_;
-    StagedFile& file_;
-    OutputView& view_;
-    const bool showLines_;
+    LineInPieces<CharT> pieces_;
     const Look& look_;
     const ContentDrain<CharT> drain_;
     std::basic_string<CharT> line_;
-    std::string bytes_;
-    std::u16string viewLine_;
-    std::size_t length_ = 0;
 };
 
 template <class CharT>

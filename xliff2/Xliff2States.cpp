@@ -4,32 +4,14 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "text/PercentEncoding.h"
 #include "text/Unicode.h"
 #include "text/XmlCharacters.h"
+#include "xliff/Escaping.h"
 
 namespace morbanek::xliff2 {
 
 namespace {
-
-template <class CharT>
-bool SameInAnyCase(std::basic_string_view<CharT> a, std::string_view lower) {
-    if (a.size() != lower.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char32_t c = static_cast<char32_t>(static_cast<std::make_unsigned_t<CharT>>(a[i]));
-        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-        if (c != static_cast<unsigned char>(lower[i])) return false;
-    }
-    return true;
-}
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-template <class CharT>
-void AppendPercent(std::uint8_t b, std::basic_string<CharT>& out) {
-    out.push_back(static_cast<CharT>('%'));
-    out.push_back(static_cast<CharT>(kHex[b >> 4]));
-    out.push_back(static_cast<CharT>(kHex[b & 0xF]));
-}
 
 // Kept as it stands in a subState: a BMP unit that the schema's pattern
 // [^\s:]+ takes and XML can hold, but '%', which starts the encoded
@@ -44,9 +26,9 @@ bool KeptInSubState(char16_t c) {
 template <class CharT>
 std::string_view StateNameFor(std::basic_string_view<CharT> status, bool targetEmpty) {
     if (targetEmpty) return "initial";
-    if (SameInAnyCase(status, "approved") || SameInAnyCase(status, "reviewed")) return "reviewed";
-    if (SameInAnyCase(status, "final")) return "final";
-    if (SameInAnyCase(status, "translated")) return "translated";
+    if (SameInAsciiCase(status, "approved") || SameInAsciiCase(status, "reviewed")) return "reviewed";
+    if (SameInAsciiCase(status, "final")) return "final";
+    if (SameInAsciiCase(status, "translated")) return "translated";
     return "initial";
 }
 
@@ -66,7 +48,7 @@ void AppendEncodedStatus(std::basic_string_view<CharT> status, std::basic_string
                 i += length;
             } else {
                 const std::size_t n = c < 0x80 ? 1 : std::min(length, status.size() - i);
-                for (std::size_t k = 0; k < n; ++k) AppendPercent(static_cast<std::uint8_t>(status[i + k]), out);
+                for (std::size_t k = 0; k < n; ++k) AppendPercentByte(static_cast<std::uint8_t>(status[i + k]), out);
                 i += n;
             }
         } else {
@@ -76,7 +58,7 @@ void AppendEncodedStatus(std::basic_string_view<CharT> status, std::basic_string
             if (length == 2 || KeptInSubState(static_cast<char16_t>(c))) {
                 out.append(status.substr(i, length));
             } else {
-                ForEachUtf8Byte(status.substr(i, 1), [&out](std::uint8_t b) { AppendPercent(b, out); });
+                ForEachUtf8Byte(status.substr(i, 1), [&out](std::uint8_t b) { AppendPercentByte(b, out); });
             }
             i += length;
         }
@@ -84,13 +66,6 @@ void AppendEncodedStatus(std::basic_string_view<CharT> status, std::basic_string
 }
 
 namespace {
-
-int HexValue(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    return -1;
-}
 
 class Rule final : public StateRule {
 public:
@@ -134,26 +109,7 @@ Xliff2State StateForStatus(std::u16string_view status, bool targetEmpty) {
 
 std::optional<std::u16string> StatusInSubState(std::u16string_view subState) {
     if (subState.substr(0, kSubStatePrefix.size()) != kSubStatePrefix) return std::nullopt;
-    const std::u16string_view encoded = subState.substr(kSubStatePrefix.size());
-    std::string bytes;
-    for (std::size_t i = 0; i < encoded.size(); ++i) {
-        const char16_t c = encoded[i];
-        if (c == u'%' && i + 2 < encoded.size() && HexValue(encoded[i + 1]) >= 0 && HexValue(encoded[i + 2]) >= 0) {
-            bytes += static_cast<char>(HexValue(encoded[i + 1]) * 16 + HexValue(encoded[i + 2]));
-            i += 2;
-        } else {
-            const std::size_t length =
-                IsHighSurrogate(c) && i + 1 < encoded.size() && IsLowSurrogate(encoded[i + 1]) ? 2 : 1;
-            ForEachUtf8Byte(encoded.substr(i, length), [&bytes](std::uint8_t b) { bytes += static_cast<char>(b); });
-            i += length - 1;
-        }
-    }
-    std::u16string status;
-    if (AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), status) !=
-        std::string::npos) {
-        return std::nullopt;
-    }
-    return status;
+    return PercentDecoded(subState.substr(kSubStatePrefix.size()));
 }
 
 std::optional<std::u16string> StatusForState(std::u16string_view state, bool targetEmpty) {

@@ -3,7 +3,10 @@
 // the source as no target.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "merge/MergeTestSupport.h"
 #include "support/TestSupport.h"
@@ -52,6 +55,76 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(g(1){"a"})", R"(g(2){"A"} x(3) g(1){"B"})"},
         NumberCase{"AKindOtherThanTheSources", "<b>a</b>", "<b>A", R"(g(1){"a"})", R"(bx(2) "A")"}),
     test::CaseName());
+
+// The numbering as its header states it, one element at a time.
+struct ById {
+    InlineKind kind;
+    std::u16string tag;
+    bool taken = false;
+};
+
+void StatedSource(InlineContent& content, std::vector<ById>& seen) {
+    for (InlineNode& node : content) {
+        if (node.kind == InlineKind::kText) continue;
+        seen.push_back({node.kind, node.id});
+        node.id = test::U16(std::to_string(seen.size()));
+        if (node.kind == InlineKind::kPairedStart) StatedSource(node.children, seen);
+    }
+}
+
+void StatedTarget(InlineContent& content, std::vector<ById>& seen, std::size_t& fresh) {
+    for (InlineNode& node : content) {
+        if (node.kind == InlineKind::kText) continue;
+        std::size_t id = 0;
+        for (std::size_t k = 0; k < seen.size() && id == 0; ++k) {
+            if (!seen[k].taken && seen[k].kind == node.kind && seen[k].tag == node.id) {
+                seen[k].taken = true;
+                id = k + 1;
+            }
+        }
+        if (id == 0) id = seen.size() + ++fresh;
+        node.id = test::U16(std::to_string(id));
+        if (node.kind == InlineKind::kPairedStart) StatedTarget(node.children, seen, fresh);
+    }
+}
+
+// Elements of every kind with a few tags, nested, up to a length that
+// takes both of the numbering's ways of looking up (few tags, many tags).
+InlineContent RandomContent(std::mt19937& random, int depth, std::size_t most) {
+    static constexpr InlineKind kKinds[] = {InlineKind::kText, InlineKind::kPairedStart, InlineKind::kEmpty,
+                                            InlineKind::kUnpairedStart, InlineKind::kUnpairedEnd,
+                                            InlineKind::kNativeCode};
+    static const std::u16string kTags[] = {u"b", u"i", u"br", u"b class=\"x\"", u""};
+    InlineContent content(std::uniform_int_distribution<std::size_t>(0, most)(random));
+    for (InlineNode& node : content) {
+        node.kind = kKinds[std::uniform_int_distribution<int>(0, 5)(random)];
+        if (node.kind == InlineKind::kPairedStart && depth == 0) node.kind = InlineKind::kEmpty;
+        if (node.kind == InlineKind::kText) {
+            node.text = u"t";
+        } else {
+            node.id = kTags[std::uniform_int_distribution<int>(0, 4)(random)];
+        }
+        if (node.kind == InlineKind::kPairedStart) node.children = RandomContent(random, depth - 1, most / 2);
+    }
+    return content;
+}
+
+TEST(Xliff12Numbering, IsTheStatedRuleOnRandomContent) {
+    std::mt19937 random(1217);
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t most = round % 2 == 0 ? 6 : 40;
+        const InlineContent source = RandomContent(random, 2, most), target = RandomContent(random, 2, most);
+        InlineContent numberedSource = source, numberedTarget = target;
+        xliff::NumberXliff12InlineElements(numberedSource, numberedTarget);
+        InlineContent statedSource = source, statedTarget = target;
+        std::vector<ById> seen;
+        std::size_t fresh = 0;
+        StatedSource(statedSource, seen);
+        StatedTarget(statedTarget, seen, fresh);
+        ASSERT_EQ(test::Show(numberedSource), test::Show(statedSource)) << "round " << round;
+        ASSERT_EQ(test::Show(numberedTarget), test::Show(statedTarget)) << "round " << round;
+    }
+}
 
 const std::string kHead12 =
     "<xliff version=\"1.2\" xmlns=\"urn:oasis:names:tc:xliff:document:1.2\"><file original=\"a.qvr\"><body>";
