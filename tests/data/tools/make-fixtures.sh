@@ -46,7 +46,10 @@
 #   lokalize/guide.1.1.xlf         saved by Lokalize 22.12, which writes its
 #                                  own target-language="C", after six units
 #                                  with tags put in by Insert Next Tag
-#   lokalize/guide.1.2.xlf         the same on the 1.2 file
+#   lokalize/guide.1.2.xlf         the same on the 1.2 file (each run of
+#                                  Lokalize orders the attributes anew:
+#                                  a run that changes only their order
+#                                  changes nothing to keep)
 #   */guide.*.merged.qvr           what xliff2qvr made of each (checked by
 #                                  hand, then pinned by tests/merge/editor_files_test.cpp);
 #                                  where xliff2qvr refuses the 2.0 file,
