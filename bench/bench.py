@@ -166,6 +166,39 @@ def measure_merge(tools, qvr, runs):
             "merge_rss_budget_bytes": budget}
 
 
+def measure_merge2(tools, qvr, runs):
+    """The merge of the document's XLIFF 2.0 file with every target changed
+    against the merge of its 1.1 file changed the same way; interleaved."""
+    results = {}
+    for name, argv in (("11", [tools["qvr2xliff"], qvr]), ("2", [tools["qvr2xliff"], "--xliff", "2.0", qvr])):
+        base = qvr[:-4] + "-merge" + name
+        shutil.copyfile(qvr, base + ".qvr")
+        run_measured(argv)
+        translated(qvr[:-3] + "xlf", base + ".xlf")
+        if name == "2":
+            # A segment without target has no <target> in a 2.0 file.
+            with open(base + ".xlf", encoding="utf-8") as f:
+                text = f.read()
+            with open(base + ".xlf", "w", encoding="utf-8") as f:
+                f.write(text.replace("</source></segment>", "</source><target>[de]</target></segment>"))
+        results[name] = base
+    argvs = {name: [tools["xliff2qvr"], base + ".xlf"] for name, base in results.items()}
+    for argv in argvs.values():
+        run_measured(argv)  # warm-up, and an old output to replace
+    times = {name: [] for name in argvs}
+    rss = []
+    for _ in range(runs):
+        for name, argv in argvs.items():
+            seconds, peak = run_measured(argv)
+            times[name].append(seconds)
+            if name == "2":
+                rss.append(peak)
+    for base in results.values():
+        for suffix in (".qvr", ".xlf", ".translated.qvr"):
+            os.remove(base + suffix)
+    return {"merge2_s": median(times["2"]), "merge11_s": median(times["11"]), "merge2_rss_bytes": max(rss)}
+
+
 def measure_xliff2(tools, qvr, runs):
     """qvr2xliff --xliff 2.0 against the default XLIFF 1.1 output, on the
     same document; interleaved."""
@@ -450,6 +483,7 @@ def main():
             merge = dict(segments=size, **measure_merge(tools, qvr, args.runs))
         if size == XLIFF2_AT:
             xliff2 = dict(segments=size, **measure_xliff2(tools, qvr, args.runs))
+            xliff2.update(measure_merge2(tools, qvr, args.runs))
         if size in XLIFF12_AT:
             xliff12.append(measure_xliff12(tools, qvr, size, runs_for(size, args.runs, 3)))
         if size == WINDOWS_AT:
@@ -493,6 +527,7 @@ def main():
         batch["batch_ratio"] = ratio(batch["one_call_s"], batch["xargs_s"])
     if xliff2:
         xliff2["xliff2_ratio"] = ratio(xliff2["xliff2_s"], xliff2["xliff11_s"])
+        xliff2["merge2_ratio"] = ratio(xliff2["merge2_s"], xliff2["merge11_s"])
     for x in xliff12:
         x["xliff12_ratio"] = ratio(x["xliff12_s"], x["xliff11_s"])
 
@@ -580,6 +615,9 @@ def main():
             print(f"| the same, against the floor of its own {xliff2['xliff2_output_bytes'] / MIB:.1f} MiB "
                   f"| {xliff2['xliff2_s']:.4f} | {xliff2['xliff2_floor_s']:.4f} "
                   f"| {ratio(xliff2['xliff2_s'], xliff2['xliff2_floor_s']):.2f} | - |")
+            print(f"| xliff2qvr on its 2.0 file, {xliff2['segments']:,} segments, every target changed, against "
+                  f"the merge of its 1.1 file | {xliff2['merge2_s']:.4f} | {xliff2['merge11_s']:.4f} "
+                  f"| {xliff2['merge2_ratio']:.2f} | {xliff2['merge2_rss_bytes'] / MIB:.1f} |")
         if batch:
             print(f"| qvr2xliff on {batch['documents']:,} documents of {batch['segments']} segments in one call, "
                   f"against xargs -P{batch['cores']} -n10 qvr2xliff | {batch['one_call_s']:.4f} "
@@ -628,6 +666,8 @@ def main():
     if xliff2:
         checks.append(("XLIFF 2.0 conversion <= 1.2 x the XLIFF 1.1 one", xliff2["xliff2_ratio"],
                        xliff2["xliff2_ratio"] <= 1.2))
+        checks.append(("merge of a 2.0 file <= 1.2 x the merge of the 1.1 file", xliff2["merge2_ratio"],
+                       xliff2["merge2_ratio"] <= 1.2))
     if merge_limits:
         print("| merge on | s | peak RSS MiB (budget: both files + 32 MiB) |")
         print("|---|---:|---:|")

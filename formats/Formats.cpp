@@ -15,6 +15,7 @@
 #include "xliff/Xliff11Writer.h"
 #include "xliff/Xliff12Writer.h"
 #include "xliff/Xliff1Reader.h"
+#include "xliff2/Xliff2Reader.h"
 #include "xliff2/Xliff2Writer.h"
 
 namespace morbanek {
@@ -36,6 +37,8 @@ struct TranslatedFormat {
 };
 constexpr TranslatedFormat kTranslatedFormats[] = {
     {"xliff", "", "", &MakeXliff1Reader},                                    // XLIFF 1.0, and files that leave the namespace out
+    {"xliff", "urn:oasis:names:tc:xliff:document:2.0", "", &MakeXliff2Reader},  // XLIFF 2.0 and 2.1
+    {"xliff", "urn:oasis:names:tc:xliff:document:2.2", "", &MakeXliff2Reader},  // XLIFF 2.2
     {"xliff", "urn:oasis:names:tc:xliff:document:", "", &MakeXliff1Reader},  // XLIFF 1.1, 1.2 and later
 };
 

@@ -154,4 +154,8 @@ std::u16string UnwritableTargetLanguageMessage(std::u16string_view language) {
 
 std::u16string_view NotMergedOutcome() { return u"was not merged; any earlier merged document is as it was."; }
 
+std::u16string UnnamedCodeReason() {
+    return u"its target holds an inline code whose tag neither the XLIFF nor the document gives";
+}
+
 }  // namespace morbanek

@@ -79,6 +79,10 @@ struct InlineTypeDifference {
 // character a line cannot hold (see IsLineText).
 [[nodiscard]] std::u16string UnwritableTargetReason();
 
+// Why a unit is left out whose target holds a code whose tag neither the
+// file nor the document gives.
+[[nodiscard]] std::u16string UnnamedCodeReason();
+
 // The refusal of an XLIFF file whose target language cannot be a header
 // line, as in `the XLIFF's target language "de\x0atitle: x" cannot be
 // written in QVR: it holds a line break or a control character`.

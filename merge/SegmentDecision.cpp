@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "merge/CodeNames.h"
 #include "merge/ConvertedContent.h"
 #include "merge/IdsThroughSource.h"
 #include "merge/InlineCompare.h"
@@ -39,10 +40,8 @@ bool IdsAreNumbers(const InlineContent& content) {
     return true;
 }
 
-}  // namespace
-
-SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, const SegmentRecord& record,
-                              const DocumentEditor& editor) {
+SegmentDecision Decide(std::int32_t index, const TranslatedUnit& unit, const SegmentRecord& record,
+                       const DocumentEditor& editor) {
     SegmentDecision decision;
     decision.segment = index;
     // A content whose bytes are what the conversion wrote reads as what it
@@ -83,6 +82,10 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
     }
     if (!unit.source || (!asTheyStand && !numbered)) {
         decision.leftOut = u"source text differs";
+        return decision;
+    }
+    if (unit.target && !unit.targetLeftOut.empty()) {
+        decision.leftOut = unit.targetLeftOut;
         return decision;
     }
     const auto taken = [&unit](bool laidOut) {
@@ -143,6 +146,24 @@ SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, co
     }
     if (status) decision.statusLine = editor.StatusLine(*status);
     return decision;
+}
+
+}  // namespace
+
+SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, const SegmentRecord& record,
+                              const DocumentEditor& editor) {
+    // Codes the file gives without their tags are named from the
+    // document's source first; where they cannot be, the source differs.
+    if (HoldsUnnamedCodes(unit)) {
+        TranslatedUnit named = unit;
+        if (!NameCodesByPlace(named, Converted(record.SourceText), Converted(record.TargetText)) &&
+            named.target && named.targetLeftOut.empty()) {
+            // Where the source still holds unnamed codes it differs anyway.
+            named.targetLeftOut = UnnamedCodeReason();
+        }
+        return Decide(index, named, record, editor);
+    }
+    return Decide(index, unit, record, editor);
 }
 
 }  // namespace morbanek

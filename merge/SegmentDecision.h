@@ -27,13 +27,17 @@ struct SegmentDecision {
 // when the unit's source says what the segment's source says (white space
 // as InlineCompare reads it, with white space next to inline elements
 // ignored, once the layout of a unit the file lays out is set aside) and it
-// has a target; left out, with the reason, otherwise, and so
-// is a unit whose state or target QVR markup is not one line of text
-// (IsLineText). A unit with an id rule whose source is the document's
-// source as the rule numbers it has its target's ids mapped back to the
-// document's tags (MapThroughSource; an id that stands for none leaves it
-// out, a type that differs from the source's is the remark); one whose
-// source holds the document's tags as they are is taken as without a rule. A target the same as the segment's by XML's white-space
+// has a target; left out, with the reason, otherwise, and so is a unit
+// whose reader says why its target is not to be taken (targetLeftOut), or
+// whose state or target QVR markup is not one line of text (IsLineText).
+// Codes the unit gives without their tags are named first by their place
+// among the segment's source tags (NameCodesByPlace). A unit with an id
+// rule whose source is the document's source as the rule numbers it has its
+// target's ids mapped back to the document's tags (MapThroughSource; an id
+// that stands for none leaves it out, a type that differs from the source's
+// is the remark); one whose source holds the document's tags as they are is
+// taken as without a rule. A target the same as the segment's by XML's
+// white-space
 // rule, or a status the same as its, is not changed. Throws only
 // std::bad_alloc.
 // Safe to call from several threads at once.

@@ -15,7 +15,8 @@ namespace morbanek {
 // maps its own markup to and from it in one place: QVR markup in
 // xliff/InlineTags.cpp (finding tags) and merge/ConvertedContent.cpp,
 // merge/TargetMarkup.cpp (back to markup); XLIFF 1.x elements in
-// xliff/ContentBuilder.cpp (reading) and xliff/InlineTags.cpp (writing).
+// xliff/ContentBuilder.cpp (reading) and xliff/InlineTags.cpp (writing);
+// XLIFF 2 codes in xliff2/Xliff2Assembly.cpp (reading).
 enum class InlineKind : std::uint8_t {
     kText,           // characters
     kPairedStart,    // starts a pair: <b> in QVR, <g> in XLIFF 1.x; in content, the node holds the pair's inside
@@ -55,6 +56,13 @@ struct InlineNode {
     friend bool operator==(const InlineNode&, const InlineNode&) = default;
 };
 
+// An element id that starts with this character (which no document's tag,
+// and no XML attribute, can hold) names a code whose tag the file does not
+// give, such as an XLIFF 2 code whose <originalData> a tool dropped; the
+// rest is the file's own id for it. The merge names such a code by its
+// place among the document's tags (merge/CodeNames.h).
+inline constexpr char16_t kUnnamedCode = u'\0';
+
 // Never two kText nodes in a row and never an empty kText node: adjacent
 // character data is one node, whatever comments, CDATA sections, <mrk> or
 // foreign elements stood between its pieces.
@@ -84,6 +92,8 @@ struct [[nodiscard]] TranslatedResult {
         kDeclaresDefaults,     // a DOCTYPE that gives an attribute a default value; none is ever used
         kUndefinedEntity,      // a reference to an entity other than XML's five
         kUnexpectedElement,    // an element the unit cannot hold: <note> in a <target>, a second <target>, <g> nested past 1000 levels
+        kBrokenRule,           // a rule of the format broken: an id used twice where it must be unique, a
+                               // reference that names nothing, codes that do not pair, a value outside its list
         kStopped,              // the handler asked to stop
     };
     Code code = Code::kOk;

@@ -1,7 +1,8 @@
 // The translated reader interface: the only way the merge reads a file that
 // comes back from a translator. One pass, in document order, each file of
 // it and each complete unit handed to a handler in the shared inline model
-// (InlineModel.h), in memory that does not grow with the file. Which reader
+// (InlineModel.h), in memory that does not grow with the file's content (a
+// format whose units' ids must be unique keeps those ids). Which reader
 // a file gets is decided by formats/ from its root element.
 #pragma once
 
@@ -97,6 +98,10 @@ struct TranslatedUnit {
     // the element is missing.
     ContentLayout sourceLayout = ContentLayout::kNoBoundaries;
     ContentLayout targetLayout = ContentLayout::kNoBoundaries;
+    // Why the target, which the unit has, is not to be taken (worded by the
+    // reader for the report, as in "its target holds the code <ph id="3">,
+    // which its source does not"); empty when nothing stands against it.
+    std::u16string targetLeftOut;
     // The source or the target holds more inline elements than the reader
     // keeps (kMaxInlineElements): its content stops short.
     bool tooManyElements = false;

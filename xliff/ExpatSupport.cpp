@@ -192,6 +192,11 @@ std::u16string UndefinedEntityMessage(std::u16string_view name, bool parameter) 
                      u"themselves or as &#number;)";
 }
 
+std::u16string EntityDeclarationMessage(std::u16string_view name, bool parameter) {
+    return u"the document declares an entity (" + std::u16string(parameter ? u"%" : u"") + std::u16string(name) +
+           u"); documents that declare entities are not read";
+}
+
 std::u16string AttributeDefaultMessage(std::u16string_view element, std::u16string_view attribute) {
     return u"the document declares a default for the attribute " + Escaped(attribute) + u" of <" + Escaped(element) +
            u">; documents that declare attribute defaults are not read";

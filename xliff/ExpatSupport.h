@@ -97,4 +97,44 @@ private:
 // that gives the attribute `attribute` of `element` a default value.
 [[nodiscard]] std::u16string AttributeDefaultMessage(std::u16string_view element, std::u16string_view attribute);
 
+// The reader's refusal of a document type that declares the entity `name`.
+[[nodiscard]] std::u16string EntityDeclarationMessage(std::u16string_view name, bool parameter);
+
+// Sets the handlers by which every reader here refuses what a document type
+// could slip past it: a declared entity (refused before anything is
+// expanded, so that no declaration can make a large text of a small file),
+// an attribute default (it would stand, unseen by a tool that reads no DTD,
+// in every element that leaves the attribute out), a reference an external
+// DTD might declare; and never loads an external DTD, which tools name by a
+// URL. `Run` derives from ExpatRun, and the parser's user data is the
+// address of one as a `Run*`.
+template <class Run>
+void RefuseDeclarations(XML_Parser parser) {
+    const auto refuse = [](void* data, XliffResult::Code code, auto&& message) {
+        auto* self = static_cast<Run*>(data);
+        if (self->Stopped()) return;
+        try {
+            self->Stop(self->FailureHere(code, message()));
+        } catch (...) {
+            self->Abort();
+        }
+    };
+    XML_SetEntityDeclHandler(parser, [](void* data, const XML_Char* name, int parameter, const XML_Char*, int,
+                                        const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+        decltype(refuse)()(data, XliffResult::Code::kDeclaresEntities,
+                           [&] { return EntityDeclarationMessage(Utf16(name), parameter != 0); });
+    });
+    XML_SetAttlistDeclHandler(parser, [](void* data, const XML_Char* element, const XML_Char* attribute,
+                                         const XML_Char*, const XML_Char* value, int) {
+        if (value == nullptr) return;
+        decltype(refuse)()(data, XliffResult::Code::kDeclaresDefaults,
+                           [&] { return AttributeDefaultMessage(Utf16(element), Utf16(attribute)); });
+    });
+    XML_SetSkippedEntityHandler(parser, [](void* data, const XML_Char* name, int parameter) {
+        decltype(refuse)()(data, XliffResult::Code::kUndefinedEntity,
+                           [&] { return UndefinedEntityMessage(Utf16(name), parameter != 0); });
+    });
+    XML_SetParamEntityParsing(parser, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
 }  // namespace morbanek::xliff_detail

@@ -69,10 +69,9 @@ std::optional<std::uint64_t> EndOf(const SplitSource& source, std::uint64_t from
         const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(source.size - at, 64 * 1024));
         block.resize(n);
         if (!source.read(at, n, block.data())) return std::nullopt;
-        const void* found = ::memmem(block.data(), n, needle.data(), needle.size());
-        if (found != nullptr) {
-            return at + static_cast<std::uint64_t>(static_cast<const char*>(found) - block.data()) + needle.size();
-        }
+        // std::string_view::find, not memmem, which MinGW's C library lacks.
+        const std::size_t found = std::string_view(block.data(), n).find(needle);
+        if (found != std::string_view::npos) return at + found + needle.size();
         if (at + n == source.size) break;
         at += n - (needle.size() - 1);  // a needle may straddle two blocks
     }

@@ -30,17 +30,13 @@ public:
         XML_SetUserData(parser(), this);
         XML_SetElementHandler(parser(), &OnStart, &OnEnd);
         XML_SetCharacterDataHandler(parser(), &OnCharacters);
-        XML_SetEntityDeclHandler(parser(), &OnEntityDecl);
-        XML_SetSkippedEntityHandler(parser(), &OnSkippedEntity);
-        XML_SetAttlistDeclHandler(parser(), &OnAttlistDecl);
+        RefuseDeclarations<Reader>(parser());
         XML_SetNamespaceDeclHandler(parser(), &OnNamespace, &OnNamespaceEnd);
         // A document type can give attributes types that change their
         // values (an NMTOKEN id loses its blanks): contents are then known
         // by their parse alone.
         XML_SetStartDoctypeDeclHandler(parser(), [](void* data, const XML_Char*, const XML_Char*, const XML_Char*,
                                                     int) { static_cast<Reader*>(data)->doctype_ = true; });
-        // Never the external DTD, which tools name by a URL.
-        XML_SetParamEntityParsing(parser(), XML_PARAM_ENTITY_PARSING_NEVER);
     }
 
     void ReplayUpTo(std::uint64_t bytes) { replayed_ = bytes; }
@@ -98,27 +94,6 @@ private:
             }
         });
     }
-    static void XMLCALL OnEntityDecl(void* data, const XML_Char* name, int parameter, const XML_Char*, int,
-                                     const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
-        Guarded(data, [&](Reader& self) {
-            // Refused before anything is expanded, so no declaration can make
-            // the reader build a large text from a small file.
-            self.Stop(self.FailureHere(Code::kDeclaresEntities,
-                                       u"the document declares an entity (" + Utf16(parameter != 0 ? "%" : "") +
-                                           Utf16(name) + u"); documents that declare entities are not read"));
-        });
-    }
-    static void XMLCALL OnAttlistDecl(void* data, const XML_Char* element, const XML_Char* attribute,
-                                      const XML_Char*, const XML_Char* value, int) {
-        // A default would stand in every element that leaves the attribute
-        // out, unseen by a tool that reads no DTD: a state or a namespace
-        // the file does not show. Refused before the first element.
-        if (value == nullptr) return;
-        Guarded(data, [&](Reader& self) {
-            self.Stop(self.FailureHere(Code::kDeclaresDefaults,
-                                       AttributeDefaultMessage(Utf16(element), Utf16(attribute))));
-        });
-    }
     // The default namespace decides what unprefixed inline elements are:
     // contents are known by their bytes only where it stays the root's.
     static void XMLCALL OnNamespace(void* data, const XML_Char* prefix, const XML_Char* uri) {
@@ -134,14 +109,6 @@ private:
         // Declarations end innermost first; the root's comes last.
         auto* self = static_cast<Reader*>(data);
         if (prefix == nullptr && self->innerDefaults_ > 0) --self->innerDefaults_;
-    }
-    static void XMLCALL OnSkippedEntity(void* data, const XML_Char* name, int parameter) {
-        // A reference the parser would pass over because an external DTD it
-        // does not load might declare it.
-        Guarded(data, [&](Reader& self) {
-            self.Stop(self.FailureHere(Code::kUndefinedEntity,
-                                       xliff_detail::UndefinedEntityMessage(Utf16(name), parameter != 0)));
-        });
     }
 
     [[nodiscard]] bool Xliff(std::string_view space) const { return space == space_; }

@@ -13,6 +13,7 @@
 #include "xliff/ExpatSupport.h"
 #include "xliff/SplitPlan.h"
 #include "xliff/SplitRead.h"
+#include "xliff/PieceReading.h"
 #include "xliff/XliffParser.h"
 #include "text/MessageText.h"
 #include "text/Unicode.h"
@@ -21,60 +22,18 @@ namespace morbanek {
 
 namespace {
 
-using xliff_detail::Placeless;
-using xliff_detail::Utf16;
 using xliff_detail::XliffParser;
-using Code = XliffResult::Code;
 
-// Expat counts a byte order mark as a character of the first line; people
-// do not, since editors do not show it.
-std::uint64_t BomShift(std::string_view start) {
-    const bool bom = start.substr(0, 3) == "\xEF\xBB\xBF" || start.substr(0, 2) == "\xFF\xFE" ||
-                     start.substr(0, 2) == "\xFE\xFF";
-    return bom ? 1 : 0;
-}
+using xliff_detail::BomShift;
+using xliff_detail::CannotRead;
 
-XliffResult CannotRead(const char* what, const std::string& path, int error) {
-    return Placeless(Code::kCannotRead, Utf16(what) + u" " + QuotedPath(PathFromSystem(path)) + u": " +
-                                            FromUtf8Lossy(std::strerror(error)));
-}
-
-// Opens the file for reading into `fd`, only a regular one; on a problem,
-// `fd` is left at kNoFile and nothing is open.
-XliffResult Open(const std::string& systemPath, FileHandle& fd) {
-    fd = kNoFile;
-    // The system would end the path at a NUL and open some other file.
-    if (systemPath.find('\0') != std::string::npos) {
-        return Placeless(Code::kCannotRead,
-                         u"cannot open " + QuotedPath(PathFromSystem(systemPath)) + u": the path holds a NUL character");
-    }
-    // O_NONBLOCK keeps a FIFO from blocking the open; only regular files are read.
-    if (const int err = OpenForReading(systemPath, fd); err != 0) {
-        fd = kNoFile;
-        return CannotRead("cannot open", systemPath, err);
-    }
-    FileStatus st;
-    XliffResult problem;
-    if (const int err = StatusOf(fd, st); err != 0) {
-        problem = CannotRead("cannot open", systemPath, err);
-    } else if (st.kind == FileKind::kFolder) {
-        problem = CannotRead("cannot open", systemPath, EISDIR);
-    } else if (st.kind != FileKind::kRegular) {
-        problem = Placeless(Code::kCannotRead,
-                            u"cannot open " + QuotedPath(PathFromSystem(systemPath)) + u": not a regular file");
-    }
-    if (!problem.Ok()) {
-        (void)CloseFile(fd);
-        fd = kNoFile;
-    }
-    return problem;
-}
+static_assert(kXliffPiece == xliff_detail::kReadPiece);
 
 }  // namespace
 
 XliffResult LookAtXliffFile(const std::string& systemPath) {
     FileHandle opened = kNoFile;
-    XliffResult result = Open(systemPath, opened);
+    XliffResult result = xliff_detail::OpenRegularFile(systemPath, opened);
     const FileDescriptor closed(opened);
     return result;
 }
@@ -121,7 +80,7 @@ bool ReadExactlyAt(FileHandle fd, std::uint64_t at, std::size_t n, char* out) {
 
 XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler) {
     FileHandle opened = kNoFile;
-    if (XliffResult result = Open(systemPath, opened); !result.Ok()) return result;
+    if (XliffResult result = xliff_detail::OpenRegularFile(systemPath, opened); !result.Ok()) return result;
     const FileDescriptor fd(opened);
     FileStatus st;
     const unsigned cores = UsableCores();
@@ -142,7 +101,7 @@ XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler) 
 XmlRoot LookAtRootElement(const std::string& systemPath) {
     XmlRoot root;
     FileHandle opened = kNoFile;
-    if (!Open(systemPath, opened).Ok()) return root;
+    if (!xliff_detail::OpenRegularFile(systemPath, opened).Ok()) return root;
     const FileDescriptor fd(opened);
     root.readable = true;
     xliff_detail::ExpatRun run(nullptr);
@@ -174,20 +133,9 @@ XmlRoot LookAtRootElement(const std::string& systemPath) {
 }
 
 XliffResult ReadXliffBytes(std::string_view bytes, XliffHandler& handler) {
-    const std::string_view start = bytes;
     XliffParser reader(handler);
     if (xliff_detail::ReadsAsUtf8(bytes.substr(0, 4096))) reader.KnowInput(bytes);
-    do {
-        if (!handler.KeepReading()) {
-            reader.Stop();
-            break;
-        }
-        const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(kXliffPiece));
-        const bool last = n == bytes.size();
-        if (!reader.Feed(bytes.substr(0, n), last) || last) break;
-        bytes.remove_prefix(n);
-    } while (true);
-    return reader.Outcome(BomShift(start));
+    return xliff_detail::ReadBytesInPieces(bytes, handler, reader);
 }
 
 }  // namespace morbanek

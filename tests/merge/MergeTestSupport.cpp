@@ -87,6 +87,7 @@ const char* CodeName(XliffResult::Code code) {
         case Code::kDeclaresDefaults: return "declares defaults";
         case Code::kUndefinedEntity: return "undefined entity";
         case Code::kUnexpectedElement: return "unexpected element";
+        case Code::kBrokenRule: return "broken rule";
         case Code::kStopped: return "stopped";
     }
     return "?";

@@ -1,0 +1,334 @@
+#include "xliff2/Xliff2Assembly.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "text/MessageText.h"
+#include "text/XmlCharacters.h"
+#include "xliff2/SmallIndex.h"
+#include "xliff2/Xliff2Checks.h"
+
+namespace morbanek::xliff2_detail {
+
+namespace {
+
+using Type = Token::Type;
+using Kind = InlineNode::Kind;
+using DataTexts = SmallIndex<const std::u16string*>;
+using SourceIds = SmallIndex<const Token*>;
+
+// The four states in the order a segment passes through them.
+int Rank(std::u16string_view state) {
+    if (state == u"translated") return 1;
+    if (state == u"reviewed") return 2;
+    if (state == u"final") return 3;
+    return 0;  // initial, also where a segment gives none (the format's default)
+}
+
+// The unit's state is its least advanced segment's; its subState only one
+// that every segment shares with the same state, since a subState speaks
+// for its own segment's state alone.
+void TakeStates(const std::vector<Piece>& pieces, TranslatedUnit& unit) {
+    const Piece* least = nullptr;
+    bool anyState = false, shared = true;
+    for (const Piece& piece : pieces) {
+        if (!piece.segment) continue;
+        anyState = anyState || piece.state.has_value();
+        if (least == nullptr) {
+            least = &piece;
+            continue;
+        }
+        shared = shared && piece.state == least->state && piece.subState == least->subState;
+        if (Rank(piece.state.value_or(u"initial")) < Rank(least->state.value_or(u"initial"))) least = &piece;
+    }
+    if (least == nullptr || !anyState) return;
+    unit.state = least->state.value_or(u"initial");
+    if (shared) unit.subState = least->subState;
+}
+
+// The model's id for a code whose tag text (the <data>) is `data`: what the
+// conversion makes the id of that tag, its inner text ("<b>" gives "b",
+// "</b>" "/b", "<br/>" "br"). A code whose unit gives no data for it is
+// unnamed (kUnnamedCode and its own id), for the merge to name by its place.
+std::u16string IdFromData(const std::u16string* data, Kind kind, const std::u16string& fileId) {
+    if (data == nullptr) return kUnnamedCode + fileId;
+    std::u16string_view inner = *data;
+    if (inner.size() >= 2 && inner.front() == u'<' && inner.back() == u'>') {
+        inner = inner.substr(1, inner.size() - 2);
+        if (kind == Kind::kEmpty && !inner.empty() && inner.back() == u'/') inner.remove_suffix(1);
+    }
+    return std::u16string(inner);
+}
+
+void Collapse(std::u16string& text) {
+    std::u16string out;
+    bool space = false;
+    for (const char16_t c : text) {
+        if (IsXmlSpace(c)) {
+            if (!space) out.push_back(u' ');
+            space = true;
+            continue;
+        }
+        space = false;
+        out.push_back(c);
+    }
+    text = std::move(out);
+}
+
+// Adds `text` to `list`, joined to a text that ends it: never two texts in
+// a row, never an empty one.
+void AddTextNode(std::u16string text, InlineContent& list) {
+    if (text.empty()) return;
+    if (!list.empty() && list.back().kind == Kind::kText) {
+        list.back().text += text;
+        return;
+    }
+    InlineNode& node = list.emplace_back();
+    node.text = std::move(text);
+}
+
+// Maps one side to the model.
+class ModelBuilder {
+public:
+    ModelBuilder(const DataTexts& data, const SourceIds* sourceIds, const Side* source)
+        : data_(data), sourceIds_(sourceIds) {
+        if (source == nullptr || source->spanning == 0) return;
+        for (const Token* token : source->tokens) {
+            if (token->type == Type::kEc && !token->isolated && token->hasStartRef) {
+                (void)sourceEcs_.Insert(token->startRef, token);
+            }
+        }
+    }
+
+    // Takes the texts of `side`'s tokens.
+    InlineContent Build(const Side& side, bool preserve) {
+        Pair(side);
+        InlineContent top;
+        std::vector<InlineContent*> containers{&top};
+        std::size_t i = 0;
+        for (Content* content : side.contents) {
+            const bool collapse = preserve && !content->preserve;
+            for (Token& token : content->tokens) {
+                Add(token, paired_[i++], collapse, containers);
+            }
+        }
+        return top;
+    }
+
+private:
+    // Which <sc> and <ec> pair by nesting as the model's paired nodes do
+    // (as a document's tags that pair become one); the others stand alone.
+    void Pair(const Side& side) {
+        const std::vector<Token*>& tokens = side.tokens;
+        paired_.assign(tokens.size(), false);
+        if (side.spanning == 0) return;
+        SmallIndex<std::size_t> starts;
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const Token& token = *tokens[i];
+            if (token.type == Type::kPcStart) {
+                open.push_back(i);
+            } else if (token.type == Type::kPcEnd) {
+                while (!open.empty() && tokens[open.back()]->type != Type::kPcStart) open.pop_back();
+                if (!open.empty()) open.pop_back();
+            } else if (token.type == Type::kSc && !token.isolated) {
+                (void)starts.Insert(token.id, i);
+                open.push_back(i);
+            } else if (token.type == Type::kEc && !token.isolated) {
+                const std::size_t* start = starts.Find(token.startRef);
+                if (start == nullptr) continue;
+                if (!open.empty() && open.back() == *start) {
+                    paired_[i] = paired_[*start] = true;
+                    open.pop_back();
+                } else {
+                    std::erase(open, *start);
+                }
+            }
+        }
+    }
+
+    const std::u16string* Data(const std::u16string& ref) const {
+        const std::u16string* const* found = data_.Find(ref);
+        return found == nullptr ? nullptr : *found;
+    }
+
+    // The data of a code: its own reference, or, for a target's code that
+    // gives none, the one of the source's code it stands for.
+    const std::u16string* DataOf(const Token& token) const {
+        if (token.hasRef) return Data(token.ref);
+        if (sourceIds_ == nullptr) return nullptr;
+        const Token* counterpart = nullptr;
+        const Token* const* found =
+            token.type == Type::kEc && !token.isolated ? sourceEcs_.Find(token.startRef) : sourceIds_->Find(token.id);
+        if (found != nullptr) counterpart = *found;
+        return counterpart != nullptr && counterpart->hasRef ? Data(counterpart->ref) : nullptr;
+    }
+
+    static void AddText(std::u16string text, bool collapse, InlineContent& list) {
+        if (collapse) Collapse(text);
+        AddTextNode(std::move(text), list);
+    }
+
+    void Add(Token& token, bool paired, bool collapse, std::vector<InlineContent*>& containers) {
+        InlineContent& list = *containers.back();
+        Kind kind = Kind::kEmpty;
+        switch (token.type) {
+            case Type::kText: AddText(std::move(token.text), collapse, list); return;
+            case Type::kPcEnd: containers.pop_back(); return;
+            case Type::kPcStart: kind = Kind::kPairedStart; break;
+            case Type::kPh: kind = Kind::kEmpty; break;
+            case Type::kSc: kind = paired ? Kind::kPairedStart : Kind::kUnpairedStart; break;
+            case Type::kEc:
+                if (paired) {
+                    containers.pop_back();
+                    return;
+                }
+                kind = Kind::kUnpairedEnd;
+                break;
+        }
+        InlineNode& node = list.emplace_back();
+        node.kind = kind;
+        const bool endOnly = token.type == Type::kEc && !token.isolated;
+        node.id = IdFromData(DataOf(token), kind, endOnly ? token.startRef : token.id);
+        if (kind == Kind::kPairedStart) containers.push_back(&node.children);
+    }
+
+    const DataTexts& data_;
+    const SourceIds* sourceIds_;
+    SmallIndex<const Token*> sourceEcs_;
+    std::vector<bool> paired_;
+};
+
+// A side is read under xml:space="preserve" when any of its pieces is;
+// the white space of the others is then made one blank per run, as XML's
+// rule reads it there (ModelBuilder::Build).
+bool AnyPreserve(const Side& side) {
+    return std::any_of(side.contents.begin(), side.contents.end(), [](const Content* c) { return c->preserve; });
+}
+
+ContentLayout LayoutOf(const Side& side) {
+    ContentLayout layout = ContentLayout::kNoBoundaries;
+    for (const Content* content : side.contents) {
+        if (content->layout == ContentLayout::kAsWritten) return ContentLayout::kAsWritten;
+        if (content->layout == ContentLayout::kIndented) layout = ContentLayout::kIndented;
+    }
+    return layout;
+}
+
+// Why the target cannot be taken for a code it holds: one that is not the
+// source's code of its id (none, or a placeholder for a span or the
+// reverse) and has no <data> of its own to say its tag, so that no tag can
+// be written for it. A code the target adds with its own data is a tag
+// like any other (as a 1.x target may add one). Empty when there is none.
+// In a unit without <originalData> every code is unnamed, for the merge to
+// name from the document (`withData` false): none is foreign by its data.
+std::u16string ForeignCode(const Side& target, const SourceIds& sourceIds, const DataTexts& data, bool withData) {
+    for (const Token* token : target.tokens) {
+        const bool claims = token->type == Type::kPcStart || token->type == Type::kPh || token->type == Type::kSc ||
+                            (token->type == Type::kEc && token->isolated);
+        if (!claims) continue;
+        const Token* const* found = token->hasId ? sourceIds.Find(token->id) : nullptr;
+        const Token* counterpart = found != nullptr ? *found : nullptr;
+        const bool placeholder = token->type == Type::kPh;
+        const bool ownData = token->hasRef && data.Contains(token->ref);
+        if (counterpart != nullptr && (counterpart->type == Type::kPh) != placeholder) {
+            return u"its target holds an inline code (id " + QuotedText(token->id) +
+                   u") of another kind than its source's code of that id";
+        }
+        if (counterpart == nullptr && !ownData && withData) {
+            return u"its target holds an inline code (id " + QuotedText(token->id) +
+                   u") that is not one of its source's and has no data of its own";
+        }
+    }
+    return {};
+}
+
+// A content of text alone, with no annotation either.
+bool TextAlone(const Content& content) {
+    return content.annotations.empty() &&
+           std::all_of(content.tokens.begin(), content.tokens.end(), [](const Token& t) { return t.type == Type::kText; });
+}
+
+InlineContent TextModel(Content& content) {
+    InlineContent model;
+    for (Token& token : content.tokens) AddTextNode(std::move(token.text), model);
+    return model;
+}
+
+// Most units are one segment of text: they take none of the checks and
+// indexes of codes. False, changing nothing, for any other unit.
+bool AssemblePlain(UnitParts& parts, TranslatedUnit& unit) {
+    if (parts.pieces.size() != 1 || !parts.data.empty()) return false;
+    Piece& piece = parts.pieces.front();
+    if (!piece.segment || !TextAlone(piece.source)) return false;
+    if (piece.target && (!TextAlone(*piece.target) || piece.order > 1)) return false;
+    TakeStates(parts.pieces, unit);
+    unit.sourcePreserve = piece.source.preserve;
+    unit.sourceLayout = piece.source.layout;
+    unit.source = TextModel(piece.source);
+    const bool initial = piece.state.value_or(u"initial") == u"initial";
+    if (piece.target && !(initial && piece.target->Empty())) {
+        unit.targetPreserve = piece.target->preserve;
+        unit.targetLayout = piece.target->layout;
+        unit.target = TextModel(*piece.target);
+    }
+    return true;
+}
+
+}  // namespace
+
+TranslatedResult AssembleUnit(UnitParts& parts, TranslatedUnit& unit) {
+    unit = std::move(parts.unit);
+    // Content cut short would break the rules below by where it was cut.
+    if (unit.tooManyElements || AssemblePlain(parts, unit)) return {};
+    const Side source = SourceSide(parts);
+    SourceIds sourceIds;
+    if (TranslatedResult r = CheckSourceIds(parts, source, sourceIds); !r.Ok()) return r;
+    DataTexts data;
+    for (const Data& entry : parts.data) (void)data.Insert(entry.id, &entry.text);
+    // A unit without <originalData> is one a tool wrote without it (the npm
+    // package xliff drops it): its codes are unnamed, not broken.
+    const bool checkRefs = parts.hasOriginalData;
+    if (checkRefs) {
+        if (TranslatedResult r = CheckDataRefs(source, data); !r.Ok()) return r;
+    }
+    if (TranslatedResult r = CheckPairs(source); !r.Ok()) return r;
+    std::size_t segments = 0, translated = 0;
+    for (Piece& piece : parts.pieces) {
+        if (!piece.segment) continue;
+        ++segments;
+        if (piece.target) {
+            Side one;
+            one.tokens.reserve(piece.target->tokens.size());
+            for (Token& token : piece.target->tokens) one.tokens.push_back(&token);
+            if (checkRefs) {
+                if (TranslatedResult r = CheckDataRefs(one, data); !r.Ok()) return r;
+            }
+        }
+        const bool initial = piece.state.value_or(u"initial") == u"initial";
+        if (piece.target && !(initial && piece.target->Empty())) ++translated;
+    }
+    TakeStates(parts.pieces, unit);
+    unit.sourcePreserve = AnyPreserve(source);
+    unit.sourceLayout = LayoutOf(source);
+    if (translated > 0 && translated < segments) {
+        unit.target = InlineContent();
+        unit.targetLeftOut = u"only " + DecimalText(static_cast<std::int64_t>(translated)) + u" of its " +
+                             DecimalText(static_cast<std::int64_t>(segments)) + u" segments are translated";
+    } else if (translated > 0) {
+        Side target;
+        if (TranslatedResult r = TargetSide(parts, target); !r.Ok()) return r;
+        if (TranslatedResult r = CheckTargetIds(target, parts); !r.Ok()) return r;
+        if (TranslatedResult r = CheckPairs(target); !r.Ok()) return r;
+        unit.targetPreserve = AnyPreserve(target);
+        unit.targetLayout = LayoutOf(target);
+        unit.targetLeftOut = ForeignCode(target, sourceIds, data, parts.hasOriginalData);
+        unit.target = ModelBuilder(data, &sourceIds, &source).Build(target, unit.targetPreserve);
+    }
+    // Last: building takes the texts of the tokens, and a target's
+    // ignorable may have lent the source's.
+    unit.source = ModelBuilder(data, nullptr, nullptr).Build(source, unit.sourcePreserve);
+    return {};
+}
+
+}  // namespace morbanek::xliff2_detail

@@ -1,0 +1,294 @@
+// The element-level reading of an XLIFF 2 file: which elements matter,
+// where a unit's pieces, codes' data and states are, and what stops the
+// reading. Modules and extensions are passed over whole.
+#include "xliff2/Xliff2Parser.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "text/MessageText.h"
+#include "xliff/ExpatSupport.h"
+#include "xliff2/Xliff2Elements.h"
+#include "xliff2/Xliff2Tokens.h"
+#include "xliff2/Xliff2Assembly.h"
+
+namespace morbanek::xliff2_detail {
+
+namespace {
+
+using namespace xliff_detail;
+using Code = TranslatedResult::Code;
+
+}  // namespace
+
+class Xliff2Parser::Reader : public ExpatRun {
+public:
+    Reader(TranslatedHandler& handler, const StateRule& stateRule)
+        : ExpatRun(nullptr), handler_(handler), stateRule_(stateRule) {
+        XML_SetUserData(parser(), this);
+        XML_SetElementHandler(parser(), &OnStart, &OnEnd);
+        XML_SetCharacterDataHandler(parser(), &OnCharacters);
+        RefuseDeclarations<Reader>(parser());
+    }
+
+private:
+    struct Frame {
+        Role role;
+        bool preserve;
+    };
+
+    template <class Body>
+    static void Guarded(void* data, Body&& body) {
+        auto* self = static_cast<Reader*>(data);
+        if (self->Stopped()) return;
+        try {
+            body(*self);
+        } catch (...) {
+            self->Abort();
+        }
+    }
+    static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+        Guarded(data, [&](Reader& self) { self.Start(name, attributes); });
+    }
+    static void XMLCALL OnEnd(void* data, const XML_Char*) {
+        Guarded(data, [](Reader& self) { self.End(); });
+    }
+    static void XMLCALL OnCharacters(void* data, const XML_Char* text, int length) {
+        Guarded(data, [&](Reader& self) {
+            if (self.skipped_ > 0) return;
+            if (self.inContent_) {
+                self.content_.Characters(text, length, IsRawLineBreak(self.parser(), text, length));
+            } else if (!self.frames_.empty() && self.frames_.back().role == Role::kData && self.dataDepth_ == 0) {
+                AppendUtf16({text, static_cast<std::size_t>(length)}, self.parts_.data.back().text);
+            }
+        });
+    }
+
+    [[nodiscard]] Place Here() const {
+        return {XML_GetCurrentLineNumber(parser()), XML_GetCurrentColumnNumber(parser()) + 1};
+    }
+    void Refuse(Code code, std::u16string_view what) { Stop(FailureHere(code, what)); }
+    void Unique(IdSet& ids, const XML_Char** attributes, std::u16string_view element) {
+        const XML_Char* id = FindAttribute(attributes, "id");
+        if (id == nullptr || ids.Insert(id)) return;
+        Refuse(Code::kBrokenRule, u"the id " + QuotedText(Utf16(id)) + u" is used by two <" + std::u16string(element) +
+                                      u"> elements where ids are unique");
+    }
+    void StartRoot(const ExpandedName& name, const XML_Char** attributes) {
+        if (TranslatedResult refused = CheckRoot(name, attributes); !refused.Ok()) {
+            Stop(std::move(refused));
+            return;
+        }
+        space_ = name.space;
+        sourceLanguage_ = Attribute(attributes, "srcLang");
+        targetLanguage_ = Attribute(attributes, "trgLang");
+        frames_.push_back({Role::kRoot, Preserve(attributes, false)});
+    }
+
+    void StartContent(const ExpandedName& name, const XML_Char** attributes) {
+        const bool target = frames_.back().role == Role::kTarget;
+        const auto started = content_.Start(name.space == space_, name.local, attributes, Here());
+        if (started == ContentBuilder::Started::kTaken) return;
+        const Code code = started == ContentBuilder::Started::kBadCharacter ? Code::kBrokenRule : Code::kUnexpectedElement;
+        Refuse(code, ContentBuilder::Refusal(started, name.local, target ? u"<target>" : u"<source>"));
+    }
+
+    void StartPiece(Role role, const XML_Char** attributes) {
+        Piece& piece = parts_.pieces.emplace_back();
+        piece.segment = role == Role::kSegment;
+        piece.place = Here();
+        if (const XML_Char* id = FindAttribute(attributes, "id")) {
+            piece.hasId = true;
+            piece.id = Utf16(id);
+        }
+        if (!piece.segment) return;
+        if (const XML_Char* state = FindAttribute(attributes, "state")) {
+            if (!KnownState(state)) {
+                Refuse(Code::kBrokenRule, u"the state " + QuotedText(Utf16(state)) +
+                                              u" is not one of initial, translated, reviewed and final");
+                return;
+            }
+            piece.state = Utf16(state);
+        }
+        if (const XML_Char* subState = FindAttribute(attributes, "subState")) piece.subState = Utf16(subState);
+    }
+
+    void StartSourceOrTarget(bool target, bool preserve, const XML_Char** attributes) {
+        Piece& piece = parts_.pieces.back();
+        if (target ? piece.target.has_value() : sourceSeen_) {
+            Refuse(Code::kUnexpectedElement, target ? u"a second <target> in one segment" : u"a second <source> in one segment");
+            return;
+        }
+        if (target) {
+            piece.targetPlace = Here();
+            if (const XML_Char* order = FindAttribute(attributes, "order")) {
+                piece.order = OrderValue(order);
+                if (piece.order == 0) {
+                    Refuse(Code::kBrokenRule, u"the order " + QuotedText(Utf16(order)) + u" is not a positive number");
+                    return;
+                }
+            }
+            piece.target.emplace();
+        }
+        sourceSeen_ = sourceSeen_ || !target;
+        inContent_ = true;
+        content_.Begin(preserve, target ? &targetElements_ : &sourceElements_);
+    }
+
+    void Start(const XML_Char* rawName, const XML_Char** attributes) {
+        if (skipped_ > 0) {
+            ++skipped_;
+            return;
+        }
+        const ExpandedName name = SplitName(rawName);
+        if (inContent_) {
+            StartContent(name, attributes);
+            return;
+        }
+        if (frames_.empty()) {
+            StartRoot(name, attributes);
+            return;
+        }
+        if (frames_.back().role == Role::kData) {
+            // <cp>, the one element a <data> holds.
+            ++dataDepth_;
+            if (name.space == space_ && name.local == "cp" && dataDepth_ == 1) {
+                const XML_Char* hex = FindAttribute(attributes, "hex");
+                if (hex == nullptr || !AppendCodePoint(hex, parts_.data.back().text)) {
+                    Refuse(Code::kBrokenRule, ContentBuilder::Refusal(ContentBuilder::Started::kBadCharacter, "cp", u""));
+                }
+            }
+            return;
+        }
+        const std::optional<Role> role =
+            name.space == space_ ? ChildRole(frames_.back().role, name.local) : std::nullopt;
+        if (!role) {
+            // <skeleton>, <notes>, modules and extensions: nothing in them is a unit's.
+            skipped_ = 1;
+            return;
+        }
+        // A unit's pieces and data take a few hundred bytes each against a
+        // few dozen in the file: past kMaxInlineElements the unit is left
+        // out (as for inline elements), the rest of it passed over.
+        const bool piece = *role == Role::kSegment || *role == Role::kIgnorable;
+        if ((piece && parts_.pieces.size() == kMaxInlineElements) ||
+            (*role == Role::kData && parts_.data.size() == kMaxInlineElements)) {
+            parts_.unit.tooManyElements = true;
+            skipped_ = 1;
+            return;
+        }
+        const bool preserve = Preserve(attributes, frames_.back().preserve);
+        frames_.push_back({*role, preserve});
+        switch (*role) {
+            case Role::kFile: {
+                Unique(fileIds_, attributes, u"file");
+                if (Stopped()) return;
+                groupIds_.Clear();
+                unitIds_.Clear();
+                TranslatedFileInfo file;
+                file.original = Attribute(attributes, "original");
+                file.sourceLanguage = sourceLanguage_;
+                file.targetLanguage = targetLanguage_;
+                file.line = XML_GetCurrentLineNumber(parser());
+                if (!handler_.OnFile(file)) Stop(Placeless(Code::kStopped, u"stopped by the caller"));
+                break;
+            }
+            case Role::kGroup: Unique(groupIds_, attributes, u"group"); break;
+            case Role::kUnit: {
+                Unique(unitIds_, attributes, u"unit");
+                parts_.Clear();
+                sourceElements_ = targetElements_ = 0;
+                const XML_Char* id = FindAttribute(attributes, "id");
+                parts_.unit.hasId = id != nullptr;
+                if (id != nullptr) parts_.unit.id = Utf16(id);
+                parts_.unit.line = XML_GetCurrentLineNumber(parser());
+                break;
+            }
+            case Role::kData: {
+                Data& data = parts_.data.emplace_back();
+                data.id = Attribute(attributes, "id");
+                data.place = Here();
+                dataDepth_ = 0;
+                break;
+            }
+            case Role::kSegment:
+            case Role::kIgnorable:
+                sourceSeen_ = false;
+                StartPiece(*role, attributes);
+                break;
+            case Role::kSource:
+            case Role::kTarget: StartSourceOrTarget(*role == Role::kTarget, preserve, attributes); break;
+            case Role::kOriginalData: parts_.hasOriginalData = true; break;
+            case Role::kRoot: break;
+        }
+    }
+
+    void End() {
+        if (skipped_ > 0) {
+            --skipped_;
+            return;
+        }
+        if (inContent_) {
+            if (content_.InsideElement()) {
+                content_.End();
+                return;
+            }
+            inContent_ = false;
+            Piece& piece = parts_.pieces.back();
+            const bool target = frames_.back().role == Role::kTarget;
+            (target ? *piece.target : piece.source) = content_.Finish();
+            if (content_.TooMany()) parts_.unit.tooManyElements = true;
+        }
+        if (!frames_.empty() && frames_.back().role == Role::kData && dataDepth_ > 0) {
+            --dataDepth_;
+            return;
+        }
+        const Role role = frames_.back().role;
+        frames_.pop_back();
+        if (role != Role::kUnit) return;
+        TranslatedUnit unit;
+        if (TranslatedResult problem = AssembleUnit(parts_, unit); !problem.Ok()) {
+            Stop(std::move(problem));
+            return;
+        }
+        unit.stateRule = &stateRule_;
+        if (!handler_.OnUnit(std::move(unit))) Stop(Placeless(Code::kStopped, u"stopped by the caller"));
+    }
+
+    TranslatedHandler& handler_;
+    const StateRule& stateRule_;
+    std::string space_;  // the namespace of the document's XLIFF elements
+    std::u16string sourceLanguage_, targetLanguage_;
+    std::vector<Frame> frames_;
+    std::size_t skipped_ = 0;    // open elements of a subtree that is passed over
+    std::size_t dataDepth_ = 0;  // open elements inside a <data>
+    bool inContent_ = false;
+    bool sourceSeen_ = false;  // the current piece has its <source>
+    ContentBuilder content_;
+    UnitParts parts_;
+    std::size_t sourceElements_ = 0, targetElements_ = 0;  // inline elements of the unit's sides
+    // Ids that must be unique: files in the document, groups and units in their file.
+    IdSet fileIds_, groupIds_, unitIds_;
+};
+
+Xliff2Parser::Xliff2Parser(TranslatedHandler& handler, const StateRule& stateRule)
+    : reader_(std::make_unique<Reader>(handler, stateRule)) {}
+
+Xliff2Parser::~Xliff2Parser() = default;
+
+void* Xliff2Parser::Buffer(int size) {
+    void* buffer = XML_GetBuffer(reader_->parser(), size);
+    if (buffer == nullptr) throw std::bad_alloc();
+    return buffer;
+}
+
+bool Xliff2Parser::FeedBuffer(std::size_t size, bool final) { return reader_->FeedBuffer(size, final); }
+
+bool Xliff2Parser::Feed(std::string_view bytes, bool final) { return reader_->Feed(bytes.data(), bytes.size(), final); }
+
+void Xliff2Parser::Stop() { reader_->Stop(Placeless(Code::kStopped, u"stopped by the caller")); }
+
+TranslatedResult Xliff2Parser::Outcome(std::uint64_t lineOneShift) { return reader_->Outcome(lineOneShift); }
+
+}  // namespace morbanek::xliff2_detail
