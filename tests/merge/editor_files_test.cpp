@@ -19,7 +19,8 @@
 //    <g id="..">, a ph as {1}; it writes the target into the segment with
 //    the source's pc and ph as they were, and makes state="initial"
 //    "translated" without a subState. The first unit's tag was moved, the
-//    seventh has & and < typed (expected document written by hand).
+//    seventh has & and < typed (the expected document was written by hand
+//    from what was typed, and is what the merge makes).
 //  - The segment neither program touched keeps its bytes, and the one whose
 //    translation was there already stays as it was.
 // Our untouched outputs give the document back byte for byte.
@@ -42,7 +43,6 @@ struct EditorFile {
     const char* expected;  // under tests/data/tools
     const char* language;  // the target-language (2.x: trgLang) the file holds; nullptr: none
     std::vector<std::string> leftOut;
-    const char* waitsFor = nullptr;  // what the merge of this file waits for; nullptr: nothing
     friend void PrintTo(const EditorFile& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -50,7 +50,6 @@ class EditorFiles : public testing::TestWithParam<EditorFile> {};
 
 TEST_P(EditorFiles, MergeWithEveryTranslationRight) {
     const EditorFile& c = GetParam();
-    if (c.waitsFor != nullptr) GTEST_SKIP() << "waits for " << c.waitsFor;
     const std::string xliff = test::ReadFixture(std::string("tools/") + c.xliff);
     // The program's own language, as it saved it.
     const std::string attribute =
@@ -87,10 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EditorFile{"Untouched12", "guide.1.2.xlf", "guide.qvr", "fr-FR", kUntranslated},
                     EditorFile{"Poedit11", "poedit/guide.1.1.xlf", "poedit/guide.1.1.merged.qvr", "fr", {}},
                     EditorFile{"Poedit12", "poedit/guide.1.2.xlf", "poedit/guide.1.2.merged.qvr", "fr-FR", {}},
-                    EditorFile{"Untouched20", "guide.2.0.xlf", "guide.qvr", "fr-FR", kUntranslated,
-                               "the XLIFF 2 reader (xliff2/Xliff2Reader)"},
-                    EditorFile{"Poedit20", "poedit/guide.2.0.xlf", "poedit/guide.2.0.merged.qvr", "fr-FR", {},
-                               "the XLIFF 2 reader (xliff2/Xliff2Reader)"},
+                    EditorFile{"Untouched20", "guide.2.0.xlf", "guide.qvr", "fr-FR", kUntranslated},
+                    EditorFile{"Poedit20", "poedit/guide.2.0.xlf", "poedit/guide.2.0.merged.qvr", "fr-FR", {}},
                     EditorFile{"Lokalize11", "lokalize/guide.1.1.xlf", "lokalize/guide.1.1.merged.qvr", "C",
                                {"segment 5: no translation"}},
                     EditorFile{"Lokalize12", "lokalize/guide.1.2.xlf", "lokalize/guide.1.2.merged.qvr", "fr-FR",

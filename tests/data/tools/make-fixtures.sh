@@ -51,10 +51,10 @@
 #                                  a run that changes only their order
 #                                  changes nothing to keep)
 #   */guide.*.merged.qvr           what xliff2qvr made of each (checked by
-#                                  hand, then pinned by tests/merge/editor_files_test.cpp);
-#                                  where xliff2qvr refuses the 2.0 file,
-#                                  the committed poedit/guide.2.0.merged.qvr
-#                                  stays (written by hand from what was typed)
+#                                  hand, then pinned by tests/merge/editor_files_test.cpp;
+#                                  poedit/guide.2.0.merged.qvr was written
+#                                  by hand from what was typed, and the
+#                                  merge makes the same)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../../.." && pwd)"
@@ -93,14 +93,8 @@ for program in poedit lokalize; do
       *) grep -q "version=\"$version\"" "$saved" ;;
     esac || { echo "$program saved $saved as another version" >&2; exit 1; }
     cp "$saved" "$here/$program/"
-    merged="$work/$program/guide.$version.merged.qvr"
-    if "$root/build/bin/xliff2qvr" --document "$here/guide.qvr" -o "$merged" "$here/$program/guide.$version.xlf"; then
-      cp "$merged" "$here/$program/"
-    elif [ "$version" = 2.0 ]; then
-      echo "xliff2qvr refused $program/guide.2.0.xlf; $program/guide.2.0.merged.qvr is kept as it is" >&2
-    else
-      exit 1
-    fi
+    "$root/build/bin/xliff2qvr" --document "$here/guide.qvr" -o "$here/$program/guide.$version.merged.qvr" \
+      "$here/$program/guide.$version.xlf"
   done
 done
 echo "made guide.1.1.xlf, guide.1.2.xlf, guide.2.0.xlf and the files of poedit/ and lokalize/ in $here"
