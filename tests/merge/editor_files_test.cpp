@@ -1,6 +1,7 @@
 // Files that Poedit 3.2 and Lokalize 22.12 saved after a translator worked
-// on our 1.1 and 1.2 output for tests/data/tools/guide.qvr (made under Xvfb
-// by tests/data/tools/make-fixtures.sh, which says what was typed) merge
+// on our 1.1 and 1.2 output (Poedit: and 2.0) for
+// tests/data/tools/guide.qvr (made under Xvfb by
+// tests/data/tools/make-fixtures.sh, which says what was typed) merge
 // with every translation right. The merged documents were checked line by
 // line against what each program saved:
 //  - Poedit shows a g as <g> or <g id="..">, an x as {br} or {1}, and
@@ -14,6 +15,12 @@
 //    the 1.2 file it put id 2 outside id 1 where the source has 1 outside
 //    2, both italic, which the ids map back to; on the 1.1 file, whose two
 //    tags are both "i", it put in one only.
+//  - Poedit opens the 2.0 file as XLIFF 2.0 and shows a pc as <g> or
+//    <g id="..">, a ph as {1}; it writes the target into the segment with
+//    the source's pc and ph as they were, and makes state="initial"
+//    "translated" without a subState. The first unit's tag was moved, the
+//    seventh has & and < typed (the expected document was written by hand
+//    from what was typed, and is what the merge makes).
 //  - The segment neither program touched keeps its bytes, and the one whose
 //    translation was there already stays as it was.
 // Our untouched outputs give the document back byte for byte.
@@ -34,7 +41,7 @@ struct EditorFile {
     const char* name;
     const char* xliff;     // under tests/data/tools
     const char* expected;  // under tests/data/tools
-    const char* language;  // the target-language the file holds; nullptr: none
+    const char* language;  // the target-language (2.x: trgLang) the file holds; nullptr: none
     std::vector<std::string> leftOut;
     friend void PrintTo(const EditorFile& c, std::ostream* os) { *os << c.name; }
 };
@@ -45,10 +52,12 @@ TEST_P(EditorFiles, MergeWithEveryTranslationRight) {
     const EditorFile& c = GetParam();
     const std::string xliff = test::ReadFixture(std::string("tools/") + c.xliff);
     // The program's own language, as it saved it.
+    const std::string attribute =
+        xliff.find("urn:oasis:names:tc:xliff:document:2.") != std::string::npos ? "trgLang=" : "target-language=";
     if (c.language == nullptr) {
-        ASSERT_EQ(xliff.find("target-language="), std::string::npos);
+        ASSERT_EQ(xliff.find(attribute), std::string::npos);
     } else {
-        ASSERT_NE(xliff.find(std::string("target-language=\"") + c.language + "\""), std::string::npos);
+        ASSERT_NE(xliff.find(attribute + "\"" + c.language + "\""), std::string::npos);
     }
     test::TempDir dir;
     test::WriteFile(dir.File("guide.qvr"), test::ReadFixture("tools/guide.qvr"));
@@ -77,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                     EditorFile{"Untouched12", "guide.1.2.xlf", "guide.qvr", "fr-FR", kUntranslated},
                     EditorFile{"Poedit11", "poedit/guide.1.1.xlf", "poedit/guide.1.1.merged.qvr", "fr", {}},
                     EditorFile{"Poedit12", "poedit/guide.1.2.xlf", "poedit/guide.1.2.merged.qvr", "fr-FR", {}},
+                    EditorFile{"Untouched20", "guide.2.0.xlf", "guide.qvr", "fr-FR", kUntranslated},
+                    EditorFile{"Poedit20", "poedit/guide.2.0.xlf", "poedit/guide.2.0.merged.qvr", "fr-FR", {}},
                     EditorFile{"Lokalize11", "lokalize/guide.1.1.xlf", "lokalize/guide.1.1.merged.qvr", "C",
                                {"segment 5: no translation"}},
                     EditorFile{"Lokalize12", "lokalize/guide.1.2.xlf", "lokalize/guide.1.2.merged.qvr", "fr-FR",

@@ -1,7 +1,8 @@
 """Drives Poedit and Lokalize as a translator would, on an X server of its
 own, to make the fixtures of tests/data/tools/poedit/ and lokalize/: opens
-each XLIFF file given, types translations into some units (with the tags
-the program offers), lets the program set the target language as it does
+each XLIFF file given (Poedit: 1.1, 1.2 and 2.0, the 2.0 file told by its
+name, *.2.0.xlf), types translations into some units (with the tags the
+program offers), lets the program set the target language as it does
 (Poedit: the translator picks French; Lokalize: its own, the desktop's
 "C"), and saves. Run by make-fixtures.sh, inside xvfb-run and
 dbus-run-session; it reads the programs through at-spi (pyatspi) and types
@@ -195,8 +196,9 @@ def poedit_language(keyboard, app):
 
 
 def poedit(pyatspi, keyboard, work, path, rows):
-    """Opens `path`; where Poedit says the language is not set, picks
-    French; then for each (row, replacements) of `rows` (0 the first row)
+    """Opens `path` (a failure with Poedit's message where it refuses the
+    file) and says what it shows; where Poedit says the language is not
+    set, picks French; then for each (row, replacements) of `rows` (0 the first row)
     copies the source into the translation (Ctrl+B) as Poedit shows it,
     tags and all, and types it again with each (English, French) of the
     replacements made, as a translator who keeps the markup Poedit shows.
@@ -206,8 +208,17 @@ def poedit(pyatspi, keyboard, work, path, rows):
     log = open(os.path.join(work, "poedit.log"), "ab")
     process = subprocess.Popen(["poedit", path], env=dict(os.environ, HOME=home), stdout=log, stderr=subprocess.STDOUT)
     try:
-        app = application(pyatspi, process, lambda a: find(a, lambda c: c.getRoleName() == "table") is not None)
+        app = application(pyatspi, process,
+                          lambda a: find(a, lambda c: c.getRoleName() in ("table", "alert")) is not None)
         time.sleep(2)
+        alert = find(app, lambda c: c.getRoleName() == "alert")
+        if alert is not None:
+            # Poedit's refusal, such as "unsupported XLIFF version (2.1)".
+            said = [c.name for c in descendants(alert) if c.getRoleName() == "label" and c.name]
+            raise SystemExit("Poedit did not open %s: %s" % (path, " ".join(said)))
+        table = find(app, lambda c: c.getRoleName() == "table")
+        columns = [c.name for c in table if c is not None and c.getRoleName() == "table column header"]
+        print("Poedit opened %s: %d rows, %s" % (os.path.basename(path), table.queryTable().nRows, columns[1:]))
         if button(app, "Set Language") is not None:
             poedit_language(keyboard, app)
         table = find(app, lambda c: c.getRoleName() == "table")
@@ -326,6 +337,20 @@ POEDIT_ROWS = [
 ]
 
 
+# Poedit on the 2.0 file, which it shows with <g> for a pc and {1} for a ph.
+# Row 0 is typed whole, the tag moved as a French sentence wants it; rows 4
+# and 6 have no code, so Poedit shows their & and < as they are.
+POEDIT_ROWS_2 = [
+    (0, [("Press <g>OK</g> now.", "Appuyez maintenant sur <g>OK</g>.")]),
+    (1, [("Export ", "Exporter "), ("as ", "en "), (" here", " ici")]),
+    (2, [("Line", "Saut"), ("break", "de ligne"), ("more", "plus")]),
+    (3, [("and ", "et "), ("bold", "gras"), ("under", "souligné")]),
+    (4, [("First line", "Première ligne"), ("second line", "deuxième ligne")]),
+    (6, [("Not in the memory", "Pas dans la mémoire & < 5 Mo")]),
+    (7, [("Open ", "Ouvrir "), ("the link", "le lien"), ("here", "ici")]),
+]
+
+
 def _strokes(*parts):
     out = []
     for part in parts:
@@ -360,7 +385,7 @@ def main():
     keyboard = Keyboard()
     for path in paths:
         if program == "poedit":
-            poedit(pyatspi, keyboard, work, path, POEDIT_ROWS)
+            poedit(pyatspi, keyboard, work, path, POEDIT_ROWS_2 if path.endswith(".2.0.xlf") else POEDIT_ROWS)
         else:
             lokalize(pyatspi, keyboard, bus, work, path, LOKALIZE_ENTRIES)
     return 0
