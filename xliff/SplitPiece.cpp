@@ -35,7 +35,9 @@ std::uint64_t LineBreaks(std::string_view bytes) {
         lf += bytes[i] == '\n';
         cr += bytes[i] == '\r';
     }
-    for (std::size_t i = 0; i + 1 < n; ++i) crlf += static_cast<std::uint64_t>((bytes[i] == '\r') & (bytes[i + 1] == '\n'));
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        crlf += static_cast<std::uint64_t>(bytes[i] == '\r') & static_cast<std::uint64_t>(bytes[i + 1] == '\n');
+    }
     return lf + cr - crlf;
 }
 
