@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/PerThread.h"
+#include "text/Unicode.h"
+
 namespace morbanek {
 
 DecisionBatches::DecisionBatches(unsigned workers, const DocumentEditor& editor)
@@ -15,11 +18,27 @@ DecisionBatches::DecisionBatches(unsigned workers, const DocumentEditor& editor)
 // The pool, last, stops the workers first; what they had not decided goes.
 DecisionBatches::~DecisionBatches() = default;
 
-std::size_t DecisionBatches::Add(std::int32_t index, TranslatedUnit&& unit, SegmentRecord&& record) {
-    return Slot(Item{index, std::move(unit), std::move(record), false}, {});
+namespace {
+
+// Valid UTF-8 (GetSegmentUtf8 hands out no other) as the record's UTF-16.
+void Decode(std::string_view text, std::u16string& out) {
+    out.clear();
+    (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out);
 }
 
-std::size_t DecisionBatches::AddDecided(SegmentDecision decision) { return Slot(Item{0, {}, {}, true}, std::move(decision)); }
+}  // namespace
+
+std::size_t DecisionBatches::Add(std::int32_t index, TranslatedUnit&& unit, SegmentRecord&& record) {
+    return Slot(Item{index, std::move(unit), std::move(record), {}, false, false}, {});
+}
+
+std::size_t DecisionBatches::AddUtf8(std::int32_t index, TranslatedUnit&& unit, const SegmentView& view) {
+    return Slot(Item{index, std::move(unit), {}, view, true, false}, {});
+}
+
+std::size_t DecisionBatches::AddDecided(SegmentDecision decision) {
+    return Slot(Item{0, {}, {}, {}, false, true}, std::move(decision));
+}
 
 void DecisionBatches::NewBatch() {
     current_ = batches_.Spare();
@@ -46,7 +65,19 @@ void DecisionBatches::Decide(Batch& batch) const {
     std::vector<SegmentDecision>& decisions = *batch.decisions;
     for (std::size_t i = 0; i < batch.items.size(); ++i) {
         Item& item = batch.items[i];
-        if (!item.decided) decisions[i] = DecideSegment(item.index, item.unit, item.record, editor_);
+        if (item.decided) continue;
+        if (!item.utf8) {
+            decisions[i] = DecideSegment(item.index, item.unit, item.record, editor_);
+            continue;
+        }
+        // Each thread keeps one record, whose buffers serve every segment
+        // it decodes: no allocation per segment, and none freed elsewhere.
+        SegmentRecord& record = PerThread<SegmentRecord>();
+        Decode(item.view.SourceText, record.SourceText);
+        Decode(item.view.TargetText, record.TargetText);
+        Decode(item.view.Status, record.Status);
+        Decode(item.view.Note, record.Note);
+        decisions[i] = DecideSegment(item.index, item.unit, record, editor_);
     }
 }
 

@@ -31,6 +31,11 @@ public:
     // wait for a worker, so that the units in memory stay few. Throws what
     // deciding a batch threw (std::bad_alloc).
     std::size_t Add(std::int32_t index, TranslatedUnit&& unit, SegmentRecord&& record);
+    // As Add, for a segment read as `view` (DocumentReader::GetSegmentUtf8):
+    // the thread that decides it decodes its texts, so that the calling
+    // thread, which reads the XLIFF, neither decodes nor allocates for them.
+    // The view's bytes must stay valid until Finish.
+    std::size_t AddUtf8(std::int32_t index, TranslatedUnit&& unit, const SegmentView& view);
     // Adds a decision made already; returns its slot. Throws as Add.
     std::size_t AddDecided(SegmentDecision decision);
 
@@ -46,6 +51,8 @@ private:
         std::int32_t index = 0;
         TranslatedUnit unit;
         SegmentRecord record;
+        SegmentView view;      // the segment's UTF-8 texts, when `utf8`
+        bool utf8 = false;     // decided from `view`, not `record`
         bool decided = false;  // the decision is there already
     };
     struct Batch {
