@@ -13,7 +13,7 @@ DecisionBatches::DecisionBatches(unsigned workers, const DocumentEditor& editor)
       // The units wait in memory: two batches per worker keep every worker
       // busy, and the pool holds no more than that.
       batches_(workers, SIZE_MAX, OrderedBatches<Batch>::Delivery::kCallingThread,
-               [this](Batch& batch) { Decide(batch); }, &DecisionBatches::Reclaim) {}
+               [this](Batch& batch) { Decide(batch); }, [this](Batch& batch) { Reclaim(batch); }) {}
 
 // The pool, last, stops the workers first; what they had not decided goes.
 DecisionBatches::~DecisionBatches() = default;
@@ -45,8 +45,9 @@ void DecisionBatches::NewBatch() {
     if (!current_) {
         current_ = std::make_unique<Batch>();
         current_->items.reserve(kBatch);
+        current_->decisions.resize(kBatch);
     }
-    current_->decisions = &decisions_.emplace_back(kBatch);
+    current_->kept = &kept_.emplace_back(kBatch);
 }
 
 std::size_t DecisionBatches::Slot(Item item, SegmentDecision decided) {
@@ -56,13 +57,13 @@ std::size_t DecisionBatches::Slot(Item item, SegmentDecision decided) {
     }
     Batch& batch = *current_;
     const std::size_t position = batch.items.size();
-    if (item.decided) (*batch.decisions)[position] = std::move(decided);
+    if (item.decided) batch.decisions[position] = std::move(decided);
     batch.items.push_back(std::move(item));
-    return (decisions_.size() - 1) * kBatch + position;
+    return (kept_.size() - 1) * kBatch + position;
 }
 
 void DecisionBatches::Decide(Batch& batch) const {
-    std::vector<SegmentDecision>& decisions = *batch.decisions;
+    std::vector<SegmentDecision>& decisions = batch.decisions;
     for (std::size_t i = 0; i < batch.items.size(); ++i) {
         Item& item = batch.items[i];
         if (item.decided) continue;
@@ -82,9 +83,23 @@ void DecisionBatches::Decide(Batch& batch) const {
 }
 
 void DecisionBatches::Reclaim(Batch& batch) {
-    batch.decisions->resize(batch.items.size());
+    std::vector<Kept>& kept = *batch.kept;
+    kept.resize(batch.items.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        SegmentDecision& decision = batch.decisions[i];
+        Kept& k = kept[i];
+        k.hasTarget = decision.targetLine.has_value();
+        k.hasStatus = decision.statusLine.has_value();
+        if (k.hasTarget) k.targetLine = std::move(*decision.targetLine);
+        if (k.hasStatus) k.statusLine = std::move(*decision.statusLine);
+        if (!decision.leftOut.empty() || !decision.remark.empty()) {
+            rare_.push_back({std::move(decision.leftOut), std::move(decision.remark)});
+            k.rare = static_cast<std::uint32_t>(rare_.size());
+        }
+        decision = SegmentDecision();  // the slot is reused by the next batch
+    }
     batch.items.clear();  // the units go; the room for the next batch's stays
-    batch.decisions = nullptr;
+    batch.kept = nullptr;
 }
 
 void DecisionBatches::Finish() {
@@ -93,6 +108,17 @@ void DecisionBatches::Finish() {
     batches_.Finish(std::move(last));
 }
 
-SegmentDecision& DecisionBatches::operator[](std::size_t slot) { return decisions_[slot / kBatch][slot % kBatch]; }
+SegmentDecision DecisionBatches::Take(std::size_t slot) {
+    Kept& k = kept_[slot / kBatch][slot % kBatch];
+    SegmentDecision decision;
+    if (k.hasTarget) decision.targetLine = std::move(k.targetLine);
+    if (k.hasStatus) decision.statusLine = std::move(k.statusLine);
+    if (k.rare != 0) {
+        Rare& rare = rare_[k.rare - 1];
+        decision.leftOut = std::move(rare.leftOut);
+        decision.remark = std::move(rare.remark);
+    }
+    return decision;
+}
 
 }  // namespace morbanek

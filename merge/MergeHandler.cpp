@@ -129,7 +129,7 @@ void MergeHandler::Finish() {
             SegmentLeftOut(index, u"in the XLIFF more than once");
             continue;
         }
-        SegmentDecision& decision = decisions_[slot];
+        SegmentDecision decision = decisions_.Take(slot);
         if (!decision.leftOut.empty()) {
             SegmentLeftOut(index, decision.leftOut);
             continue;
