@@ -18,6 +18,8 @@ SIZES = [1_000, 10_000, 100_000, 1_000_000]
 WINDOW_MAX = 100_000       # the window's Convert is timed up to this size
 WINDOW_LONG = 1_000_000    # the window's progress dialog and Cancel are measured at this size
 MERGE_AT = 100_000         # the merge is measured on this document
+MERGE_GOAL_AT = (100_000, 1_000_000)  # the merge against the conversion, changed and untouched, at these sizes
+MERGE_GOAL_RUNS = 5        # paired runs of each, at least
 XLIFF2_AT = 100_000        # the XLIFF 2.0 output is measured on this document
 XLIFF12_AT = (100_000, 1_000_000)  # the XLIFF 1.2 output is measured against the 1.1 one at these sizes
 WINDOWS_AT = 100_000       # the Windows build under Wine is timed on this document
@@ -234,6 +236,63 @@ def measure_merge2(tools, qvr, runs):
         for suffix in (".qvr", ".xlf", ".translated.qvr"):
             os.remove(base + suffix)
     return {"merge2_s": median(times["2"]), "merge11_s": median(times["11"]), "merge2_rss_bytes": max(rss)}
+
+
+def measure_merge_goal(tools, qvr, size, runs):
+    """The merge of the document's XLIFF with every target changed and
+    untouched, each in paired runs with converting the same document (merge,
+    then conversion, so that a slow spell of the machine hits both): the
+    median of the pairs' ratios, the median times and the peak memory of the
+    merge against both files + 32 MiB."""
+    xlf = qvr[:-3] + "xlf"
+    run_measured([tools["qvr2xliff"], qvr])
+    found = []
+    for kind in ("every target changed", "untouched"):
+        base = qvr[:-4] + "-goal"
+        shutil.copyfile(qvr, base + ".qvr")
+        if kind == "untouched":
+            shutil.copyfile(xlf, base + ".xlf")
+        else:
+            translated(xlf, base + ".xlf")
+        merge_argv = [tools["xliff2qvr"], base + ".xlf"]
+        run_measured(merge_argv)  # warm-up, and an old output to replace
+        merge, convert, ratios, rss = [], [], [], []
+        for _ in range(max(runs, MERGE_GOAL_RUNS)):
+            seconds, peak = run_measured(merge_argv)
+            converted = run_measured([tools["qvr2xliff"], qvr])[0]
+            merge.append(seconds)
+            convert.append(converted)
+            ratios.append(seconds / converted)
+            rss.append(peak)
+        budget = os.path.getsize(base + ".qvr") + os.path.getsize(base + ".xlf") + 32 * MIB
+        for suffix in (".qvr", ".xlf", ".translated.qvr"):
+            os.remove(base + suffix)
+        found.append({"segments": size, "kind": kind, "merge_s": median(merge), "convert_s": median(convert),
+                      "ratio": median(ratios), "goal": 1.5 if kind == "every target changed" else 1.2,
+                      "rss_bytes": max(rss), "budget_bytes": budget, "runs": len(ratios)})
+    return found
+
+
+def print_merge_goal(rows):
+    cores = len(os.sched_getaffinity(0))
+    print(f"| merge on {cores} cores, paired runs | xliff2qvr s | qvr2xliff s | ratio (goal) "
+          "| peak RSS MiB (budget: both files + 32 MiB) |")
+    print("|---|---:|---:|---:|---:|")
+    for m in rows:
+        print(f"| {m['segments']:,} segments, {m['kind']} ({m['runs']} runs) | {m['merge_s']:.4f} "
+              f"| {m['convert_s']:.4f} | {m['ratio']:.2f} ({m['goal']}) | {m['rss_bytes'] / MIB:.1f} "
+              f"({m['budget_bytes'] / MIB:.0f}) |")
+    print()
+
+
+def merge_goal_checks(rows):
+    checks = []
+    for m in rows:
+        checks.append((f"merge, {m['kind']}, <= {m['goal']} x the conversion at {m['segments']:,} "
+                       "(median of paired runs)", m["ratio"], m["ratio"] <= m["goal"]))
+        checks.append((f"merge peak RSS, {m['kind']}, at {m['segments']:,} <= both files + 32 MiB (MiB)",
+                       m["rss_bytes"] / MIB, m["rss_bytes"] <= m["budget_bytes"]))
+    return checks
 
 
 def measure_xliff2(tools, qvr, runs):
@@ -486,6 +545,8 @@ def main():
     parser.add_argument("--check-arguments", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--no-merge-limits", action="store_true", help="leave out the merge's memory on big inputs")
     parser.add_argument("--no-huge", action="store_true", help="leave out the documents of one huge segment")
+    parser.add_argument("--no-merge-goal", action="store_true",
+                        help="leave out the merge against the conversion at 100,000 and 1,000,000")
     args = parser.parse_args()
     if args.runs < 5:
         parser.error("--runs: the figures are medians of at least 5 paired runs")
@@ -504,6 +565,7 @@ def main():
 
     rows = []
     merge = None
+    merge_goal = []
     xliff2 = None
     xliff12 = []
     windows = None
@@ -529,6 +591,8 @@ def main():
             row.update(measure_window_long(tools, qvr, args.runs) or {})
         if size == MERGE_AT:
             merge = dict(segments=size, **measure_merge(tools, qvr, args.runs))
+        if size in MERGE_GOAL_AT and not args.no_merge_goal:
+            merge_goal += measure_merge_goal(tools, qvr, size, args.runs)
         if size == XLIFF2_AT:
             xliff2 = dict(segments=size, **measure_xliff2(tools, qvr, args.runs))
             xliff2.update(measure_merge2(tools, qvr, args.runs))
@@ -693,6 +757,8 @@ def main():
                   f"| {ratio(windows['windows_s'], windows['linux_s']):.2f} | - |")
         print()
 
+    if merge_goal:
+        print_merge_goal(merge_goal)
     if huge:
         print_huge_segments(huge)
 
@@ -753,6 +819,7 @@ def main():
                        x["xliff12_ratio"] <= 1.1))
     if batch:
         checks.append(("batch in one call <= 1.0 x xargs", batch["batch_ratio"], batch["batch_ratio"] <= 1.0))
+    checks += merge_goal_checks(merge_goal)
     if huge:
         checks += huge_segment_checks(huge)
     for name, value, ok in checks:

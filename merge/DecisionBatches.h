@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/OrderedBatches.h"
@@ -31,14 +32,20 @@ public:
     // wait for a worker, so that the units in memory stay few. Throws what
     // deciding a batch threw (std::bad_alloc).
     std::size_t Add(std::int32_t index, TranslatedUnit&& unit, SegmentRecord&& record);
+    // As Add, for a segment read as `view` (DocumentReader::GetSegmentUtf8):
+    // the thread that decides it decodes its texts, so that the calling
+    // thread, which reads the XLIFF, neither decodes nor allocates for them.
+    // The view's bytes must stay valid until Finish.
+    std::size_t AddUtf8(std::int32_t index, TranslatedUnit&& unit, const SegmentView& view);
     // Adds a decision made already; returns its slot. Throws as Add.
     std::size_t AddDecided(SegmentDecision decision);
 
     // Decides what is left (the last batch on the calling thread) and waits
     // for every batch. Throws as Add.
     void Finish();
-    // The decision in `slot`, after Finish.
-    [[nodiscard]] SegmentDecision& operator[](std::size_t slot);
+    // The decision in `slot`, after Finish, moved out: its lines, leftOut
+    // and remark (`segment` and `repeated` are not kept). Once for a slot.
+    [[nodiscard]] SegmentDecision Take(std::size_t slot);
 
 private:
     static constexpr std::size_t kBatch = 512;
@@ -46,25 +53,44 @@ private:
         std::int32_t index = 0;
         TranslatedUnit unit;
         SegmentRecord record;
+        SegmentView view;      // the segment's UTF-8 texts, when `utf8`
+        bool utf8 = false;     // decided from `view`, not `record`
         bool decided = false;  // the decision is there already
+    };
+    // A decision as it waits for Finish: every segment of a document of
+    // millions has one, so it holds its lines alone, and the reasons and
+    // remarks that few segments have go to rare_.
+    struct Kept {
+        std::string targetLine;
+        std::string statusLine;
+        std::uint32_t rare = 0;  // 1 + its place in rare_; 0 for none
+        bool hasTarget = false;
+        bool hasStatus = false;
+    };
+    struct Rare {
+        std::u16string leftOut;
+        std::u16string remark;
     };
     struct Batch {
         std::vector<Item> items;
-        std::vector<SegmentDecision>* decisions = nullptr;  // its place in decisions_
+        std::vector<SegmentDecision> decisions;  // made by the workers, one for each item
+        std::vector<Kept>* kept = nullptr;       // its place in kept_
     };
 
     std::size_t Slot(Item item, SegmentDecision decided);
     void NewBatch();
     void Decide(Batch& batch) const;
-    // Frees the items of a batch decided, on the calling thread: memory goes
-    // back to the thread that took it, where frees from other threads would
-    // make every thread wait for the allocator's locks.
-    static void Reclaim(Batch& batch);
+    // Keeps the decisions of a batch decided and frees its items, on the
+    // calling thread: memory goes back to the thread that took it, where
+    // frees from other threads would make every thread wait for the
+    // allocator's locks.
+    void Reclaim(Batch& batch);
 
     const DocumentEditor& editor_;
-    // The decisions of every batch so far, the last one filling; a deque
-    // keeps each batch's in its place while the workers fill it.
-    std::deque<std::vector<SegmentDecision>> decisions_;
+    // The decisions of every batch delivered so far, in slots of kBatch; a
+    // deque keeps each batch's in its place as more come.
+    std::deque<std::vector<Kept>> kept_;
+    std::vector<Rare> rare_;
     std::unique_ptr<Batch> current_;
     // Last, so that it stops its workers before the rest goes.
     OrderedBatches<Batch> batches_;

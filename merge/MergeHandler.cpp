@@ -34,7 +34,7 @@ MergeHandler::MergeHandler(DocumentEditor& editor, const DocumentHeader& header,
     : editor_(editor), header_(header), result_(result),
       named_(static_cast<std::size_t>(header.SegmentCount) + 1, false),
       repeated_(static_cast<std::size_t>(header.SegmentCount) + 1, false),
-      decisions_(UsableCores() - 1, editor) {}
+      utf8_(editor.Reader().HasUtf8Segments()), decisions_(UsableCores() - 1, editor) {}
 
 bool MergeHandler::OnFile(const TranslatedFileInfo& file) {
     if (!files_++) {
@@ -77,7 +77,9 @@ bool MergeHandler::OnUnit(TranslatedUnit&& unit) {
         return true;
     }
     named_[at] = true;
+    DocumentReader& reader = editor_.Reader();
     SegmentRecord record;
+    SegmentView view;
     std::size_t slot = 0;
     if (unit.tooManyElements) {
         SegmentDecision tooMany;
@@ -86,11 +88,14 @@ bool MergeHandler::OnUnit(TranslatedUnit&& unit) {
                           GroupedDecimalText(static_cast<std::int64_t>(kMaxInlineElements)) +
                           u" inline elements";
         slot = decisions_.AddDecided(std::move(tooMany));
-    } else if (editor_.Reader().GetSegment(index, record) != kSuccess) {
+    } else if (utf8_ ? reader.GetSegmentUtf8(index, view) != kSuccess : reader.GetSegment(index, record) != kSuccess) {
         SegmentDecision unreadable;
         unreadable.segment = index;
-        unreadable.leftOut = u"cannot be read in the document (" + Escaped(editor_.Reader().Message()) + u")";
+        unreadable.leftOut = u"cannot be read in the document (" + Escaped(reader.Message()) + u")";
         slot = decisions_.AddDecided(std::move(unreadable));
+    } else if (utf8_) {
+        // Only the segment's lines are found here; the worker decodes them.
+        slot = decisions_.AddUtf8(index, std::move(unit), view);
     } else {
         slot = decisions_.Add(index, std::move(unit), std::move(record));
     }
@@ -124,7 +129,7 @@ void MergeHandler::Finish() {
             SegmentLeftOut(index, u"in the XLIFF more than once");
             continue;
         }
-        SegmentDecision& decision = decisions_[slot];
+        SegmentDecision decision = decisions_.Take(slot);
         if (!decision.leftOut.empty()) {
             SegmentLeftOut(index, decision.leftOut);
             continue;

@@ -53,6 +53,9 @@ private:
     std::vector<bool> named_;
     std::vector<bool> repeated_;
     std::vector<std::pair<std::int32_t, std::uint32_t>> slots_;
+    // The document is read as UTF-8 views (DocumentReader::HasUtf8Segments),
+    // which the workers decode.
+    const bool utf8_;
     DecisionBatches decisions_;
     // The first kLeftOutShown units that name no segment, and their count.
     std::vector<MergeLeftOut> unitsLeftOut_;
