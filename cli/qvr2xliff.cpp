@@ -50,8 +50,14 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 when every document was converted, 1 when any was refused\n"
     "or failed, or when the report could not be written (every document is\n"
+#ifdef _WIN32
+    // Windows ends a program on Ctrl-C with a status of its own.
+    "still converted), 2 for a usage error. Ctrl-C, Ctrl-Break and closing the\n"
+    "console end it with status 0xC000013A, its unfinished files removed.\n";
+#else
     "still converted), 2 for a usage error. Ctrl-C, SIGTERM and SIGHUP end it\n"
     "by the signal (128 + N), its unfinished files removed.\n";
+#endif
 
 constexpr unsigned kMostJobs = 1024;
 

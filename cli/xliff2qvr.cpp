@@ -38,8 +38,15 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 when every merged document was written, 1 when any XLIFF\n"
     "file was refused or failed, or when the report could not be written\n"
+#ifdef _WIN32
+    // Windows ends a program on Ctrl-C with a status of its own.
+    "(every file is still merged), 2 for a usage error. Ctrl-C, Ctrl-Break and\n"
+    "closing the console end it with status 0xC000013A, its unfinished files\n"
+    "removed.\n";
+#else
     "(every file is still merged), 2 for a usage error. Ctrl-C, SIGTERM and\n"
     "SIGHUP end it by the signal (128 + N), its unfinished files removed.\n";
+#endif
 
 std::u16string Absolute(const std::string& path) { return PathFromSystem(AbsolutePath(path)); }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/PathSyntax.h"
 #include "xliff/UnitInPieces.h"
 #include "xliff/UnitLines.h"
 #include "xliff/XliffMarkup.h"
@@ -12,13 +13,11 @@ namespace {
 
 UnitForm FormOf(bool copySource) { return UnitForm{true, copySource}; }
 
-// The document's file name: what follows its path's last '/'. The sender's
-// folders are no business of the translator's, and the merge looks for the
-// document beside the XLIFF file.
-std::u16string_view FileNameOf(std::u16string_view path) {
-    const std::size_t slash = path.rfind(u'/');
-    return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
-}
+// The document's file name: what follows its path's last separator ('/',
+// and '\\' or a drive's "C:" on Windows). The sender's folders are no
+// business of the translator's, and the merge looks for the document
+// beside the XLIFF file.
+std::u16string_view FileNameOf(std::u16string_view path) { return path.substr(NameStart(path)); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/PathSyntax.h"
 #include "platform/PerThread.h"
 #include "text/Unicode.h"
 #include "xliff/Escaping.h"
@@ -132,7 +133,8 @@ void Xliff2Writer::WriteOpening(LineSink& out, std::u16string_view path, const D
     text += u"\">";
     out.WriteLine(0, text);
     text = u"<file id=\"f1\" original=\"";
-    text += xliff::EscapeMarkup(path.substr(path.find_last_of(u'/') + 1));
+    // The file name alone, as the 1.2 output gives it.
+    text += xliff::EscapeMarkup(path.substr(NameStart(path)));
     text += u"\">";
     out.WriteLine(1, text);
     if (!header.Title.empty()) {

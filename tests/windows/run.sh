@@ -90,6 +90,15 @@ if [ "$what" = interrupt ]; then
   # 0xC000013A, of which a POSIX parent sees the low byte.
   [ "$status" -eq 58 ] || { echo "exit status $status, not STATUS_CONTROL_C_EXIT's 58"; exit 1; }
   [ -z "$left" ] || { echo "left behind: $left"; exit 1; }
+  # Each command's help says how Windows ends it, not POSIX's signals.
+  for program in qvr2xliff xliff2qvr; do
+    help="$(wine "$win/$program.exe" --help)"
+    if [[ "$help" != *0xC000013A* || "$help" == *SIGTERM* ]]; then
+      echo "$program.exe --help does not say how Windows ends it:"
+      echo "$help" | tail -4
+      exit 1
+    fi
+  done
   echo "interrupted: exit status $status, nothing left behind"
   exit 0
 fi
@@ -146,5 +155,21 @@ for file in "$work/linux/"*; do
   compared=$((compared + 1))
 done
 [ "$(ls "$work/windows" | wc -l)" -eq "$(ls "$work/linux" | wc -l)" ] || { echo "the builds made different files"; failed=1; }
+# The other outputs, which carry statuses, notes and numbered codes: the
+# same bytes from both builds (those have no absolute path in them).
+for version in 1.2 2.0; do
+  mkdir -p "$work/linux-$version" "$work/windows-$version"
+  cp "$work/made/"doc*.qvr "$work/linux-$version/"
+  cp "$work/made/"doc*.qvr "$work/windows-$version/"
+  (cd "$work/linux-$version" && "$linux/qvr2xliff" --xliff "$version" "${names[@]}" >/dev/null) || failed=1
+  (cd "$work/windows-$version" && wine "$win/qvr2xliff.exe" --xliff "$version" "${names[@]}" >/dev/null) || failed=1
+  for xlf in "${xlfs[@]}"; do
+    if ! cmp -s "$work/linux-$version/$xlf" "$work/windows-$version/$xlf"; then
+      echo "$xlf (--xliff $version) differs between the Linux and the Windows build"
+      failed=1
+    fi
+    compared=$((compared + 1))
+  done
+done
 echo "compared $compared files of ${#names[@]} documents"
 exit "$failed"
