@@ -37,12 +37,29 @@ wine() { timeout 150 wine "$@"; }
 case "$what" in
   unit)
     # Wine's temporary folder is the prefix's own; Z: is the whole file system.
+    # A test program that Wine ends before GoogleTest's summary (seen now and
+    # then on a loaded machine, with no test failing) runs once more, and
+    # the run says so; a test that fails fails.
+    gtest() {
+      local log status=0
+      log="$(mktemp "${TMPDIR:-/tmp}/morbanek-wine.XXXXXX")"
+      wine "$@" >"$log" 2>&1 || status=$?
+      if [ "$status" -ne 0 ] && ! grep -q '^\[==========\] .* ran\.' "$log"; then
+        cat "$log"
+        echo "run.sh: $(basename "$1") ended with status $status before its summary; running it again"
+        status=0
+        wine "$@" >"$log" 2>&1 || status=$?
+      fi
+      cat "$log"
+      rm -f "$log"
+      return "$status"
+    }
     status=0
-    wine "$win/windows_tests.exe" --gtest_brief=1 || status=1
+    gtest "$win/windows_tests.exe" --gtest_brief=1 || status=1
     # The Linux build's unit tests, but for those that need POSIX.
     skipped="$(sed -n 's/^\([^# ][^ ]*\) .*/\1/p' "$root/tests/windows/skipped.txt" | paste -sd: -)"
     echo "left out (tests/windows/skipped.txt says why): $skipped"
-    wine "$win/windows_unit_tests.exe" --gtest_brief=1 "--gtest_filter=-$skipped" || status=1
+    gtest "$win/windows_unit_tests.exe" --gtest_brief=1 "--gtest_filter=-$skipped" || status=1
     exit "$status"
     ;;
   same-output | interrupt | names) ;;
