@@ -1,8 +1,12 @@
 """The merge against two XLIFF tools, on random documents: each document is
 converted with qvr2xliff, its targets are edited by Translate Toolkit
 (translate.storage.xliff) and by the npm package xliff (xliff12ToJs and
-jsToXliff12), each file is merged back with xliff2qvr, and the merged
-document is converted again. For every segment:
+jsToXliff12), and its XLIFF 1.2 file (--xliff 1.2) by Translate Toolkit
+too; each file is merged back with xliff2qvr, and the merged document is
+converted again. The 1.2 file's numbered inline ids are read back as the
+tags they number (what the 1.1 file calls them), so that each check below
+is the 1.1 file's; its states and approved say the status line by the
+table of xliff/Xliff12States.h. For every segment:
 
 - a merged target is what the tool's own API reads from the edited file
   (white space by XML's rule where the unit has no xml:space="preserve"),
@@ -26,6 +30,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -126,9 +131,10 @@ def to_strelem(content):
     return StringElem(sub)
 
 
-def toolkit_units(path):
+def toolkit_units(path, xliff12=False):
     """What Translate Toolkit reads: id -> list of (source, target or None,
-    preserve, state), its rich texts read with the white space XML has."""
+    preserve, state), its rich texts read with the white space XML has; in
+    a 1.2 file the state is (state or "", whether the unit is approved)."""
     store = xliff.xlifffile.parsefile(path)
     units = {}
     for unit in store.units:
@@ -136,8 +142,91 @@ def toolkit_units(path):
         target = None if target_dom is None else from_strelem(xml_to_strelem(target_dom, "preserve"))
         units.setdefault(unit.getid().split("\x04")[-1], []).append((
             from_strelem(xml_to_strelem(unit.source_dom, "preserve")), target,
-            unit.xmlelement.get(XML_SPACE) == "preserve", None if target_dom is None else target_dom.get("state")))
+            unit.xmlelement.get(XML_SPACE) == "preserve",
+            (target_dom.get("state", "") if target_dom is not None else "", unit.isapproved()) if xliff12 else
+            None if target_dom is None else target_dom.get("state")))
     return units, store.gettargetlanguage()
+
+
+# ---- the 1.2 file: its numbered ids read back as the 1.1 file's tags ----
+
+def numbering(numbered, named, ids):
+    """Adds to `ids` what each (kind, number) of `numbered` (a content of
+    the 1.2 file) is in `named` (the same content of the 1.1 file)."""
+    elements = [(n, m) for n, m in zip([n for n in numbered if not isinstance(n, str)],
+                                         [m for m in named if not isinstance(m, str)])]
+    for n, m in elements:
+        ids.setdefault((n[0], n[1]), m[1])
+        if n[0] == "g":
+            numbering(n[2], m[2], ids)
+    return ids
+
+
+def named(content, ids):
+    """`content` of the 1.2 file with the 1.1 file's ids; an id the unit does
+    not number keeps its number behind a "#", which no tag is."""
+    return tidy([n if isinstance(n, str) else
+                 (n[0], ids.get((n[0], n[1]), "#" + n[1]), named(n[2], ids)) if n[0] == "g" else
+                 (n[0], ids.get((n[0], n[1]), "#" + n[1])) + tuple(n[2:]) for n in content])
+
+
+def unit_numbering(ours12, ours):
+    """id -> the numbering of that unit, from our 1.2 and 1.1 files."""
+    out = {}
+    for uid, (source, target, _) in ours12.items():
+        ids = numbering(source, ours[uid][0], {})
+        out[uid] = numbering(target or [], ours[uid][1] or [], ids)
+    return out
+
+
+def named_units(units, numberings):
+    """units (id -> list of (source, target, ...)) with the 1.1 file's ids."""
+    return {uid: [(named(u[0], numberings.get(uid, {})), None if u[1] is None else named(u[1], numberings.get(uid, {})))
+                  + tuple(u[2:]) for u in found] for uid, found in units.items()}
+
+
+def xliff12_state(status, target_empty):
+    """(state, approved) the 1.2 output writes for `status`
+    (xliff/Xliff12States.h)."""
+    if target_empty:
+        return ("new", False)
+    lower = (status or "").lower()
+    if not status:
+        return ("", False)
+    if lower in ("approved", "final"):
+        return ("signed-off", True)
+    if lower == "translated":
+        return ("", True)
+    if lower == "draft":
+        return ("needs-l10n", False)
+    return ("x-" + "".join(c if re.match(r"[A-Za-z0-9._-]", c) else
+                           "".join("%%%02X" % b for b in c.encode("utf-8", "surrogatepass")) for c in status), False)
+
+
+XLIFF12_STATES = ["final", "needs-adaptation", "needs-l10n", "needs-review-adaptation", "needs-review-l10n",
+                  "needs-review-translation", "needs-translation", "new", "signed-off", "translated"]
+
+
+def xliff12_status(state, approved, status):
+    """The status line a merged unit of a 1.2 file must leave: the
+    document's where the state says what it says, else the table's."""
+    if xliff12_state(status, False) == (state, approved):
+        return status
+    if not state:
+        return "translated" if approved else status
+    if state.startswith("x-") and len(state) > 2:
+        try:
+            return urllib.parse.unquote_to_bytes(state[2:]).decode("utf-8")
+        except UnicodeDecodeError:
+            return status
+    table = {"signed-off": "approved", "final": "final", "translated": "translated", "new": ""}
+    if state in table:
+        new = table[state]
+    elif state in XLIFF12_STATES:
+        new = "draft"
+    else:
+        return status
+    return status if new == status else new
 
 
 def from_neutral(value):
@@ -225,9 +314,10 @@ def npm_readable(content):
     return tidy(out)
 
 
-def edits_for(rng, units, npm):
+def edits_for(rng, units, npm, hostile_ids=True):
     """id -> the change to make: {"target": content or None}, {"source":
-    content}, {"remove": True}, with "state" for the toolkit."""
+    content}, {"remove": True}, with "state" for the toolkit. Without
+    hostile_ids (a 1.2 file, whose ids are numbers), no element is added."""
     edits = {}
     for uid, (source, _, _) in units.items():
         roll = rng.random()
@@ -248,7 +338,7 @@ def edits_for(rng, units, npm):
             target = rich(rng, source)
             # Only where the source has elements: there the npm package's
             # indentation shows in the source, so the merge can tell it.
-            if has_elements or not npm:
+            if hostile_ids and (has_elements or not npm):
                 target.insert(rng.randint(0, len(target)), hostile(rng, npm))
             change = {"target": tidy(target)}
         if npm and change.get("target"):
@@ -425,6 +515,7 @@ class Check:
 
     def segment(self, case, b, unit, reason, original, merged, again, edits):
         tool_source, tool_target, preserve, state = unit
+        xliff12 = "numberings" in case
         doc_source = case["ours"][str(b + 1)][0]
         source_markup = original.value(b, "source")
         current_markup = original.value(b, "target") or ""
@@ -443,7 +534,9 @@ class Check:
                 # reads as a line break.
                 true = not same_tool or not same_xml
             elif reason == "no translation":
-                true = not reference
+                # In a 1.2 file, a copy of the source marked as needing
+                # translation is none (README, the round trip).
+                true = not reference or (xliff12 and state[0] == "needs-translation" and tool_target == tool_source)
             elif reason.startswith("cannot be written in QVR: "):
                 problem = reason[len("cannot be written in QVR: "):]
                 _, why = writable(reference, source_markup, current_markup)
@@ -483,8 +576,15 @@ class Check:
         if back is None or (back[1] or []) != wanted:
             self.fail("converting the merged document does not give the target back", case, b + 1,
                       expected=show(wanted), converted=show(back[1] or []) if back else None, **info)
-        wanted_status = state if state is not None and state != status else status
-        if new_status != wanted_status:
+        if xliff12:
+            if state[0] == "needs-translation" and tool_target == tool_source:
+                self.fail("merged a copy of the source marked as needing translation", case, b + 1, **info)
+            wanted_status = xliff12_status(state[0], state[1], status or "")
+            same = (new_status or "") == wanted_status
+        else:
+            wanted_status = state if state is not None and state != status else status
+            same = new_status == wanted_status
+        if not same:
             self.fail("status line is not the unit's state", case, b + 1, expected=wanted_status,
                       merge=new_status, source=source_markup)
 
@@ -521,14 +621,22 @@ def run(folder, seed, count, tools, modules):
         with open(path, "wb") as f:
             f.write(data)
         documents.append((path, data, facts))
+        # The same document beside it, for the 1.2 file.
+        with open(path[:-4] + "-12.qvr", "wb") as f:
+            f.write(data)
     subprocess.run([tools["qvr2xliff"], "-j4"] + [p for p, _, _ in documents], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run([tools["qvr2xliff"], "--xliff", "1.2", "-j4"] + [p[:-4] + "-12.qvr" for p, _, _ in documents],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     npm = []
     for path, data, facts in documents:
         base = path[:-4]
         ours = our_units(base + ".xlf")
         language = None if facts["target_language"] else rng.choice([None, "fr-FR"])
-        for tool in ("toolkit", "npm"):
-            edits = edits_for(random.Random("%s-%s-%s" % (seed, base, tool)), ours, tool == "npm")
+        ours12 = our_units(base + "-12.xlf")
+        numberings = unit_numbering(ours12, ours)
+        for tool in ("toolkit", "npm", "toolkit-1.2"):
+            edits = edits_for(random.Random("%s-%s-%s" % (seed, base, tool)), ours12 if tool == "toolkit-1.2" else ours,
+                              tool == "npm", tool != "toolkit-1.2")
             case = {"document": path, "data": data, "encoding": facts["encoding"], "segments": facts["segments"],
                     "target_language": facts["target_language"], "tool": tool, "ours": ours,
                     "edited": "%s.%s.xlf" % (base, tool), "merged": "%s.%s-merged.qvr" % (base, tool),
@@ -537,6 +645,13 @@ def run(folder, seed, count, tools, modules):
             if tool == "toolkit":
                 edit_with_toolkit(base + ".xlf", case["edited"], edits, language)
                 case["tool_units"] = toolkit_units(case["edited"])
+            elif tool == "toolkit-1.2":
+                # Read back with the 1.1 file's ids, so that every check is
+                # the 1.1 file's; the states by the 1.2 table.
+                edit_with_toolkit(base + "-12.xlf", case["edited"], edits, language)
+                units, tool_language = toolkit_units(case["edited"], xliff12=True)
+                case["tool_units"] = named_units(units, numberings), tool_language
+                case["numberings"] = numberings
             else:
                 npm.append({"in": base + ".xlf", "out": case["edited"], "edits": edits, "target_language": language})
             cases.append(case)
@@ -548,6 +663,9 @@ def run(folder, seed, count, tools, modules):
                 if read[case["edited"]] else set(case["ours"])
         try:
             case["xml_units"] = our_units(case["edited"])
+            if "numberings" in case:
+                case["xml_units"] = {uid: found[0] for uid, found in named_units(
+                    {uid: [u] for uid, u in case["xml_units"].items()}, case["numberings"]).items()}
         except ElementTree.ParseError as e:
             case["malformed"] = str(e)
         result = subprocess.run([tools["xliff2qvr"], "--document", case["document"], "-o", case["merged"],
