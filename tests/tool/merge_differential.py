@@ -1,8 +1,8 @@
 """The merge against two XLIFF tools, on random documents: each document is
 converted with qvr2xliff, its targets are edited by Translate Toolkit
 (translate.storage.xliff) and by the npm package xliff (xliff12ToJs and
-jsToXliff12), and its XLIFF 1.2 file (--xliff 1.2) by Translate Toolkit
-too; each file is merged back with xliff2qvr, and the merged document is
+jsToXliff12), and its XLIFF 1.2 file (--xliff 1.2) by both too (the npm
+package keeps its numbered ids and drops its states); each file is merged back with xliff2qvr, and the merged document is
 converted again. The 1.2 file's numbered inline ids are read back as the
 tags they number (what the 1.1 file calls them), so that each check below
 is the 1.1 file's; its states and approved say the status line by the
@@ -634,9 +634,10 @@ def run(folder, seed, count, tools, modules):
         language = None if facts["target_language"] else rng.choice([None, "fr-FR"])
         ours12 = our_units(base + "-12.xlf")
         numberings = unit_numbering(ours12, ours)
-        for tool in ("toolkit", "npm", "toolkit-1.2"):
-            edits = edits_for(random.Random("%s-%s-%s" % (seed, base, tool)), ours12 if tool == "toolkit-1.2" else ours,
-                              tool == "npm", tool != "toolkit-1.2")
+        for tool in ("toolkit", "npm", "toolkit-1.2", "npm-1.2"):
+            xliff12 = tool.endswith("-1.2")
+            edits = edits_for(random.Random("%s-%s-%s" % (seed, base, tool)), ours12 if xliff12 else ours,
+                              tool.startswith("npm"), not xliff12)
             case = {"document": path, "data": data, "encoding": facts["encoding"], "segments": facts["segments"],
                     "target_language": facts["target_language"], "tool": tool, "ours": ours,
                     "edited": "%s.%s.xlf" % (base, tool), "merged": "%s.%s-merged.qvr" % (base, tool),
@@ -653,14 +654,21 @@ def run(folder, seed, count, tools, modules):
                 case["tool_units"] = named_units(units, numberings), tool_language
                 case["numberings"] = numberings
             else:
-                npm.append({"in": base + ".xlf", "out": case["edited"], "edits": edits, "target_language": language})
+                npm.append({"in": base + ("-12.xlf" if xliff12 else ".xlf"), "out": case["edited"], "edits": edits,
+                            "target_language": language})
+                if xliff12:
+                    case["numberings"], case["ours12"] = numberings, ours12
             cases.append(case)
     read = npm_jobs(npm, folder, modules)
     for case in cases:
-        if case["tool"] == "npm":
+        if case["tool"].startswith("npm"):
+            # The package writes no state (nor approved) in a 1.2 file.
             case["tool_units"] = read[case["edited"]] or ({}, None)
-            case["unfaithful"] = unfaithful(case["ours"], case["edits"], case["tool_units"][0]) \
+            case["unfaithful"] = unfaithful(case.get("ours12", case["ours"]), case["edits"], case["tool_units"][0]) \
                 if read[case["edited"]] else set(case["ours"])
+            if "numberings" in case:
+                units = {uid: [u[:3] + (("", False),) for u in found] for uid, found in case["tool_units"][0].items()}
+                case["tool_units"] = named_units(units, case["numberings"]), case["tool_units"][1]
         try:
             case["xml_units"] = our_units(case["edited"])
             if "numberings" in case:
