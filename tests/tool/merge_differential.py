@@ -1,12 +1,17 @@
 """The merge against two XLIFF tools, on random documents: each document is
 converted with qvr2xliff, its targets are edited by Translate Toolkit
 (translate.storage.xliff) and by the npm package xliff (xliff12ToJs and
-jsToXliff12), and its XLIFF 1.2 file (--xliff 1.2) by both too (the npm
-package keeps its numbered ids and drops its states); each file is merged back with xliff2qvr, and the merged document is
-converted again. The 1.2 file's numbered inline ids are read back as the
-tags they number (what the 1.1 file calls them), so that each check below
-is the 1.1 file's; its states and approved say the status line by the
-table of xliff/Xliff12States.h. For every segment:
+jsToXliff12), its XLIFF 1.2 file (--xliff 1.2) by both too (the npm
+package keeps its numbered ids and drops its states), and its XLIFF 2.0
+file by the npm package's xliff2js and js2xliff (which drop the states,
+so every status line stays, and <originalData>); each file is merged back
+with xliff2qvr, and the merged document is converted again. The numbered
+inline ids of the 1.2 and 2.0 files (pc, ph, sc and ec read as g, x, bx
+and ex) are read back as the tags they number (what the 1.1 file calls
+them), so that each check below is the 1.1 file's; the 1.2 file's states
+and approved say the status line by the table of
+xliff/Xliff12States.h. Only the 1.1 files get elements QVR cannot hold.
+For every segment:
 
 - a merged target is what the tool's own API reads from the edited file
   (white space by XML's rule where the unit has no xml:space="preserve"),
@@ -88,6 +93,36 @@ def our_units(path):
         if local(unit.tag) == "trans-unit":
             parts = {local(c.tag): xml_content(c) for c in unit if local(c.tag) in ("source", "target")}
             units[unit.get("id")] = (parts["source"], parts.get("target"), unit.get(XML_SPACE) == "preserve")
+    return units
+
+
+XLIFF2_KINDS = {"pc": "g", "ph": "x", "sc": "bx", "ec": "ex"}
+
+
+def xml_content2(element):
+    """An XLIFF 2 element's inline content as XML has it, its pc, ph, sc and
+    ec as g, x, bx and ex with their own ids."""
+    out = [element.text or ""]
+    for child in element:
+        kind = XLIFF2_KINDS.get(local(child.tag))
+        if kind == "g":
+            out.append(("g", child.get("id", ""), xml_content2(child)))
+        elif kind:
+            out.append((kind, child.get("id", "")))
+        else:
+            out.extend(xml_content2(child))
+        out.append(child.tail or "")
+    return tidy(out)
+
+
+def our_units2(path):
+    """id -> (source, target, preserve) of an XLIFF 2 file, as our_units."""
+    units = {}
+    for unit in ElementTree.parse(path).getroot().iter():
+        if local(unit.tag) == "unit":
+            parts = {local(c.tag): xml_content2(c) for s in unit if local(s.tag) == "segment"
+                     for c in s if local(c.tag) in ("source", "target")}
+            units[unit.get("id")] = (parts.get("source", []), parts.get("target"), unit.get(XML_SPACE) == "preserve")
     return units
 
 
@@ -382,8 +417,10 @@ def edit_with_toolkit(path, out, edits, target_language):
 
 
 def npm_jobs(jobs, folder, modules):
+    """Edits each job's file with the npm package (its 1.2 or its 2.0
+    functions, by the job's version) and reads what it wrote with them."""
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "npm_xliff.js")
-    neutral = [{"in": j["in"], "out": j["out"], "targetLanguage": j["target_language"],
+    neutral = [{"in": j["in"], "out": j["out"], "targetLanguage": j["target_language"], "version": j["version"],
                 "units": {uid: ({"remove": True} if c.get("remove") else
                                 {"target": c["plain"]} if "plain" in c else
                                 {"source": to_neutral(c["source"])} if "source" in c else
@@ -393,7 +430,7 @@ def npm_jobs(jobs, folder, modules):
         json.dump(neutral, f)
     subprocess.run(["node", script, modules, "edit", f.name], check=True)
     with open(os.path.join(folder, "npm-files.json"), "w") as f:
-        json.dump([j["out"] for j in jobs], f)
+        json.dump([{"file": j["out"], "version": j["version"]} for j in jobs], f)
     result = os.path.join(folder, "npm-read.json")
     subprocess.run(["node", script, modules, "read", f.name, result], check=True)
     with open(result) as f:
@@ -515,7 +552,7 @@ class Check:
 
     def segment(self, case, b, unit, reason, original, merged, again, edits):
         tool_source, tool_target, preserve, state = unit
-        xliff12 = "numberings" in case
+        xliff12 = "numberings" in case and case.get("version") != "2.0"
         doc_source = case["ours"][str(b + 1)][0]
         source_markup = original.value(b, "source")
         current_markup = original.value(b, "target") or ""
@@ -576,7 +613,11 @@ class Check:
         if back is None or (back[1] or []) != wanted:
             self.fail("converting the merged document does not give the target back", case, b + 1,
                       expected=show(wanted), converted=show(back[1] or []) if back else None, **info)
-        if xliff12:
+        if case.get("version") == "2.0":
+            # The package writes no state: every status line stays.
+            wanted_status = status
+            same = new_status == wanted_status
+        elif xliff12:
             if state[0] == "needs-translation" and tool_target == tool_source:
                 self.fail("merged a copy of the source marked as needing translation", case, b + 1, **info)
             wanted_status = xliff12_status(state[0], state[1], status or "")
@@ -621,12 +662,15 @@ def run(folder, seed, count, tools, modules):
         with open(path, "wb") as f:
             f.write(data)
         documents.append((path, data, facts))
-        # The same document beside it, for the 1.2 file.
-        with open(path[:-4] + "-12.qvr", "wb") as f:
-            f.write(data)
+        # The same document beside it, for the 1.2 and the 2.0 file.
+        for version in ("12", "20"):
+            with open("%s-%s.qvr" % (path[:-4], version), "wb") as f:
+                f.write(data)
     subprocess.run([tools["qvr2xliff"], "-j4"] + [p for p, _, _ in documents], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run([tools["qvr2xliff"], "--xliff", "1.2", "-j4"] + [p[:-4] + "-12.qvr" for p, _, _ in documents],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for version in ("1.2", "2.0"):
+        subprocess.run([tools["qvr2xliff"], "--xliff", version, "-j4"] +
+                       [p[:-4] + "-%s.qvr" % version.replace(".", "") for p, _, _ in documents],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     npm = []
     for path, data, facts in documents:
         base = path[:-4]
@@ -634,10 +678,13 @@ def run(folder, seed, count, tools, modules):
         language = None if facts["target_language"] else rng.choice([None, "fr-FR"])
         ours12 = our_units(base + "-12.xlf")
         numberings = unit_numbering(ours12, ours)
-        for tool in ("toolkit", "npm", "toolkit-1.2", "npm-1.2"):
-            xliff12 = tool.endswith("-1.2")
-            edits = edits_for(random.Random("%s-%s-%s" % (seed, base, tool)), ours12 if xliff12 else ours,
-                              tool.startswith("npm"), not xliff12)
+        ours20 = our_units2(base + "-20.xlf")
+        numberings20 = unit_numbering(ours20, ours)
+        for tool in ("toolkit", "npm", "toolkit-1.2", "npm-1.2", "npm-2.0"):
+            version = tool.partition("-")[2] or "1.1"
+            numbered = {"1.2": ours12, "2.0": ours20}.get(version)
+            edits = edits_for(random.Random("%s-%s-%s" % (seed, os.path.basename(base), tool)), numbered or ours,
+                              tool.startswith("npm"), not numbered)
             case = {"document": path, "data": data, "encoding": facts["encoding"], "segments": facts["segments"],
                     "target_language": facts["target_language"], "tool": tool, "ours": ours,
                     "edited": "%s.%s.xlf" % (base, tool), "merged": "%s.%s-merged.qvr" % (base, tool),
@@ -654,23 +701,24 @@ def run(folder, seed, count, tools, modules):
                 case["tool_units"] = named_units(units, numberings), tool_language
                 case["numberings"] = numberings
             else:
-                npm.append({"in": base + ("-12.xlf" if xliff12 else ".xlf"), "out": case["edited"], "edits": edits,
-                            "target_language": language})
-                if xliff12:
-                    case["numberings"], case["ours12"] = numberings, ours12
+                npm.append({"in": base + {"1.1": "", "1.2": "-12", "2.0": "-20"}[version] + ".xlf", "out": case["edited"],
+                            "edits": edits, "target_language": language, "version": version})
+                if numbered:
+                    case["numberings"] = numberings if version == "1.2" else numberings20
+                    case["numbered"], case["version"] = numbered, version
             cases.append(case)
     read = npm_jobs(npm, folder, modules)
     for case in cases:
         if case["tool"].startswith("npm"):
             # The package writes no state (nor approved) in a 1.2 file.
             case["tool_units"] = read[case["edited"]] or ({}, None)
-            case["unfaithful"] = unfaithful(case.get("ours12", case["ours"]), case["edits"], case["tool_units"][0]) \
+            case["unfaithful"] = unfaithful(case.get("numbered", case["ours"]), case["edits"], case["tool_units"][0]) \
                 if read[case["edited"]] else set(case["ours"])
             if "numberings" in case:
                 units = {uid: [u[:3] + (("", False),) for u in found] for uid, found in case["tool_units"][0].items()}
                 case["tool_units"] = named_units(units, case["numberings"]), case["tool_units"][1]
         try:
-            case["xml_units"] = our_units(case["edited"])
+            case["xml_units"] = (our_units2 if case.get("version") == "2.0" else our_units)(case["edited"])
             if "numberings" in case:
                 case["xml_units"] = {uid: found[0] for uid, found in named_units(
                     {uid: [u] for uid, u in case["xml_units"].items()}, case["numberings"]).items()}
@@ -717,7 +765,7 @@ def report(check, seed):
                 print("    %-11s %r" % (key + ":", smallest[key]))
         if smallest["segment"] > 0:
             with open(case["edited"], encoding="utf-8-sig", errors="replace") as f:
-                unit = re.search(r'<trans-unit id="%d".*?</trans-unit>' % smallest["segment"], f.read(), re.S)
+                unit = re.search(r'<(trans-unit|unit) id="%d".*?</\1>' % smallest["segment"], f.read(), re.S)
             if unit:
                 print("    as the tool wrote it: %r" % unit.group(0))
     if check.failures:
