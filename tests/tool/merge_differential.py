@@ -737,7 +737,9 @@ def run(folder, seed, count, tools, modules):
             # The tool wrote a file that is not XML (the npm package writes
             # "]]>" and "&" in ids as they stand): it must be refused.
             check.checked += 1
-            if case["status"] == 0 or "not well-formed" not in case["stderr"]:
+            # expat names an undefined entity ("&" as it stands) as such.
+            if case["status"] == 0 or ("not well-formed" not in case["stderr"] and
+                                       "undefined entity" not in case["stderr"]):
                 check.fail("a file that is not well-formed XML was not refused", case, 0,
                            expected=case["malformed"], merge=case["stderr"] or case["report"])
             else:
