@@ -1,8 +1,17 @@
 """The merge against two XLIFF tools, on random documents: each document is
 converted with qvr2xliff, its targets are edited by Translate Toolkit
 (translate.storage.xliff) and by the npm package xliff (xliff12ToJs and
-jsToXliff12), each file is merged back with xliff2qvr, and the merged
-document is converted again. For every segment:
+jsToXliff12), its XLIFF 1.2 file (--xliff 1.2) by both too (the npm
+package keeps its numbered ids and drops its states), and its XLIFF 2.0
+file by the npm package's xliff2js and js2xliff (which drop the states,
+so every status line stays, and <originalData>); each file is merged back
+with xliff2qvr, and the merged document is converted again. The numbered
+inline ids of the 1.2 and 2.0 files (pc, ph, sc and ec read as g, x, bx
+and ex) are read back as the tags they number (what the 1.1 file calls
+them), so that each check below is the 1.1 file's; the 1.2 file's states
+and approved say the status line by the table of
+xliff/Xliff12States.h. Only the 1.1 files get elements QVR cannot hold.
+For every segment:
 
 - a merged target is what the tool's own API reads from the edited file
   (white space by XML's rule where the unit has no xml:space="preserve"),
@@ -26,6 +35,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -86,6 +96,36 @@ def our_units(path):
     return units
 
 
+XLIFF2_KINDS = {"pc": "g", "ph": "x", "sc": "bx", "ec": "ex"}
+
+
+def xml_content2(element):
+    """An XLIFF 2 element's inline content as XML has it, its pc, ph, sc and
+    ec as g, x, bx and ex with their own ids."""
+    out = [element.text or ""]
+    for child in element:
+        kind = XLIFF2_KINDS.get(local(child.tag))
+        if kind == "g":
+            out.append(("g", child.get("id", ""), xml_content2(child)))
+        elif kind:
+            out.append((kind, child.get("id", "")))
+        else:
+            out.extend(xml_content2(child))
+        out.append(child.tail or "")
+    return tidy(out)
+
+
+def our_units2(path):
+    """id -> (source, target, preserve) of an XLIFF 2 file, as our_units."""
+    units = {}
+    for unit in ElementTree.parse(path).getroot().iter():
+        if local(unit.tag) == "unit":
+            parts = {local(c.tag): xml_content2(c) for s in unit if local(s.tag) == "segment"
+                     for c in s if local(c.tag) in ("source", "target")}
+            units[unit.get("id")] = (parts.get("source", []), parts.get("target"), unit.get(XML_SPACE) == "preserve")
+    return units
+
+
 def code_of(elem):
     """The characters of a native code element, at any depth."""
     return "".join(s if isinstance(s, str) else code_of(s) for s in elem.sub)
@@ -126,9 +166,10 @@ def to_strelem(content):
     return StringElem(sub)
 
 
-def toolkit_units(path):
+def toolkit_units(path, xliff12=False):
     """What Translate Toolkit reads: id -> list of (source, target or None,
-    preserve, state), its rich texts read with the white space XML has."""
+    preserve, state), its rich texts read with the white space XML has; in
+    a 1.2 file the state is (state or "", whether the unit is approved)."""
     store = xliff.xlifffile.parsefile(path)
     units = {}
     for unit in store.units:
@@ -136,8 +177,91 @@ def toolkit_units(path):
         target = None if target_dom is None else from_strelem(xml_to_strelem(target_dom, "preserve"))
         units.setdefault(unit.getid().split("\x04")[-1], []).append((
             from_strelem(xml_to_strelem(unit.source_dom, "preserve")), target,
-            unit.xmlelement.get(XML_SPACE) == "preserve", None if target_dom is None else target_dom.get("state")))
+            unit.xmlelement.get(XML_SPACE) == "preserve",
+            (target_dom.get("state", "") if target_dom is not None else "", unit.isapproved()) if xliff12 else
+            None if target_dom is None else target_dom.get("state")))
     return units, store.gettargetlanguage()
+
+
+# ---- the 1.2 file: its numbered ids read back as the 1.1 file's tags ----
+
+def numbering(numbered, named, ids):
+    """Adds to `ids` what each (kind, number) of `numbered` (a content of
+    the 1.2 file) is in `named` (the same content of the 1.1 file)."""
+    elements = [(n, m) for n, m in zip([n for n in numbered if not isinstance(n, str)],
+                                         [m for m in named if not isinstance(m, str)])]
+    for n, m in elements:
+        ids.setdefault((n[0], n[1]), m[1])
+        if n[0] == "g":
+            numbering(n[2], m[2], ids)
+    return ids
+
+
+def named(content, ids):
+    """`content` of the 1.2 file with the 1.1 file's ids; an id the unit does
+    not number keeps its number behind a "#", which no tag is."""
+    return tidy([n if isinstance(n, str) else
+                 (n[0], ids.get((n[0], n[1]), "#" + n[1]), named(n[2], ids)) if n[0] == "g" else
+                 (n[0], ids.get((n[0], n[1]), "#" + n[1])) + tuple(n[2:]) for n in content])
+
+
+def unit_numbering(ours12, ours):
+    """id -> the numbering of that unit, from our 1.2 and 1.1 files."""
+    out = {}
+    for uid, (source, target, _) in ours12.items():
+        ids = numbering(source, ours[uid][0], {})
+        out[uid] = numbering(target or [], ours[uid][1] or [], ids)
+    return out
+
+
+def named_units(units, numberings):
+    """units (id -> list of (source, target, ...)) with the 1.1 file's ids."""
+    return {uid: [(named(u[0], numberings.get(uid, {})), None if u[1] is None else named(u[1], numberings.get(uid, {})))
+                  + tuple(u[2:]) for u in found] for uid, found in units.items()}
+
+
+def xliff12_state(status, target_empty):
+    """(state, approved) the 1.2 output writes for `status`
+    (xliff/Xliff12States.h)."""
+    if target_empty:
+        return ("new", False)
+    lower = (status or "").lower()
+    if not status:
+        return ("", False)
+    if lower in ("approved", "final"):
+        return ("signed-off", True)
+    if lower == "translated":
+        return ("", True)
+    if lower == "draft":
+        return ("needs-l10n", False)
+    return ("x-" + "".join(c if re.match(r"[A-Za-z0-9._-]", c) else
+                           "".join("%%%02X" % b for b in c.encode("utf-8", "surrogatepass")) for c in status), False)
+
+
+XLIFF12_STATES = ["final", "needs-adaptation", "needs-l10n", "needs-review-adaptation", "needs-review-l10n",
+                  "needs-review-translation", "needs-translation", "new", "signed-off", "translated"]
+
+
+def xliff12_status(state, approved, status):
+    """The status line a merged unit of a 1.2 file must leave: the
+    document's where the state says what it says, else the table's."""
+    if xliff12_state(status, False) == (state, approved):
+        return status
+    if not state:
+        return "translated" if approved else status
+    if state.startswith("x-") and len(state) > 2:
+        try:
+            return urllib.parse.unquote_to_bytes(state[2:]).decode("utf-8")
+        except UnicodeDecodeError:
+            return status
+    table = {"signed-off": "approved", "final": "final", "translated": "translated", "new": ""}
+    if state in table:
+        new = table[state]
+    elif state in XLIFF12_STATES:
+        new = "draft"
+    else:
+        return status
+    return status if new == status else new
 
 
 def from_neutral(value):
@@ -225,9 +349,10 @@ def npm_readable(content):
     return tidy(out)
 
 
-def edits_for(rng, units, npm):
+def edits_for(rng, units, npm, hostile_ids=True):
     """id -> the change to make: {"target": content or None}, {"source":
-    content}, {"remove": True}, with "state" for the toolkit."""
+    content}, {"remove": True}, with "state" for the toolkit. Without
+    hostile_ids (a 1.2 file, whose ids are numbers), no element is added."""
     edits = {}
     for uid, (source, _, _) in units.items():
         roll = rng.random()
@@ -248,7 +373,7 @@ def edits_for(rng, units, npm):
             target = rich(rng, source)
             # Only where the source has elements: there the npm package's
             # indentation shows in the source, so the merge can tell it.
-            if has_elements or not npm:
+            if hostile_ids and (has_elements or not npm):
                 target.insert(rng.randint(0, len(target)), hostile(rng, npm))
             change = {"target": tidy(target)}
         if npm and change.get("target"):
@@ -292,8 +417,10 @@ def edit_with_toolkit(path, out, edits, target_language):
 
 
 def npm_jobs(jobs, folder, modules):
+    """Edits each job's file with the npm package (its 1.2 or its 2.0
+    functions, by the job's version) and reads what it wrote with them."""
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "npm_xliff.js")
-    neutral = [{"in": j["in"], "out": j["out"], "targetLanguage": j["target_language"],
+    neutral = [{"in": j["in"], "out": j["out"], "targetLanguage": j["target_language"], "version": j["version"],
                 "units": {uid: ({"remove": True} if c.get("remove") else
                                 {"target": c["plain"]} if "plain" in c else
                                 {"source": to_neutral(c["source"])} if "source" in c else
@@ -303,7 +430,7 @@ def npm_jobs(jobs, folder, modules):
         json.dump(neutral, f)
     subprocess.run(["node", script, modules, "edit", f.name], check=True)
     with open(os.path.join(folder, "npm-files.json"), "w") as f:
-        json.dump([j["out"] for j in jobs], f)
+        json.dump([{"file": j["out"], "version": j["version"]} for j in jobs], f)
     result = os.path.join(folder, "npm-read.json")
     subprocess.run(["node", script, modules, "read", f.name, result], check=True)
     with open(result) as f:
@@ -425,6 +552,7 @@ class Check:
 
     def segment(self, case, b, unit, reason, original, merged, again, edits):
         tool_source, tool_target, preserve, state = unit
+        xliff12 = "numberings" in case and case.get("version") != "2.0"
         doc_source = case["ours"][str(b + 1)][0]
         source_markup = original.value(b, "source")
         current_markup = original.value(b, "target") or ""
@@ -443,7 +571,9 @@ class Check:
                 # reads as a line break.
                 true = not same_tool or not same_xml
             elif reason == "no translation":
-                true = not reference
+                # In a 1.2 file, a copy of the source marked as needing
+                # translation is none (README, the round trip).
+                true = not reference or (xliff12 and state[0] == "needs-translation" and tool_target == tool_source)
             elif reason.startswith("cannot be written in QVR: "):
                 problem = reason[len("cannot be written in QVR: "):]
                 _, why = writable(reference, source_markup, current_markup)
@@ -483,8 +613,19 @@ class Check:
         if back is None or (back[1] or []) != wanted:
             self.fail("converting the merged document does not give the target back", case, b + 1,
                       expected=show(wanted), converted=show(back[1] or []) if back else None, **info)
-        wanted_status = state if state is not None and state != status else status
-        if new_status != wanted_status:
+        if case.get("version") == "2.0":
+            # The package writes no state: every status line stays.
+            wanted_status = status
+            same = new_status == wanted_status
+        elif xliff12:
+            # A copy of the source that the merge takes (one not as it
+            # stands in the file, its ctypes left out) is draft by its state.
+            wanted_status = xliff12_status(state[0], state[1], status or "")
+            same = (new_status or "") == wanted_status
+        else:
+            wanted_status = state if state is not None and state != status else status
+            same = new_status == wanted_status
+        if not same:
             self.fail("status line is not the unit's state", case, b + 1, expected=wanted_status,
                       merge=new_status, source=source_markup)
 
@@ -521,14 +662,29 @@ def run(folder, seed, count, tools, modules):
         with open(path, "wb") as f:
             f.write(data)
         documents.append((path, data, facts))
+        # The same document beside it, for the 1.2 and the 2.0 file.
+        for version in ("12", "20"):
+            with open("%s-%s.qvr" % (path[:-4], version), "wb") as f:
+                f.write(data)
     subprocess.run([tools["qvr2xliff"], "-j4"] + [p for p, _, _ in documents], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for version in ("1.2", "2.0"):
+        subprocess.run([tools["qvr2xliff"], "--xliff", version, "-j4"] +
+                       [p[:-4] + "-%s.qvr" % version.replace(".", "") for p, _, _ in documents],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     npm = []
     for path, data, facts in documents:
         base = path[:-4]
         ours = our_units(base + ".xlf")
         language = None if facts["target_language"] else rng.choice([None, "fr-FR"])
-        for tool in ("toolkit", "npm"):
-            edits = edits_for(random.Random("%s-%s-%s" % (seed, base, tool)), ours, tool == "npm")
+        ours12 = our_units(base + "-12.xlf")
+        numberings = unit_numbering(ours12, ours)
+        ours20 = our_units2(base + "-20.xlf")
+        numberings20 = unit_numbering(ours20, ours)
+        for tool in ("toolkit", "npm", "toolkit-1.2", "npm-1.2", "npm-2.0"):
+            version = tool.partition("-")[2] or "1.1"
+            numbered = {"1.2": ours12, "2.0": ours20}.get(version)
+            edits = edits_for(random.Random("%s-%s-%s" % (seed, os.path.basename(base), tool)), numbered or ours,
+                              tool.startswith("npm"), not numbered)
             case = {"document": path, "data": data, "encoding": facts["encoding"], "segments": facts["segments"],
                     "target_language": facts["target_language"], "tool": tool, "ours": ours,
                     "edited": "%s.%s.xlf" % (base, tool), "merged": "%s.%s-merged.qvr" % (base, tool),
@@ -537,17 +693,35 @@ def run(folder, seed, count, tools, modules):
             if tool == "toolkit":
                 edit_with_toolkit(base + ".xlf", case["edited"], edits, language)
                 case["tool_units"] = toolkit_units(case["edited"])
+            elif tool == "toolkit-1.2":
+                # Read back with the 1.1 file's ids, so that every check is
+                # the 1.1 file's; the states by the 1.2 table.
+                edit_with_toolkit(base + "-12.xlf", case["edited"], edits, language)
+                units, tool_language = toolkit_units(case["edited"], xliff12=True)
+                case["tool_units"] = named_units(units, numberings), tool_language
+                case["numberings"] = numberings
             else:
-                npm.append({"in": base + ".xlf", "out": case["edited"], "edits": edits, "target_language": language})
+                npm.append({"in": base + {"1.1": "", "1.2": "-12", "2.0": "-20"}[version] + ".xlf", "out": case["edited"],
+                            "edits": edits, "target_language": language, "version": version})
+                if numbered:
+                    case["numberings"] = numberings if version == "1.2" else numberings20
+                    case["numbered"], case["version"] = numbered, version
             cases.append(case)
     read = npm_jobs(npm, folder, modules)
     for case in cases:
-        if case["tool"] == "npm":
+        if case["tool"].startswith("npm"):
+            # The package writes no state (nor approved) in a 1.2 file.
             case["tool_units"] = read[case["edited"]] or ({}, None)
-            case["unfaithful"] = unfaithful(case["ours"], case["edits"], case["tool_units"][0]) \
+            case["unfaithful"] = unfaithful(case.get("numbered", case["ours"]), case["edits"], case["tool_units"][0]) \
                 if read[case["edited"]] else set(case["ours"])
+            if "numberings" in case:
+                units = {uid: [u[:3] + (("", False),) for u in found] for uid, found in case["tool_units"][0].items()}
+                case["tool_units"] = named_units(units, case["numberings"]), case["tool_units"][1]
         try:
-            case["xml_units"] = our_units(case["edited"])
+            case["xml_units"] = (our_units2 if case.get("version") == "2.0" else our_units)(case["edited"])
+            if "numberings" in case:
+                case["xml_units"] = {uid: found[0] for uid, found in named_units(
+                    {uid: [u] for uid, u in case["xml_units"].items()}, case["numberings"]).items()}
         except ElementTree.ParseError as e:
             case["malformed"] = str(e)
         result = subprocess.run([tools["xliff2qvr"], "--document", case["document"], "-o", case["merged"],
@@ -563,7 +737,9 @@ def run(folder, seed, count, tools, modules):
             # The tool wrote a file that is not XML (the npm package writes
             # "]]>" and "&" in ids as they stand): it must be refused.
             check.checked += 1
-            if case["status"] == 0 or "not well-formed" not in case["stderr"]:
+            # expat names an undefined entity ("&" as it stands) as such.
+            if case["status"] == 0 or ("not well-formed" not in case["stderr"] and
+                                       "undefined entity" not in case["stderr"]):
                 check.fail("a file that is not well-formed XML was not refused", case, 0,
                            expected=case["malformed"], merge=case["stderr"] or case["report"])
             else:
@@ -591,7 +767,7 @@ def report(check, seed):
                 print("    %-11s %r" % (key + ":", smallest[key]))
         if smallest["segment"] > 0:
             with open(case["edited"], encoding="utf-8-sig", errors="replace") as f:
-                unit = re.search(r'<trans-unit id="%d".*?</trans-unit>' % smallest["segment"], f.read(), re.S)
+                unit = re.search(r'<(trans-unit|unit) id="%d".*?</\1>' % smallest["segment"], f.read(), re.S)
             if unit:
                 print("    as the tool wrote it: %r" % unit.group(0))
     if check.failures:

@@ -207,9 +207,10 @@ MISMATCH = [("mismatch",)]
 
 def paired(content):
     """`content` as converting its QVR markup should read it back: a bx and
-    a later ex of the same list that pair by nesting become one g, when the
-    ex is that bx's end tag (id "/" + the bx's id); a pair of two different
-    tags cannot come back as it was (MISMATCH)."""
+    a later ex of the same list that pair by nesting become one g of the
+    bx's id, when the ex is that bx's end tag (id "/" + the bx's id up to
+    its first white space, the tag's name: merge/PairedTags.h); a pair of
+    two different tags cannot come back as it was (MISMATCH)."""
     items = []
     stack = []
     for node in content:
@@ -221,18 +222,15 @@ def paired(content):
             stack.append(len(items))
         elif not isinstance(node, str) and node[0] == "ex" and stack:
             start = stack.pop()
-            if node[1] != "/" + items[start][1]:
+            if node[1] != "/" + re.split(r"[ \t\n\r]", items[start][1], maxsplit=1)[0]:
                 return MISMATCH
             inner = tidy(items[start + 1:])
+            start_id = items[start][1]
             del items[start:]
-            items.append(("g", content_id(node), inner))
+            items.append(("g", start_id, inner))
             continue
         items.append(node)
     return tidy(items)
-
-
-def content_id(ex):
-    return ex[1][1:]
 
 
 def taken_as(content, preserve):
