@@ -37,6 +37,7 @@ PACKAGE_CHECK_PACKAGES=("${PACKAGE_BUILD_PACKAGES[@]}" lintian desktop-file-util
   libglib2.0-bin man-db groff-base libxml2-utils apt)
 # The commands for Windows (scripts/build-windows.sh): the MinGW-w64 cross
 # compiler with POSIX threads, Debian's GoogleTest sources, dpkg-source for
-# expat's source package, Wine for the Windows tests, zip and groff for the
-# zip with the manual pages as text.
-WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest dpkg-dev wine64 zip groff-base)
+# expat's source package, Wine for the Windows tests (wine64 runs them; the
+# wine package gives the `wine` command the tests and bench call), zip and
+# groff for the zip with the manual pages as text.
+WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest dpkg-dev wine64 wine zip groff-base)
