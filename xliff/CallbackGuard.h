@@ -1,6 +1,6 @@
-// The guard the XLIFF 1.x reader's expat callbacks run in (what it refuses
+// The guard the XML readers' expat callbacks run in (what they refuse
 // in a document type is RefuseDeclarations, ExpatSupport.h, which both XML
-// readers share). Inside xliff/ only.
+// readers share).
 #pragma once
 
 #include <expat.h>

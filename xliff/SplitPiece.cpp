@@ -1,6 +1,7 @@
 #include "xliff/SplitPiece.h"
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -65,6 +66,7 @@ void Parse(const SplitSource& source, const Wrapper& wrapper, Piece& piece) {
     piece.units.clear();
     piece.open.clear();
     piece.between = false;
+    piece.notes.clear();
     piece.result = {};
     std::string& input = piece.input;
     input.assign(wrapper.bytes);
@@ -74,10 +76,12 @@ void Parse(const SplitSource& source, const Wrapper& wrapper, Piece& piece) {
     if (!piece.readable) return;
     piece.breaks = LineBreaks(std::string_view(input).substr(w));
     Collector collector(piece);
-    XliffParser parser(collector);
+    const std::unique_ptr<PieceParser> made = source.format.parser(collector);
+    PieceParser& parser = *made;
     parser.ReplayUpTo(w);
     parser.KnowInput(input);
-    if (parser.Feed(input, piece.last) && !piece.last && parser.BetweenUnits()) {
+    const bool between = parser.Feed(input, piece.last) && !piece.last && parser.BetweenUnits();
+    if (between) {
         piece.between = true;
         std::string closers;
         for (const Tag& tag : parser.OpenTags()) {
@@ -98,6 +102,7 @@ void Parse(const SplitSource& source, const Wrapper& wrapper, Piece& piece) {
         }
         (void)parser.Feed(closers, true);
     }
+    piece.notes = parser.Notes();
     piece.result = parser.Outcome(0);
 }
 

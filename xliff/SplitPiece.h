@@ -8,11 +8,10 @@
 #include <vector>
 
 #include "xliff/SplitRead.h"
-#include "xliff/XliffParser.h"
 
 namespace morbanek::xliff_detail {
 
-using Tag = XliffParser::OpenTag;  // here: a start tag's place in the file
+using Tag = SplitTag;  // here: a start tag's place in the file
 using Tags = std::vector<Tag>;
 
 // The start tags of the elements open where a piece begins, as the bytes put
@@ -46,11 +45,12 @@ struct Piece {
     bool readable = true;
     bool between = false;
     Tags open;
-    XliffResult result;
+    std::string notes;  // the parser's Notes
+    TranslatedResult result;
     std::string input;  // kept for its capacity
 };
 
-// Parses `piece` behind `wrapper` and, unless it is the file's last, before
+// Parses `piece` with a parser of `source.format` behind `wrapper` and, unless it is the file's last, before
 // the end tags of the elements open at its end, so that a piece that ends
 // inside a token fails. Throws std::bad_alloc.
 void Parse(const SplitSource& source, const Wrapper& wrapper, Piece& piece);

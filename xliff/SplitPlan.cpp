@@ -15,12 +15,13 @@ namespace {
 // makes its piece longer.
 constexpr std::size_t kCandidatesPerCell = 8;
 constexpr std::size_t kBlock = 1024 * 1024;
-// Enough to see "<trans-unit" and the character after it, or "<![CDATA[".
+// Enough to see a unit's tag ("<trans-unit", "<unit") and the character
+// after it, or "<![CDATA[".
 constexpr std::size_t kLookAhead = 16;
 
 struct ChunkMarks {
     std::vector<std::uint64_t> marks;       // every "<!" and "<?"
-    std::vector<std::uint64_t> candidates;  // "<trans-unit" followed by white space, '>' or '/'
+    std::vector<std::uint64_t> candidates;  // the unit's tag followed by white space, '>' or '/'
     bool failed = false;                    // its bytes could not be read
 };
 
@@ -28,6 +29,8 @@ bool Delimits(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' |
 
 void ScanChunk(const SplitSource& source, std::uint64_t begin, std::uint64_t end, std::size_t pieceBytes,
                ChunkMarks& out) {
+    const std::string_view tag = source.format.unitTag;
+    const char second = tag[1];
     std::string block;
     std::uint64_t cell = UINT64_MAX;
     std::size_t inCell = 0;
@@ -49,7 +52,8 @@ void ScanChunk(const SplitSource& source, std::uint64_t begin, std::uint64_t end
             const std::uint64_t place = at + static_cast<std::uint64_t>(p - base);
             if (next == '!' || next == '?') {
                 out.marks.push_back(place);
-            } else if (next == 't' && limit - p > 11 && std::memcmp(p, "<trans-unit", 11) == 0 && Delimits(p[11])) {
+            } else if (next == second && static_cast<std::size_t>(limit - p) > tag.size() &&
+                       std::memcmp(p, tag.data(), tag.size()) == 0 && Delimits(p[tag.size()])) {
                 const std::uint64_t its = place / pieceBytes;
                 if (its != cell) {
                     cell = its;
@@ -111,7 +115,8 @@ bool ReadsAsUtf8(std::string_view start) {
 
 std::optional<std::vector<std::uint64_t>> PlanCuts(const SplitSource& source, const SplitOptions& options) {
     const std::size_t pieceBytes = std::max<std::size_t>(options.pieceBytes, 1);
-    if (source.size < 2) return std::nullopt;
+    const std::string_view tag = source.format.unitTag;
+    if (source.size < 2 || tag.size() < 2 || tag.size() + 1 > kLookAhead || tag[0] != '<') return std::nullopt;
     std::string start(static_cast<std::size_t>(std::min<std::uint64_t>(source.size, 4096)), '\0');
     if (!source.read(0, start.size(), start.data()) || !ReadsAsUtf8(start)) return std::nullopt;
 

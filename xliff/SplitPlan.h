@@ -1,5 +1,5 @@
-// Where a split read cuts a file (SplitRead.h): just before a <trans-unit>
-// start tag outside every comment, CDATA section and processing
+// Where a split read cuts a file (SplitRead.h): just before a unit's start
+// tag (SplitFormat::unitTag) outside every comment, CDATA section and processing
 // instruction, about every SplitOptions::pieceBytes. Inside xliff/ only.
 #pragma once
 
@@ -21,10 +21,5 @@ namespace morbanek::xliff_detail {
 // `mostPieceBytes`, fewer than two pieces, bytes that cannot be read. Scans on
 // `options.threads` threads at once.
 [[nodiscard]] std::optional<std::vector<std::uint64_t>> PlanCuts(const SplitSource& source, const SplitOptions& options);
-
-// True when `utf8` (the file's first bytes) begins a document that expat
-// reads as UTF-8 without being told: no byte order mark but UTF-8's, and no
-// XML declaration or one that declares UTF-8 or no encoding.
-[[nodiscard]] bool ReadsAsUtf8(std::string_view start);
 
 }  // namespace morbanek::xliff_detail

@@ -16,6 +16,7 @@
 #include "xliff/ExpatSupport.h"
 #include "xliff/SplitPiece.h"
 #include "xliff/SplitPlan.h"
+#include "xliff/XliffReader.h"
 
 namespace morbanek::xliff_detail {
 
@@ -66,6 +67,7 @@ public:
             ++reparsed_;
         }
         if (!piece.readable || !piece.result.Ok() || (!piece.last && !piece.between)) return Doubt();
+        if (source_.format.across && !source_.format.across(piece.notes)) return Doubt();
         std::size_t f = 0;
         const auto files = [&](std::size_t before) {
             for (; f < piece.files.size() && piece.filesAt[f] <= before; ++f) {
@@ -179,16 +181,23 @@ XliffResult ReadXliffSplit(const SplitSource& source, XliffHandler& handler, con
     return source.serial(rest);
 }
 
-XliffResult ReadXliffBytesSplit(std::string_view bytes, XliffHandler& handler, const SplitOptions& options) {
+XliffResult ReadBytesSplit(std::string_view bytes, SplitFormat format,
+                           std::function<XliffResult(std::string_view bytes, XliffHandler& handler)> serial,
+                           XliffHandler& handler, const SplitOptions& options) {
     SplitSource source;
+    source.format = std::move(format);
     source.size = bytes.size();
     source.read = [bytes](std::uint64_t at, std::size_t n, char* out) {
         if (at > bytes.size() || n > bytes.size() - at) return false;
         std::memcpy(out, bytes.data() + at, n);
         return true;
     };
-    source.serial = [bytes](XliffHandler& serialHandler) { return ReadXliffBytes(bytes, serialHandler); };
+    source.serial = [bytes, &serial](XliffHandler& serialHandler) { return serial(bytes, serialHandler); };
     return ReadXliffSplit(source, handler, options);
+}
+
+XliffResult ReadXliffBytesSplit(std::string_view bytes, XliffHandler& handler, const SplitOptions& options) {
+    return ReadBytesSplit(bytes, Xliff1SplitFormat(), &ReadXliffBytes, handler, options);
 }
 
 }  // namespace morbanek::xliff_detail

@@ -40,62 +40,43 @@ XliffResult LookAtXliffFile(const std::string& systemPath) {
 
 namespace {
 
-// The one-thread read, from the file's first byte.
-XliffResult ReadSerially(FileHandle fd, const std::string& systemPath, XliffHandler& handler) {
-    if (const int err = SeekTo(fd, 0); err != 0) return CannotRead("cannot read", systemPath, err);
-    XliffParser reader(handler);
-    std::uint64_t shift = 0;
-    for (bool first = true;; first = false) {
-        // Asked before the read, so that a stop leaves nothing read in vain.
-        if (!handler.KeepReading()) {
-            reader.Stop();
-            break;
-        }
-        // Read straight into expat's buffer.
-        void* buffer = reader.Buffer(kXliffPiece);
-        std::size_t got = 0;
-        if (const int err = ReadSome(fd, buffer, kXliffPiece, got); err != 0) {
-            return CannotRead("cannot read", systemPath, err);
-        }
-        if (first) shift = BomShift({static_cast<const char*>(buffer), got});
-        if (!reader.FeedBuffer(got, got == 0) || got == 0) break;
+// XliffParser as a split read drives it.
+class Xliff1Piece final : public xliff_detail::PieceParser {
+public:
+    explicit Xliff1Piece(XliffHandler& handler) : parser_(handler) {}
+    void* Buffer(int size) override { return parser_.Buffer(size); }
+    bool FeedBuffer(std::size_t size, bool final) override { return parser_.FeedBuffer(size, final); }
+    bool Feed(std::string_view bytes, bool final) override { return parser_.Feed(bytes, final); }
+    void Stop() override { parser_.Stop(); }
+    XliffResult Outcome(std::uint64_t lineOneShift) override { return parser_.Outcome(lineOneShift); }
+    void ReplayUpTo(std::uint64_t bytes) override { parser_.ReplayUpTo(bytes); }
+    void KnowInput(std::string_view whole) override { parser_.KnowInput(whole); }
+    [[nodiscard]] bool BetweenUnits() const override { return parser_.BetweenUnits(); }
+    [[nodiscard]] std::vector<xliff_detail::SplitTag> OpenTags() const override {
+        std::vector<xliff_detail::SplitTag> tags;
+        for (const XliffParser::OpenTag& tag : parser_.OpenTags()) tags.push_back({tag.at, tag.length});
+        return tags;
     }
-    return reader.Outcome(shift);
-}
 
-// Reads exactly `n` bytes at `at`; false when the file ends first or a
-// read fails.
-bool ReadExactlyAt(FileHandle fd, std::uint64_t at, std::size_t n, char* out) {
-    while (n > 0) {
-        std::size_t got = 0;
-        if (ReadAt(fd, out, n, static_cast<FileOffset>(at), got) != 0 || got == 0) return false;
-        out += got;
-        at += got;
-        n -= got;
-    }
-    return true;
-}
+private:
+    XliffParser parser_;
+};
 
 }  // namespace
 
+namespace xliff_detail {
+
+SplitFormat Xliff1SplitFormat() {
+    SplitFormat format;
+    format.unitTag = "<trans-unit";
+    format.parser = [](XliffHandler& handler) { return std::make_unique<Xliff1Piece>(handler); };
+    return format;
+}
+
+}  // namespace xliff_detail
+
 XliffResult ReadXliffFile(const std::string& systemPath, XliffHandler& handler) {
-    FileHandle opened = kNoFile;
-    if (XliffResult result = xliff_detail::OpenRegularFile(systemPath, opened); !result.Ok()) return result;
-    const FileDescriptor fd(opened);
-    FileStatus st;
-    const unsigned cores = UsableCores();
-    if (StatusOf(fd.get(), st) != 0 || cores < 2 || st.size < kSplitFrom) {
-        return ReadSerially(fd.get(), systemPath, handler);
-    }
-    xliff_detail::SplitSource source;
-    source.size = st.size;
-    source.read = [&](std::uint64_t at, std::size_t n, char* out) { return ReadExactlyAt(fd.get(), at, n, out); };
-    source.serial = [&](XliffHandler& serialHandler) { return ReadSerially(fd.get(), systemPath, serialHandler); };
-    xliff_detail::SplitOptions options;
-    // The calling thread hands the units on, and a merge decides them on
-    // threads of its own meanwhile.
-    options.threads = cores - 1;
-    return xliff_detail::ReadXliffSplit(source, handler, options);
+    return xliff_detail::ReadFileSplit(systemPath, handler, xliff_detail::Xliff1SplitFormat());
 }
 
 XmlRoot LookAtRootElement(const std::string& systemPath) {

@@ -4,9 +4,12 @@
 #include <utility>
 
 #include "text/MessageText.h"
+#include "text/Unicode.h"
 #include "text/XmlCharacters.h"
+#include "xliff/ExpatSupport.h"
 #include "xliff2/SmallIndex.h"
 #include "xliff2/Xliff2Checks.h"
+#include "xliff2/Xliff2Elements.h"
 #include "xliff2/Xliff2Model.h"
 
 namespace morbanek::xliff2_detail {
@@ -107,19 +110,45 @@ bool AssemblePlain(UnitParts& parts, TranslatedUnit& unit) {
     if (!piece.segment || !TextAlone(piece.source)) return false;
     if (piece.target && (!TextAlone(*piece.target) || piece.order > 1)) return false;
     TakeStates(parts.pieces, unit);
+    // Bytes without an element (a <mrk>, a CDATA section, a comment) read
+    // in an XLIFF 1.x <source> as they read here: a merge may know them as
+    // what the conversion wrote.
+    const auto text = [](std::optional<std::string>& xml, std::optional<std::string>& out) {
+        if (xml && xml->find('<') == std::string::npos) out = std::move(xml);
+    };
     unit.sourcePreserve = piece.source.preserve;
     unit.sourceLayout = piece.source.layout;
     unit.source = TextModel(piece.source);
+    text(piece.sourceXml, unit.sourceXml);
     const bool initial = piece.state.value_or(u"initial") == u"initial";
     if (piece.target && !(initial && piece.target->Empty())) {
         unit.targetPreserve = piece.target->preserve;
         unit.targetLayout = piece.target->layout;
         unit.target = TextModel(*piece.target);
+        text(piece.targetXml, unit.targetXml);
     }
     return true;
 }
 
 }  // namespace
+
+std::optional<std::u16string> ReadPieceStart(bool segment, const XML_Char** attributes, Place place, Piece& piece) {
+    piece.segment = segment;
+    piece.place = place;
+    if (const XML_Char* id = xliff_detail::FindAttribute(attributes, "id")) {
+        piece.hasId = true;
+        piece.id = xliff_detail::Utf16(id);
+    }
+    if (!piece.segment) return std::nullopt;
+    if (const XML_Char* state = xliff_detail::FindAttribute(attributes, "state")) {
+        if (!KnownState(state)) {
+            return u"the state " + QuotedText(xliff_detail::Utf16(state)) + u" is not one of initial, translated, reviewed and final";
+        }
+        piece.state = xliff_detail::Utf16(state);
+    }
+    if (const XML_Char* subState = xliff_detail::FindAttribute(attributes, "subState")) piece.subState = xliff_detail::Utf16(subState);
+    return std::nullopt;
+}
 
 TranslatedResult AssembleUnit(UnitParts& parts, TranslatedUnit& unit) {
     unit = std::move(parts.unit);

@@ -3,6 +3,8 @@
 // the shared inline model. Inside xliff2/ only.
 #pragma once
 
+#include <expat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +27,9 @@ struct Piece {
     Place targetPlace;
     std::optional<std::u16string> state;     // a segment's state, one of the four
     std::optional<std::u16string> subState;  // and its subState
+    // The source's and the target's bytes between their tags, where the
+    // parser knows its input.
+    std::optional<std::string> sourceXml, targetXml;
 };
 
 // A <data> of the unit's <originalData>.
@@ -33,6 +38,12 @@ struct Data {
     std::u16string text;  // its characters, <cp> resolved
     Place place;
 };
+
+// Fills `piece`, a <segment> (`segment`) or an <ignorable> that starts at
+// `place`, from its start tag's `attributes`: the refusal's words for a
+// state not among the four.
+[[nodiscard]] std::optional<std::u16string> ReadPieceStart(bool segment, const XML_Char** attributes, Place place,
+                                                           Piece& piece);
 
 struct UnitParts {
     TranslatedUnit unit;  // id, hasId, line and tooManyElements, as the parser found them

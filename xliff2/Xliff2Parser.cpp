@@ -3,15 +3,18 @@
 // reading. Modules and extensions are passed over whole.
 #include "xliff2/Xliff2Parser.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "text/MessageText.h"
+#include "xliff/CallbackGuard.h"
 #include "xliff/ExpatSupport.h"
 #include "xliff2/Xliff2Elements.h"
 #include "xliff2/Xliff2Tokens.h"
 #include "xliff2/Xliff2Assembly.h"
+#include "xliff2/Xliff2Split.h"
 
 namespace morbanek::xliff2_detail {
 
@@ -32,30 +35,31 @@ public:
         RefuseDeclarations<Reader>(parser());
     }
 
+    void ReplayUpTo(std::uint64_t bytes) {
+        replayed_ = bytes;
+        ids_.NoteInstead();
+    }
+    void KnowInput(std::string_view whole) { whole_ = whole; }
+    [[nodiscard]] bool BetweenUnits() const { return !Stopped() && skipped_ == 0 && !inContent_ && OnlyUnitHolders(frames_); }
+    [[nodiscard]] std::vector<SplitTag> OpenTags() const { return TagsOf(frames_); }
+    [[nodiscard]] const std::string& Notes() const { return ids_.Notes(); }
+
 private:
     struct Frame {
         Role role;
         bool preserve;
+        std::uint64_t at;      // its start tag's place in the parser's input
+        std::uint32_t length;  // ... and its length
     };
 
-    template <class Body>
-    static void Guarded(void* data, Body&& body) {
-        auto* self = static_cast<Reader*>(data);
-        if (self->Stopped()) return;
-        try {
-            body(*self);
-        } catch (...) {
-            self->Abort();
-        }
-    }
     static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
-        Guarded(data, [&](Reader& self) { self.Start(name, attributes); });
+        Guarded<Reader>(data, [&](Reader& self) { self.Start(name, attributes); });
     }
     static void XMLCALL OnEnd(void* data, const XML_Char*) {
-        Guarded(data, [](Reader& self) { self.End(); });
+        Guarded<Reader>(data, [](Reader& self) { self.End(); });
     }
     static void XMLCALL OnCharacters(void* data, const XML_Char* text, int length) {
-        Guarded(data, [&](Reader& self) {
+        Guarded<Reader>(data, [&](Reader& self) {
             if (self.skipped_ > 0) return;
             if (self.inContent_) {
                 self.content_.Characters(text, length, IsRawLineBreak(self.parser(), text, length));
@@ -69,11 +73,12 @@ private:
         return {XML_GetCurrentLineNumber(parser()), XML_GetCurrentColumnNumber(parser()) + 1};
     }
     void Refuse(Code code, std::u16string_view what) { Stop(FailureHere(code, what)); }
-    void Unique(IdSet& ids, const XML_Char** attributes, std::u16string_view element) {
+    [[nodiscard]] std::uint32_t TagLength() const { return static_cast<std::uint32_t>(XML_GetCurrentByteCount(parser())); }
+    [[nodiscard]] std::uint64_t TagAt() const { return static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser())); }
+    void Unique(UniqueIds::Kind kind, const XML_Char** attributes, std::u16string_view element) {
         const XML_Char* id = FindAttribute(attributes, "id");
-        if (id == nullptr || ids.Insert(id)) return;
-        Refuse(Code::kBrokenRule, u"the id " + QuotedText(Utf16(id)) + u" is used by two <" + std::u16string(element) +
-                                      u"> elements where ids are unique");
+        if (id == nullptr || ids_.See(kind, id)) return;
+        Refuse(Code::kBrokenRule, RepeatedId(id, element));
     }
     void StartRoot(const ExpandedName& name, const XML_Char** attributes) {
         if (TranslatedResult refused = CheckRoot(name, attributes); !refused.Ok()) {
@@ -83,7 +88,7 @@ private:
         space_ = name.space;
         sourceLanguage_ = Attribute(attributes, "srcLang");
         targetLanguage_ = Attribute(attributes, "trgLang");
-        frames_.push_back({Role::kRoot, Preserve(attributes, false)});
+        frames_.push_back({Role::kRoot, Preserve(attributes, false), TagAt(), TagLength()});
     }
 
     void StartContent(const ExpandedName& name, const XML_Char** attributes) {
@@ -96,22 +101,9 @@ private:
 
     void StartPiece(Role role, const XML_Char** attributes) {
         Piece& piece = parts_.pieces.emplace_back();
-        piece.segment = role == Role::kSegment;
-        piece.place = Here();
-        if (const XML_Char* id = FindAttribute(attributes, "id")) {
-            piece.hasId = true;
-            piece.id = Utf16(id);
+        if (auto refused = ReadPieceStart(role == Role::kSegment, attributes, Here(), piece)) {
+            Refuse(Code::kBrokenRule, *refused);
         }
-        if (!piece.segment) return;
-        if (const XML_Char* state = FindAttribute(attributes, "state")) {
-            if (!KnownState(state)) {
-                Refuse(Code::kBrokenRule, u"the state " + QuotedText(Utf16(state)) +
-                                              u" is not one of initial, translated, reviewed and final");
-                return;
-            }
-            piece.state = Utf16(state);
-        }
-        if (const XML_Char* subState = FindAttribute(attributes, "subState")) piece.subState = Utf16(subState);
     }
 
     void StartSourceOrTarget(bool target, bool preserve, const XML_Char** attributes) {
@@ -133,6 +125,7 @@ private:
         }
         sourceSeen_ = sourceSeen_ || !target;
         inContent_ = true;
+        contentAt_ = TagAt() + TagLength();
         content_.Begin(preserve, target ? &targetElements_ : &sourceElements_);
     }
 
@@ -179,13 +172,13 @@ private:
             return;
         }
         const bool preserve = Preserve(attributes, frames_.back().preserve);
-        frames_.push_back({*role, preserve});
+        frames_.push_back({*role, preserve, TagAt(), TagLength()});
         switch (*role) {
             case Role::kFile: {
-                Unique(fileIds_, attributes, u"file");
+                // One a piece is parsed behind was handed out already.
+                if (TagAt() < replayed_) break;
+                Unique(UniqueIds::Kind::kFile, attributes, u"file");
                 if (Stopped()) return;
-                groupIds_.Clear();
-                unitIds_.Clear();
                 TranslatedFileInfo file;
                 file.original = Attribute(attributes, "original");
                 file.sourceLanguage = sourceLanguage_;
@@ -194,9 +187,11 @@ private:
                 if (!handler_.OnFile(file)) Stop(Placeless(Code::kStopped, u"stopped by the caller"));
                 break;
             }
-            case Role::kGroup: Unique(groupIds_, attributes, u"group"); break;
+            case Role::kGroup:
+                if (TagAt() >= replayed_) Unique(UniqueIds::Kind::kGroup, attributes, u"group");
+                break;
             case Role::kUnit: {
-                Unique(unitIds_, attributes, u"unit");
+                Unique(UniqueIds::Kind::kUnit, attributes, u"unit");
                 parts_.Clear();
                 sourceElements_ = targetElements_ = 0;
                 const XML_Char* id = FindAttribute(attributes, "id");
@@ -238,6 +233,12 @@ private:
             Piece& piece = parts_.pieces.back();
             const bool target = frames_.back().role == Role::kTarget;
             (target ? *piece.target : piece.source) = content_.Finish();
+            if (!whole_.empty()) {
+                // Bytes put before a piece are start tags only, never content.
+                const std::uint64_t end = TagAt();
+                const std::uint64_t at = std::min(contentAt_, end);
+                (target ? piece.targetXml : piece.sourceXml).emplace(whole_.substr(at, end - at));
+            }
             if (content_.TooMany()) parts_.unit.tooManyElements = true;
         }
         if (!frames_.empty() && frames_.back().role == Role::kData && dataDepth_ > 0) {
@@ -268,8 +269,10 @@ private:
     ContentBuilder content_;
     UnitParts parts_;
     std::size_t sourceElements_ = 0, targetElements_ = 0;  // inline elements of the unit's sides
-    // Ids that must be unique: files in the document, groups and units in their file.
-    IdSet fileIds_, groupIds_, unitIds_;
+    UniqueIds ids_;
+    std::uint64_t replayed_ = 0;  // start tags before this place stand for tags already handed out
+    std::string_view whole_;      // the parser's whole input, UTF-8, when known
+    std::uint64_t contentAt_ = 0; // where the current source's or target's content begins in it
 };
 
 Xliff2Parser::Xliff2Parser(TranslatedHandler& handler, const StateRule& stateRule)
@@ -284,11 +287,13 @@ void* Xliff2Parser::Buffer(int size) {
 }
 
 bool Xliff2Parser::FeedBuffer(std::size_t size, bool final) { return reader_->FeedBuffer(size, final); }
-
 bool Xliff2Parser::Feed(std::string_view bytes, bool final) { return reader_->Feed(bytes.data(), bytes.size(), final); }
-
 void Xliff2Parser::Stop() { reader_->Stop(Placeless(Code::kStopped, u"stopped by the caller")); }
-
 TranslatedResult Xliff2Parser::Outcome(std::uint64_t lineOneShift) { return reader_->Outcome(lineOneShift); }
+void Xliff2Parser::ReplayUpTo(std::uint64_t bytes) { reader_->ReplayUpTo(bytes); }
+void Xliff2Parser::KnowInput(std::string_view whole) { reader_->KnowInput(whole); }
+bool Xliff2Parser::BetweenUnits() const { return reader_->BetweenUnits(); }
+std::vector<xliff_detail::SplitTag> Xliff2Parser::OpenTags() const { return reader_->OpenTags(); }
+std::string Xliff2Parser::Notes() const { return reader_->Notes(); }
 
 }  // namespace morbanek::xliff2_detail

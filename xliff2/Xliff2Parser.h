@@ -1,5 +1,6 @@
 // The parser behind the XLIFF 2 reader, fed by it piece by piece (the
-// interface of xliff/PieceReading.h). Inside xliff2/ only.
+// interface of xliff/PieceReading.h), or by a split read one piece of the
+// file each (xliff/SplitRead.h). Inside xliff2/ only.
 #pragma once
 
 #include <cstddef>
@@ -8,29 +9,35 @@
 #include <string_view>
 
 #include "reader/TranslatedReader.h"
+#include "xliff/SplitRead.h"
 
 namespace morbanek::xliff2_detail {
 
-class Xliff2Parser {
+class Xliff2Parser final : public xliff_detail::PieceParser {
 public:
     // A parse that hands `handler` each <file> and complete <unit>, its units
     // with `stateRule`; throws std::bad_alloc.
     Xliff2Parser(TranslatedHandler& handler, const StateRule& stateRule);
     Xliff2Parser(const Xliff2Parser&) = delete;
     Xliff2Parser& operator=(const Xliff2Parser&) = delete;
-    ~Xliff2Parser();
+    ~Xliff2Parser() override;
 
-    // Room for the next `size` bytes, to be filled and then given to
-    // FeedBuffer; throws std::bad_alloc.
-    [[nodiscard]] void* Buffer(int size);
-    // Parses `size` bytes put into Buffer(); false once the parse has ended.
-    bool FeedBuffer(std::size_t size, bool final);
-    // Parses `bytes`; false once the parse has ended.
-    bool Feed(std::string_view bytes, bool final);
-    // Ends the parse as a handler's false would (kStopped).
-    void Stop();
-    // How the parse ended; throws the exception of a handler call.
-    [[nodiscard]] TranslatedResult Outcome(std::uint64_t lineOneShift);
+    [[nodiscard]] void* Buffer(int size) override;
+    bool FeedBuffer(std::size_t size, bool final) override;
+    bool Feed(std::string_view bytes, bool final) override;
+    void Stop() override;
+    [[nodiscard]] TranslatedResult Outcome(std::uint64_t lineOneShift) override;
+    // Also makes the parse note the ids that must be unique rather than
+    // check them (Notes): a piece sees only its own.
+    void ReplayUpTo(std::uint64_t bytes) override;
+    // A unit of one segment whose source or target holds no element
+    // carries that content's bytes.
+    void KnowInput(std::string_view whole) override;
+    // Only <xliff>, <file> and <group> open.
+    [[nodiscard]] bool BetweenUnits() const override;
+    [[nodiscard]] std::vector<xliff_detail::SplitTag> OpenTags() const override;
+    // The ids of files, groups and units, for UniqueIds::SeeNotes.
+    [[nodiscard]] std::string Notes() const override;
 
 private:
     class Reader;

@@ -6,6 +6,7 @@
 #include "xliff/PieceReading.h"
 #include "xliff2/Xliff2States.h"
 #include "xliff2/Xliff2Parser.h"
+#include "xliff2/Xliff2Split.h"
 
 namespace morbanek {
 
@@ -18,8 +19,7 @@ const StateRule& Rule() { return xliff2::Xliff2StateRule(); }
 class Xliff2Reader final : public TranslatedReader {
 public:
     TranslatedResult Read(const std::string& systemPath, TranslatedHandler& handler) override {
-        Xliff2Parser parser(handler, Rule());
-        return xliff_detail::ReadFileInPieces(systemPath, handler, parser);
+        return xliff_detail::ReadFileSplit(systemPath, handler, xliff2_detail::Xliff2SplitFormat(Rule()));
     }
     TranslatedResult Look(const std::string& systemPath) override {
         FileHandle opened = kNoFile;
@@ -35,7 +35,17 @@ std::unique_ptr<TranslatedReader> MakeXliff2Reader() { return std::make_unique<X
 
 TranslatedResult ReadXliff2Bytes(std::string_view bytes, TranslatedHandler& handler) {
     Xliff2Parser parser(handler, Rule());
+    if (xliff_detail::ReadsAsUtf8(bytes.substr(0, 4096))) parser.KnowInput(bytes);
     return xliff_detail::ReadBytesInPieces(bytes, handler, parser);
 }
+
+namespace xliff2_detail {
+
+TranslatedResult ReadXliff2BytesSplit(std::string_view bytes, TranslatedHandler& handler,
+                                      const xliff_detail::SplitOptions& options) {
+    return xliff_detail::ReadBytesSplit(bytes, Xliff2SplitFormat(Rule()), &ReadXliff2Bytes, handler, options);
+}
+
+}  // namespace xliff2_detail
 
 }  // namespace morbanek

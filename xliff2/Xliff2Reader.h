@@ -23,7 +23,9 @@ namespace morbanek {
 // breaks the format's rules for ids and references with kBrokenRule, line
 // and column. Memory grows with the number of files, groups and units
 // (their ids are kept to find repeats), not with their content. Never
-// returns nullptr; each reader is used by one thread at a time.
+// returns nullptr; each reader is used by one thread at a time. A large
+// file is read in pieces on several threads as the XLIFF 1.x reader reads
+// one (kSplitFrom, xliff/SplitRead.h), with the same outcome.
 [[nodiscard]] std::unique_ptr<TranslatedReader> MakeXliff2Reader();
 
 // What the reader's Read does for a file, on bytes in memory.

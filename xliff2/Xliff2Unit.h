@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "reader/DocumentWriter.h"
 #include "xliff/Escaping.h"
@@ -15,6 +16,20 @@
 #include "xliff2/Xliff2States.h"
 
 namespace morbanek::xliff2 {
+
+// True when `status` is ASCII letters, digits, '-', '_' and '.' alone, as
+// statuses mostly are: neither the subState's encoding nor an attribute's
+// escaping changes it.
+template <class CharT>
+[[nodiscard]] bool IsPlainStatus(std::basic_string_view<CharT> status) {
+    for (const CharT c : status) {
+        const auto u = static_cast<std::make_unsigned_t<CharT>>(c);
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' ||
+                           u == '_' || u == '.';
+        if (!plain) return false;
+    }
+    return true;
+}
 
 // Writes the unit of segment `index`:
 //
@@ -73,9 +88,13 @@ void WriteUnitLines(std::int32_t index, const UnitTexts<CharT>& texts, const Cod
     AppendAscii(line, StateNameFor(texts.status, texts.target.empty()));
     if (!texts.status.empty()) {
         AppendAscii(line, "\" subState=\"morbanek:");
-        std::basic_string<CharT> encoded;
-        AppendEncodedStatus(texts.status, encoded);
-        AppendAttributeValue(std::basic_string_view<CharT>(encoded), line);
+        if (IsPlainStatus(texts.status)) {
+            line.append(texts.status);  // what encoding and escaping would give
+        } else {
+            std::basic_string<CharT> encoded;
+            AppendEncodedStatus(texts.status, encoded);
+            AppendAttributeValue(std::basic_string_view<CharT>(encoded), line);
+        }
     }
     AppendAscii(line, "\">");
     out.EndLine();

@@ -33,37 +33,44 @@ Scratch<CharT>& ThreadScratch() {
 
 // WriteUnitLines' Out for a unit made whole: its content made beforehand
 // (to decide xml:space), each line appended to `lines` as the XLIFF 1.1
-// writer appends them.
+// writer appends them. UTF-8 lines are made in `lines` itself, not copied
+// there: a unit has about ten.
 template <class CharT>
 class LinesOut {
 public:
-    LinesOut(Scratch<CharT>& s, UnitLines& lines) : s_(s), lines_(lines) {}
-    std::basic_string<CharT>& Line() { return s_.line; }
+    LinesOut(Scratch<CharT>& s, UnitLines& lines) : s_(s), lines_(lines), start_(lines.bytes.size()) {}
+    std::basic_string<CharT>& Line() {
+        if constexpr (sizeof(CharT) == 1) {
+            return lines_.bytes;
+        } else {
+            return s_.line;
+        }
+    }
     [[nodiscard]] const ContentDrain<CharT>* Drain() const { return nullptr; }
     void Content(int which, std::basic_string_view<CharT>, std::basic_string<CharT>& line) {
         line += which == CodePlan<CharT>::kSource ? s_.source : s_.target;
     }
     void EndLine() {
-        const std::size_t start = lines_.bytes.size();
         if constexpr (sizeof(CharT) == 1) {
-            lines_.bytes += s_.line;
             if (lines_.viewText != nullptr) {
-                (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(s_.line.data()), s_.line.size(),
-                                          *lines_.viewText);
+                (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(lines_.bytes.data() + start_),
+                                          lines_.bytes.size() - start_, *lines_.viewText);
             }
         } else {
             ForEachUtf8Byte(s_.line, [this](std::uint8_t b) { lines_.bytes.push_back(static_cast<char>(b)); });
             if (lines_.viewText != nullptr) *lines_.viewText += s_.line;
+            s_.line.clear();
         }
-        CheckLineLength(lines_.bytes.size() - start + 2);
+        CheckLineLength(lines_.bytes.size() - start_ + 2);
         lines_.bytes += "\r\n";
+        start_ = lines_.bytes.size();
         if (lines_.viewText != nullptr) lines_.viewEnds.push_back(lines_.viewText->size());
-        s_.line.clear();
     }
 
 private:
     Scratch<CharT>& s_;
     UnitLines& lines_;
+    std::size_t start_;  // where the line under way begins in lines_.bytes
 };
 
 template <class CharT>

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "xliff/Escaping.h"
 #include "xliff2/Xliff2States.h"
+#include "xliff2/Xliff2Unit.h"
 #include "support/TestSupport.h"
 
 namespace morbanek::xliff2 {
@@ -93,6 +95,34 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"SubStateNoUtf8ByState", u"translated", u"morbanek:%FF", false, u"draft", u"translated"},
         ReadCase{"UnknownStateSaysNothing", u"signed-off", std::nullopt, false, u"draft", std::nullopt}),
     test::CaseName());
+
+// The writer takes a plain status as it stands: for each, what the
+// subState's encoding and an attribute's escaping would make of it.
+TEST(Xliff2PlainStatus, IsWhatEncodingAndEscapingGive) {
+    for (const std::u16string status :
+         {u"draft", u"needs-review", u"a.b_C-9", u"", u"a b", u"x:y", u"50%", u"\u00e9", u"a&b", u"<", u"\"", u"\t",
+          u"\U0001F600", u"a\u00a0b"}) {
+        const std::string utf8 = test::U8(status);
+        std::u16string wide;
+        AppendEncodedStatus(std::u16string_view(status), wide);
+        std::u16string escaped;
+        AppendAttributeValue(std::u16string_view(wide), escaped);
+        std::string narrow;
+        AppendEncodedStatus(std::string_view(utf8), narrow);
+        std::string escaped8;
+        AppendAttributeValue(std::string_view(narrow), escaped8);
+        const bool plain = IsPlainStatus(std::u16string_view(status));
+        EXPECT_EQ(IsPlainStatus(std::string_view(utf8)), plain) << utf8;
+        if (plain) {
+            EXPECT_EQ(escaped, status) << utf8;
+            EXPECT_EQ(escaped8, utf8);
+        }
+        EXPECT_EQ(plain, escaped == status && status.find_first_not_of(
+                                                  u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.") ==
+                                                  std::u16string::npos)
+            << utf8;
+    }
+}
 
 }  // namespace
 }  // namespace morbanek::xliff2

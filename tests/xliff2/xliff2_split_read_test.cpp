@@ -1,0 +1,317 @@
+// The XLIFF 2 reader's split read against its one-thread read: for every
+// kind of place a cut before <unit> can fall (between units, in groups, in
+// a second file, next to comments, CDATA sections and processing
+// instructions that hold "<unit", inside modules and notes), and on random
+// files, the same files and units, field by field, and the same result;
+// every rule it refuses, refused word for word at the same line and column,
+// where the rule spans pieces too.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "merge/MergeTestSupport.h"
+#include "support/TestSupport.h"
+#include "xliff/SplitRead.h"
+#include "xliff2/Xliff2Reader.h"
+#include "xliff2/Xliff2Split.h"
+
+namespace morbanek {
+namespace {
+
+using xliff_detail::SplitOptions;
+using xliff_detail::SplitReport;
+using xliff2_detail::ReadXliff2BytesSplit;
+
+// RecordingHandler's record, with what it leaves out of its lines.
+class FullRecord final : public test::RecordingHandler {
+public:
+    bool OnUnit(TranslatedUnit&& unit) override {
+        text += "  layout " + std::to_string(static_cast<int>(unit.sourceLayout)) + " " +
+                std::to_string(static_cast<int>(unit.targetLayout)) + (unit.tooManyElements ? " too many" : "") +
+                " subState " + (unit.subState ? test::U8(*unit.subState) : "-") + " left out \"" +
+                test::U8(unit.targetLeftOut) + "\"\n  bytes " +
+                (unit.sourceXml ? "\"" + *unit.sourceXml + "\"" : "none") + " " +
+                (unit.targetXml ? "\"" + *unit.targetXml + "\"" : "none") + "\n";
+        return RecordingHandler::OnUnit(std::move(unit));
+    }
+};
+
+std::string Shown(const FullRecord& handler, const TranslatedResult& result) {
+    return handler.Text() + test::Show(result) + " at " + std::to_string(result.line) + ":" +
+           std::to_string(result.column) + "\n";
+}
+
+std::string Serial(std::string_view bytes, int stopAfterUnits = -1, int stopAtFile = -1) {
+    FullRecord handler;
+    handler.stopAfterUnits = stopAfterUnits;
+    handler.stopAtFile = stopAtFile;
+    const TranslatedResult result = ReadXliff2Bytes(bytes, handler);
+    return Shown(handler, result);
+}
+
+std::string Split(std::string_view bytes, const SplitOptions& options, int stopAfterUnits = -1, int stopAtFile = -1) {
+    FullRecord handler;
+    handler.stopAfterUnits = stopAfterUnits;
+    handler.stopAtFile = stopAtFile;
+    const TranslatedResult result = ReadXliff2BytesSplit(bytes, handler, options);
+    return Shown(handler, result);
+}
+
+const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"en\" "
+                          "trgLang=\"de\"\n   xmlns:mda=\"urn:oasis:names:tc:xliff:metadata:2.0\">\n"
+                          "<file id=\"f1\" original=\"a.qvr\">\n";
+const std::string kTail = "</file>\n</xliff>\n";
+
+std::string Unit(const std::string& id, const std::string& inside = "") {
+    return "<unit id=\"" + id + "\">" + inside +
+           "<originalData><data id=\"d1\">&lt;b&gt;</data><data id=\"d2\">&lt;/b&gt;</data></originalData>\n"
+           "  <segment state=\"translated\" subState=\"morbanek:t\"><source>Press <pc id=\"1\" dataRefStart=\"d1\" "
+           "dataRefEnd=\"d2\">OK</pc> " + id + "</source>\n  <target>Dr&#252;cken <pc id=\"1\" dataRefStart=\"d1\" "
+           "dataRefEnd=\"d2\">OK</pc> " + id + "</target></segment></unit>\n";
+}
+
+std::string Plain(const std::string& id) {
+    return "<unit id=\"" + id + "\"><segment><source>a &amp; " + id + "</source><target>b " + id +
+           "</target></segment></unit>\n";
+}
+
+std::string Units(int from, int to) {
+    std::string out;
+    for (int i = from; i <= to; ++i) out += (i % 2 == 0 ? Plain(std::to_string(i)) : Unit(std::to_string(i)));
+    return out;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+enum class Expect { kSplits, kFallsBack, kOneThread };
+
+struct SplitCase {
+    const char* name;
+    std::string xliff;
+    Expect expect;
+    int stopAfterUnits = -1;
+    int stopAtFile = -1;
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+void ExpectSameAsSerial(const std::string& xliff, Expect expect, int stopAfterUnits = -1, int stopAtFile = -1) {
+    const std::string expected = Serial(xliff, stopAfterUnits, stopAtFile);
+    for (const std::size_t pieceBytes : {std::size_t{1}, std::size_t{90}, std::size_t{700}}) {
+        for (const unsigned threads : {1u, 3u}) {
+            SCOPED_TRACE("pieces of " + std::to_string(pieceBytes) + " bytes on " + std::to_string(threads) +
+                         " threads");
+            SplitReport report;
+            SplitOptions options;
+            options.threads = threads;
+            options.pieceBytes = pieceBytes;
+            options.mostPieceBytes = 1 << 20;
+            options.report = &report;
+            EXPECT_EQ(test::Diff(expected, Split(xliff, options, stopAfterUnits, stopAtFile)), "");
+            if (pieceBytes > 1) continue;  // cut at every unit, it shows what the file makes the read do
+            switch (expect) {
+                case Expect::kSplits:
+                    EXPECT_GT(report.pieces, 2u);
+                    EXPECT_FALSE(report.fellBack);
+                    break;
+                case Expect::kFallsBack:
+                    EXPECT_GT(report.pieces, 2u);
+                    EXPECT_TRUE(report.fellBack);
+                    break;
+                case Expect::kOneThread: EXPECT_EQ(report.pieces, 0u); break;
+            }
+        }
+    }
+}
+
+class Xliff2SplitRead : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(Xliff2SplitRead, HandsOutWhatTheOneThreadReadHandsOut) {
+    const SplitCase& c = GetParam();
+    ExpectSameAsSerial(c.xliff, c.expect, c.stopAfterUnits, c.stopAtFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, Xliff2SplitRead,
+    testing::Values(
+        SplitCase{"FlatUnits", kHead + Units(1, 8) + kTail, Expect::kSplits},
+        SplitCase{"EmptyUnitsAndLookalikes",
+                  kHead + "<unit id=\"a\"/><unit id=\"b\"></unit><unitx/>" + Units(3, 5) + kTail, Expect::kSplits},
+        SplitCase{"Groups",
+                  kHead + Units(1, 2) + "<group id=\"g1\" xml:space=\"preserve\">\n" + Units(3, 4) +
+                      "<group id=\"g2\">" + Units(5, 6) + "</group>" + Units(7, 7) + "</group>\n" + Units(8, 9) + kTail,
+                  Expect::kSplits},
+        SplitCase{"SecondFileWithTheSameUnitIds",
+                  kHead + Units(1, 3) + "</file>\n<file id=\"f2\" original=\"b.qvr\">\n" + Units(1, 3) + kTail,
+                  Expect::kSplits},
+        SplitCase{"SecondFileStopped", kHead + Units(1, 3) + "</file>\n<file id=\"f2\">\n" + Units(4, 6) + kTail,
+                  Expect::kSplits, -1, 2},
+        SplitCase{"StoppedAtAUnit", kHead + Units(1, 8) + kTail, Expect::kSplits, 5},
+        SplitCase{"FileNotesAndModulesBeforeUnits",
+                  kHead + "<notes><note>Title</note></notes><mda:metadata><mda:metaGroup><mda:meta type=\"x\">"
+                          "&lt;unit</mda:meta></mda:metaGroup></mda:metadata>\n" +
+                      Units(1, 4) + kTail,
+                  Expect::kSplits},
+        SplitCase{"CommentsCdataAndInstructionsHoldingUnits",
+                  kHead + Units(1, 2) + "<!-- <unit id=\"c\"> <? -->\n<?pi <unit id=\"p\"> <!-- ?>" + Units(3, 4) +
+                      "<unit id=\"d\"><segment><source><![CDATA[<unit id=\"e\"> <!-- ]]></source></segment></unit>\n"
+                      "<!---->" + Units(5, 6) + kTail,
+                  Expect::kSplits},
+        SplitCase{"SegmentsIgnorablesMarksAndNotes",
+                  kHead + Units(1, 2) +
+                      "<unit id=\"m\"><notes><note>n</note></notes><segment id=\"s1\" state=\"final\"><source>A "
+                      "<mrk id=\"m1\" type=\"term\">term</mrk>.</source><target order=\"1\">B <sm id=\"m2\"/>x<em "
+                      "startRef=\"m2\"/>.</target></segment><ignorable><source> </source></ignorable><segment "
+                      "state=\"initial\"><source>C</source><target></target></segment></unit>\n" +
+                      Units(3, 4) + kTail,
+                  Expect::kSplits},
+        SplitCase{"StartTagsOverLines",
+                  Replace(kHead, "\" ", "\"\r\n   ") + Replace(Units(1, 4), "\n", "\r\n") +
+                      Replace(Units(5, 6), "\n", "\r") + kTail,
+                  Expect::kSplits},
+        SplitCase{"ByteOrderMark", "\xEF\xBB\xBF" + kHead + Units(1, 4) + kTail, Expect::kSplits},
+        SplitCase{"Version22", Replace(Replace(kHead, "document:2.0", "document:2.2"), "\"2.0\"", "\"2.2\"") +
+                                   Units(1, 4) + kTail,
+                  Expect::kSplits},
+        SplitCase{"UnitInsideAModule",
+                  kHead + Units(1, 2) + "<unit id=\"x\"><mda:metadata><unit id=\"9\"/></mda:metadata>"
+                                        "<segment><source>a</source></segment></unit>\n" + Units(3, 4) + kTail,
+                  Expect::kFallsBack},
+        SplitCase{"UnitInsideAUnit", kHead + Units(1, 2) + Unit("3", "<unit id=\"9\"/>") + Units(4, 5) + kTail,
+                  Expect::kFallsBack},
+        SplitCase{"UnitInAnotherNamespace",
+                  kHead + Units(1, 2) + "<mda:metadata><unit xmlns=\"urn:other\" id=\"o\"/></mda:metadata>" +
+                      Units(3, 4) + kTail,
+                  Expect::kFallsBack},
+        SplitCase{"UnitAfterTheRoot", kHead + Units(1, 3) + kTail + Plain("9"), Expect::kFallsBack},
+        SplitCase{"Truncated", kHead + Units(1, 4) + "<unit id=\"5\"><segment><source>a", Expect::kFallsBack},
+        // What the reader refuses, refused as the one-thread read refuses it.
+        SplitCase{"RepeatedUnitIdInAnotherPiece", kHead + Units(1, 6) + Plain("3") + Units(7, 8) + kTail,
+                  Expect::kFallsBack},
+        SplitCase{"RepeatedUnitIdInOnePiece", kHead + Units(1, 2) + Plain("9") + Plain("9") + Units(3, 4) + kTail,
+                  Expect::kFallsBack},
+        SplitCase{"RepeatedGroupIdInAnotherPiece",
+                  kHead + "<group id=\"g\">" + Units(1, 3) + "</group>\n<group id=\"h\">" + Units(4, 5) +
+                      "</group>\n<group id=\"g\">" + Units(6, 7) + "</group>\n" + kTail,
+                  Expect::kFallsBack},
+        SplitCase{"RepeatedFileIdInAnotherPiece",
+                  kHead + Units(1, 3) + "</file>\n<file id=\"f1\">\n" + Units(4, 6) + kTail, Expect::kFallsBack},
+        SplitCase{"DataRefToNothing", kHead + Units(1, 3) + Replace(Unit("4"), "dataRefEnd=\"d2\">OK</pc> 4</target>",
+                                                                    "dataRefEnd=\"d9\">OK</pc> 4</target>") +
+                                          Units(5, 6) + kTail,
+                  Expect::kFallsBack},
+        SplitCase{"UnpairedSc",
+                  kHead + Units(1, 3) + "<unit id=\"u\"><segment><source>a<sc id=\"1\"/>b</source></segment></unit>\n" +
+                      Units(4, 5) + kTail,
+                  Expect::kFallsBack},
+        SplitCase{"StartRefToNothing",
+                  kHead + Units(1, 3) + "<unit id=\"u\"><segment><source>a<ec startRef=\"7\"/>b</source></segment>"
+                                        "</unit>\n" + Units(4, 5) + kTail,
+                  Expect::kFallsBack},
+        SplitCase{"BadState", kHead + Units(1, 3) + Replace(Unit("4"), "\"translated\"", "\"done\"") + Units(5, 6) + kTail,
+                  Expect::kFallsBack},
+        SplitCase{"UndefinedEntity", kHead + Units(1, 3) + Replace(Plain("4"), "a &amp;", "a &nbsp;") + Units(5, 6) + kTail,
+                  Expect::kFallsBack},
+        SplitCase{"TargetLanguageOfAFileAfterTheFirstPiece",
+                  Replace(kHead, " trgLang=\"de\"", " trgLang=\"fr-CA\"") + Units(1, 3) + "</file>\n<file id=\"f2\">\n" +
+                      Units(4, 6) + kTail,
+                  Expect::kSplits},
+        SplitCase{"DocumentType",
+                  Replace(kHead, "<xliff", "<!DOCTYPE xliff [ <!ENTITY e \"x\"> ]>\n<xliff") + Units(1, 3) + kTail,
+                  Expect::kOneThread},
+        SplitCase{"Utf16", test::Utf16Bytes(Replace(kHead, "UTF-8", "UTF-16") + Units(1, 3) + kTail, false, true),
+                  Expect::kOneThread}),
+    test::CaseName());
+
+// A random XLIFF 2 file, mostly valid, of what tools write: groups, several
+// files, segments, ignorables, every kind of code, marks, notes, modules,
+// comments and line breaks of every kind; now and then a rule broken.
+std::string RandomFile(std::mt19937& random) {
+    const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::string out = kHead;
+    int files = 1, depth = 0, unit = 0;
+    const int units = 4 + pick(20);
+    const char* const breaks[] = {"\n", "\r\n", "\r", " ", ""};
+    for (int u = 0; u < units; ++u) {
+        switch (pick(12)) {
+            case 0:
+                out += "<group id=\"g" + std::to_string(pick(6)) + "\">";
+                ++depth;
+                break;
+            case 1:
+                if (depth > 0) {
+                    out += "</group>";
+                    --depth;
+                }
+                break;
+            case 2:
+                if (depth == 0) out += "</file>\n<file id=\"f" + std::to_string(++files) + "\">";
+                break;
+            case 3: out += "<!-- <unit id=\"c\"> -->"; break;
+            case 4: out += "<notes><note>&lt;unit</note></notes>"; break;
+            default: break;
+        }
+        out += breaks[pick(5)];
+        // Ids repeat now and then, which is refused within a file.
+        const std::string id = pick(30) == 0 ? "1" : std::to_string(++unit + 1);
+        std::string inside;
+        const int segments = 1 + pick(3);
+        for (int s = 0; s < segments; ++s) {
+            if (pick(4) == 0) inside += "<ignorable><source> </source></ignorable>";
+            static const char* const sources[] = {
+                "a &amp; b", "<pc id=\"1\" dataRefStart=\"d1\" dataRefEnd=\"d2\">x</pc>", "<ph id=\"2\" dataRef=\"d3\"/>",
+                "<sc id=\"3\" dataRef=\"d1\" isolated=\"yes\"/>y", "<mrk id=\"m\" type=\"term\">t</mrk>", "",
+                "<sm id=\"s\"/>z<em startRef=\"s\"/>", "<ph id=\"4\" dataRef=\"d9\"/>"};
+            const std::string source = sources[pick(pick(10) == 0 ? 8 : 7)];
+            static const char* const states[] = {"", " state=\"initial\"", " state=\"translated\"", " state=\"final\"",
+                                                 " state=\"reviewed\" subState=\"morbanek:r\"", " state=\"bad\""};
+            inside += "<segment" + std::string(states[pick(pick(20) == 0 ? 6 : 5)]) + "><source>" + source + "</source>";
+            if (pick(3) != 0) inside += "<target>" + (pick(2) == 0 ? source : std::string("b")) + "</target>";
+            inside += "</segment>";
+            inside += breaks[pick(5)];
+        }
+        out += "<unit id=\"" + id + "\">" +
+               (pick(3) == 0 ? "<mda:metadata><mda:metaGroup><mda:meta type=\"a\">b</mda:meta></mda:metaGroup>"
+                               "</mda:metadata>" : "") +
+               "<originalData><data id=\"d1\">&lt;b&gt;</data><data id=\"d2\">&lt;/b&gt;</data>"
+               "<data id=\"d3\">&lt;br/&gt;</data></originalData>" +
+               inside + "</unit>" + breaks[pick(5)];
+    }
+    for (; depth > 0; --depth) out += "</group>";
+    return out + kTail;
+}
+
+TEST(Xliff2SplitReadRandom, RandomFilesReadAsOnOneThread) {
+    std::mt19937 random(20240611);
+    for (int i = 0; i < 150; ++i) {
+        const std::string xliff = RandomFile(random);
+        SCOPED_TRACE(xliff);
+        const std::string expected = Serial(xliff);
+        SplitOptions options;
+        options.threads = 1 + static_cast<unsigned>(random() % 3);
+        options.pieceBytes = 1 + random() % 400;
+        EXPECT_EQ(test::Diff(expected, Split(xliff, options)), "");
+    }
+}
+
+// The contents' bytes come with a unit of one segment without elements,
+// where the merge may know them as the conversion's: never with codes.
+TEST(Xliff2SplitReadBytes, OnlyContentsWithoutElementsCarryTheirBytes) {
+    const std::string xliff = kHead + Units(1, 2) + kTail;
+    FullRecord handler;
+    ASSERT_TRUE(ReadXliff2Bytes(xliff, handler).Ok());
+    ASSERT_EQ(handler.units.size(), 2u);
+    EXPECT_FALSE(handler.units[0].sourceXml);
+    EXPECT_FALSE(handler.units[0].targetXml);
+    EXPECT_EQ(handler.units[1].sourceXml, "a &amp; 2");
+    EXPECT_EQ(handler.units[1].targetXml, "b 2");
+}
+
+}  // namespace
+}  // namespace morbanek
