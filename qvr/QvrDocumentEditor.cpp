@@ -31,15 +31,11 @@ public:
 
     void EditSegment(std::int32_t index, std::optional<std::string> targetLine,
                      std::optional<std::string> statusLine) override {
-        const std::vector<QvrLine> lines = reader_.SegmentLines(index);
-        const QvrLine* source = nullptr;
-        const QvrLine* target = nullptr;
-        const QvrLine* status = nullptr;
-        for (const QvrLine& line : lines) {
-            if (line.key == u"source") source = &line;
-            if (line.key == u"target") target = &line;
-            if (line.key == u"status") status = &line;
-        }
+        // Found by their bytes: this runs for every merged segment.
+        const QvrDocumentReader::KeyedLines lines = reader_.SegmentKeyedLines(index);
+        const QvrLine* source = lines.source ? &*lines.source : nullptr;
+        const QvrLine* target = lines.target ? &*lines.target : nullptr;
+        const QvrLine* status = lines.status ? &*lines.status : nullptr;
         if (source == nullptr) return;  // a readable segment has its source
         QvrEdits& edits = Edits();
         if (targetLine) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -106,6 +107,15 @@ public:
     [[nodiscard]] QvrLine FirstLine() const;
     [[nodiscard]] std::vector<QvrLine> HeaderLines() const;
     [[nodiscard]] std::vector<QvrLine> SegmentLines(std::int32_t index) const;
+    // The lines of segment `index` that SegmentLines keys "source", "target"
+    // and "status", the last of each where one repeats; nullopt for a key
+    // the segment has no line of (all of them for an index out of range or
+    // before a successful Open). The same as picking them from SegmentLines,
+    // without decoding a UTF-8 document's lines or allocating for them.
+    struct KeyedLines {
+        std::optional<QvrLine> source, target, status;
+    };
+    [[nodiscard]] KeyedLines SegmentKeyedLines(std::int32_t index) const;
 
 private:
     enum class Encoding { kUtf8, kUtf16LE, kUtf16BE };

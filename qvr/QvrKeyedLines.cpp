@@ -1,0 +1,58 @@
+// Finding the lines a merge edits in a segment: for a UTF-8 document by
+// their bytes, which the editor does for every merged segment on the
+// thread that collects the edits.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "qvr/BlockIndex.h"
+#include "qvr/QvrDocumentReader.h"
+#include "text/Unicode.h"
+
+namespace morbanek {
+
+QvrDocumentReader::KeyedLines QvrDocumentReader::SegmentKeyedLines(std::int32_t index) const {
+    KeyedLines found;
+    if (!open_ || index < 1 || static_cast<std::size_t>(index) > blocks_->size()) return found;
+    if (encoding_ != Encoding::kUtf8) {
+        for (QvrLine& line : SegmentLines(index)) {
+            if (line.key == u"source") found.source = std::move(line);
+            if (line.key == u"target") found.target = std::move(line);
+            if (line.key == u"status") found.status = std::move(line);
+        }
+        return found;
+    }
+    const auto i = static_cast<std::size_t>(index) - 1;
+    const BlockPlace block = BlockAt(i);
+    const std::uint8_t* data = Data() + start_;
+    std::size_t pos = block.begin;
+    std::size_t lines = 0;
+    for (const std::size_t n = UnitCount(); pos < n; ++lines) {
+        std::size_t contentEnd = 0;
+        const std::size_t next = NextLine(pos, contentEnd);
+        if (IsBlank(pos, contentEnd)) break;
+        // SegmentLines' key is the text before the first colon of a line
+        // that decodes; a colon is one byte, never part of a longer
+        // sequence, so the bytes before it are the key's.
+        const void* colon = std::memchr(data + pos, ':', contentEnd - pos);
+        if (colon != nullptr) {
+            const auto keyEnd = static_cast<std::size_t>(static_cast<const std::uint8_t*>(colon) - data);
+            const std::string_view key(reinterpret_cast<const char*>(data + pos), keyEnd - pos);
+            std::optional<QvrLine>* slot = key == "source"   ? &found.source
+                                           : key == "target" ? &found.target
+                                           : key == "status" ? &found.status
+                                                             : nullptr;
+            if (slot != nullptr && FirstInvalidUtf8(data + pos, contentEnd - pos) == npos_) {
+                *slot = QvrLine{FileOffset(pos), FileOffset(contentEnd), FileOffset(next),
+                                std::u16string(key.begin(), key.end())};
+            }
+        }
+        pos = next;
+    }
+    // Its blank line, or the end, is where its last line ends, as
+    // SegmentLines leaves it.
+    BlockEndsAt(i, {std::min(pos, UnitCount()), block.line + lines});
+    return found;
+}
+
+}  // namespace morbanek
