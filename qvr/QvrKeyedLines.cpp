@@ -4,12 +4,24 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "qvr/BlockIndex.h"
 #include "qvr/QvrDocumentReader.h"
-#include "text/Unicode.h"
 
 namespace morbanek {
+
+namespace {
+
+// Whether units [begin, end) of a line hold a byte that is not UTF-8, by
+// the document's list of them, which Open made: the first one in a line is
+// the one a check of that line alone finds.
+bool Holds(const std::vector<std::size_t>& invalid, std::size_t begin, std::size_t end) {
+    const auto at = std::lower_bound(invalid.begin(), invalid.end(), begin);
+    return at != invalid.end() && *at < end;
+}
+
+}  // namespace
 
 QvrDocumentReader::KeyedLines QvrDocumentReader::SegmentKeyedLines(std::int32_t index) const {
     KeyedLines found;
@@ -42,7 +54,7 @@ QvrDocumentReader::KeyedLines QvrDocumentReader::SegmentKeyedLines(std::int32_t 
                                            : key == "target" ? &found.target
                                            : key == "status" ? &found.status
                                                              : nullptr;
-            if (slot != nullptr && FirstInvalidUtf8(data + pos, contentEnd - pos) == npos_) {
+            if (slot != nullptr && !Holds(invalidUtf8_, pos, contentEnd)) {
                 *slot = QvrLine{FileOffset(pos), FileOffset(contentEnd), FileOffset(next),
                                 std::u16string(key.begin(), key.end())};
             }
