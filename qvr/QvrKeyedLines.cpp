@@ -39,10 +39,16 @@ QvrDocumentReader::KeyedLines QvrDocumentReader::SegmentKeyedLines(std::int32_t 
     const std::uint8_t* data = Data() + start_;
     std::size_t pos = block.begin;
     std::size_t lines = 0;
+    // NextLine and IsBlank on the bytes themselves, which the editor walks
+    // for every merged segment on the thread that collects the edits.
     for (const std::size_t n = UnitCount(); pos < n; ++lines) {
-        std::size_t contentEnd = 0;
-        const std::size_t next = NextLine(pos, contentEnd);
-        if (IsBlank(pos, contentEnd)) break;
+        const void* hit = std::memchr(data + pos, '\n', n - pos);
+        const std::size_t lf = hit == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data);
+        const std::size_t contentEnd = lf < n && lf > pos && data[lf - 1] == '\r' ? lf - 1 : lf;
+        const std::size_t next = lf < n ? lf + 1 : n;
+        std::size_t text = pos;
+        while (text < contentEnd && (data[text] == ' ' || data[text] == '\t')) ++text;
+        if (text == contentEnd) break;
         // SegmentLines' key is the text before the first colon of a line
         // that decodes; a colon is one byte, never part of a longer
         // sequence, so the bytes before it are the key's.
@@ -55,8 +61,8 @@ QvrDocumentReader::KeyedLines QvrDocumentReader::SegmentKeyedLines(std::int32_t 
                                            : key == "status" ? &found.status
                                                              : nullptr;
             if (slot != nullptr && !Holds(invalidUtf8_, pos, contentEnd)) {
-                *slot = QvrLine{FileOffset(pos), FileOffset(contentEnd), FileOffset(next),
-                                std::u16string(key.begin(), key.end())};
+                // Offsets in a UTF-8 document are its units past the byte order mark.
+                *slot = QvrLine{start_ + pos, start_ + contentEnd, start_ + next, std::u16string(key.begin(), key.end())};
             }
         }
         pos = next;
