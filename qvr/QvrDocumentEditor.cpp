@@ -31,8 +31,41 @@ public:
 
     void EditSegment(std::int32_t index, std::optional<std::string> targetLine,
                      std::optional<std::string> statusLine) override {
-        // Found by their bytes: this runs for every merged segment.
-        const QvrDocumentReader::KeyedLines lines = reader_.SegmentKeyedLines(index);
+        Apply(reader_.SegmentKeyedLines(index), std::move(targetLine), std::move(statusLine));
+    }
+
+    // The lines of all of them found at once, on several threads: a merge
+    // edits millions of segments after its read, on one thread.
+    void EditSegments(std::vector<SegmentEdit>& edits) override {
+        std::vector<std::int32_t> indexes;
+        indexes.reserve(edits.size());
+        for (const SegmentEdit& edit : edits) indexes.push_back(edit.index);
+        const std::vector<QvrDocumentReader::KeyedLines> lines = reader_.SegmentKeyedLinesOf(indexes);
+        for (std::size_t k = 0; k < edits.size(); ++k) {
+            Apply(lines[k], std::move(edits[k].targetLine), std::move(edits[k].statusLine));
+        }
+    }
+
+    void SetTargetLanguage(std::u16string_view language) override {
+        const std::u16string line = u"target-language: " + std::u16string(language);
+        const std::vector<QvrLine> lines = reader_.HeaderLines();
+        for (const QvrLine& existing : lines) {
+            if (existing.key == u"target-language") {
+                Edits().ReplaceLine(existing, line);
+                return;
+            }
+        }
+        Edits().InsertLineAfter(lines.empty() ? reader_.FirstLine() : lines.back(), line);
+    }
+
+    bool WriteTo(StagedFile& file, OutputView& view, const WriteProgress& progress) override {
+        return Edits().WriteTo(file, view, progress);
+    }
+
+private:
+    // Segment edits at the lines found for them.
+    void Apply(const QvrDocumentReader::KeyedLines& lines, std::optional<std::string> targetLine,
+               std::optional<std::string> statusLine) {
         const QvrLine* source = lines.source ? &*lines.source : nullptr;
         const QvrLine* target = lines.target ? &*lines.target : nullptr;
         const QvrLine* status = lines.status ? &*lines.status : nullptr;
@@ -55,23 +88,6 @@ public:
         }
     }
 
-    void SetTargetLanguage(std::u16string_view language) override {
-        const std::u16string line = u"target-language: " + std::u16string(language);
-        const std::vector<QvrLine> lines = reader_.HeaderLines();
-        for (const QvrLine& existing : lines) {
-            if (existing.key == u"target-language") {
-                Edits().ReplaceLine(existing, line);
-                return;
-            }
-        }
-        Edits().InsertLineAfter(lines.empty() ? reader_.FirstLine() : lines.back(), line);
-    }
-
-    bool WriteTo(StagedFile& file, OutputView& view, const WriteProgress& progress) override {
-        return Edits().WriteTo(file, view, progress);
-    }
-
-private:
     // Made once the document is open: the edits take its encoding and line end.
     QvrEdits& Edits() {
         if (!edits_) edits_ = std::make_unique<QvrEdits>(reader_);

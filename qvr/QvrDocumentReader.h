@@ -116,6 +116,10 @@ public:
         std::optional<QvrLine> source, target, status;
     };
     [[nodiscard]] KeyedLines SegmentKeyedLines(std::int32_t index) const;
+    // SegmentKeyedLines of each of `indexes` (ascending, each in range),
+    // found on several threads for a UTF-8 document; neither reads nor
+    // changes where the reader's last block ended.
+    [[nodiscard]] std::vector<KeyedLines> SegmentKeyedLinesOf(std::span<const std::int32_t> indexes) const;
 
 private:
     enum class Encoding { kUtf8, kUtf16LE, kUtf16BE };
@@ -146,6 +150,11 @@ private:
     [[nodiscard]] BlockPlace BlockAt(std::size_t i) const;
     // Moves `place` from the start of a line to the start of the next block.
     void WalkToNextBlock(BlockPlace& place) const;
+    // The keyed lines of a UTF-8 document's block at `block`; `end` gets
+    // its blank line, or the end, as BlockEndsAt takes it.
+    [[nodiscard]] KeyedLines KeyedLinesAt(BlockPlace block, BlockPlace& end) const;
+    // Where the blank lines from `place` end: the next block, if any.
+    [[nodiscard]] BlockPlace PastBlankLines(BlockPlace place) const;
     // Block `i` ends (its blank line, or the end) at `place`: the next
     // block's start is found from there when it is asked for.
     void BlockEndsAt(std::size_t i, BlockPlace place) const;

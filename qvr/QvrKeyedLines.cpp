@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Cores.h"
+#include "base/ForkJoin.h"
 #include "qvr/BlockIndex.h"
 #include "qvr/QvrDocumentReader.h"
 
@@ -35,12 +37,21 @@ QvrDocumentReader::KeyedLines QvrDocumentReader::SegmentKeyedLines(std::int32_t 
         return found;
     }
     const auto i = static_cast<std::size_t>(index) - 1;
-    const BlockPlace block = BlockAt(i);
+    BlockPlace end;
+    found = KeyedLinesAt(BlockAt(i), end);
+    // Its blank line, or the end, is where its last line ends, as
+    // SegmentLines leaves it.
+    BlockEndsAt(i, end);
+    return found;
+}
+
+QvrDocumentReader::KeyedLines QvrDocumentReader::KeyedLinesAt(BlockPlace block, BlockPlace& end) const {
+    KeyedLines found;
     const std::uint8_t* data = Data() + start_;
     std::size_t pos = block.begin;
     std::size_t lines = 0;
-    // NextLine and IsBlank on the bytes themselves, which the editor walks
-    // for every merged segment on the thread that collects the edits.
+    // NextLine and IsBlank on the bytes themselves: the editor walks the
+    // blocks of every merged segment.
     for (const std::size_t n = UnitCount(); pos < n; ++lines) {
         const void* hit = std::memchr(data + pos, '\n', n - pos);
         const std::size_t lf = hit == nullptr ? n : static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data);
@@ -67,9 +78,42 @@ QvrDocumentReader::KeyedLines QvrDocumentReader::SegmentKeyedLines(std::int32_t 
         }
         pos = next;
     }
-    // Its blank line, or the end, is where its last line ends, as
-    // SegmentLines leaves it.
-    BlockEndsAt(i, {std::min(pos, UnitCount()), block.line + lines});
+    end = {std::min(pos, UnitCount()), block.line + lines};
+    return found;
+}
+
+std::vector<QvrDocumentReader::KeyedLines> QvrDocumentReader::SegmentKeyedLinesOf(
+    std::span<const std::int32_t> indexes) const {
+    std::vector<KeyedLines> found(indexes.size());
+    if (indexes.empty()) return found;
+    if (!open_ || encoding_ != Encoding::kUtf8) {
+        for (std::size_t k = 0; k < indexes.size(); ++k) found[k] = SegmentKeyedLines(indexes[k]);
+        return found;
+    }
+    // Each thread walks its own run of the indexes from the block the
+    // index keeps before its first, block to block: the reader's memory of
+    // the last block is one thread's.
+    constexpr std::size_t kRun = 2048;
+    const std::size_t runs = (indexes.size() + kRun - 1) / kRun;
+    const std::size_t threads = std::min<std::size_t>(UsableCores(), runs);
+    RunPieces(threads, [&](std::size_t piece) {
+        for (std::size_t run = piece; run < runs; run += threads) {
+            const std::size_t first = run * kRun;
+            const std::size_t last = std::min(indexes.size(), first + kRun);
+            std::size_t at = static_cast<std::size_t>(indexes[first]) - 1;
+            const BlockIndex::Kept kept = blocks_->Nearest(at);
+            BlockPlace place{kept.begin, kept.line};
+            for (std::size_t walk = kept.walk; walk > 0; --walk) WalkToNextBlock(place);
+            for (std::size_t k = first; k < last; ++k) {
+                const auto i = static_cast<std::size_t>(indexes[k]) - 1;
+                for (; at < i; ++at) WalkToNextBlock(place);
+                BlockPlace end;
+                found[k] = KeyedLinesAt(place, end);
+                place = PastBlankLines(end);
+                ++at;
+            }
+        }
+    });
     return found;
 }
 

@@ -1,6 +1,7 @@
 // The lines the editor edits, found by their bytes, against the same lines
 // picked from SegmentLines, whose keys are decoded: the same lines for every
-// segment, whatever order the segments are asked for in.
+// segment, whatever order the segments are asked for in, one at a time or
+// many at once.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -88,6 +89,10 @@ TEST_P(KeyedLines, AreThoseSegmentLinesKeys) {
         EXPECT_EQ(Described(found.source), Described(Picked(lines, u"source"))) << "segment " << index;
         EXPECT_EQ(Described(found.target), Described(Picked(lines, u"target"))) << "segment " << index;
         EXPECT_EQ(Described(found.status), Described(Picked(lines, u"status"))) << "segment " << index;
+        if (index >= 1 && index <= count) {
+            const std::int32_t one[] = {index};
+            EXPECT_EQ(Described(keyed.SegmentKeyedLinesOf(one)[0].target), Described(found.target));
+        }
         // Each read leaves the next block where the other reader finds it.
         SegmentRecord fromPlain;
         SegmentRecord fromKeyed;
@@ -108,6 +113,43 @@ INSTANTIATE_TEST_SUITE_P(Documents, KeyedLines,
 INSTANTIATE_TEST_SUITE_P(NotUtf8, KeyedLines,
                          testing::Combine(testing::ValuesIn(kNotUtf8Cases), testing::Values(Form::kUtf8, Form::kUtf8Bom)),
                          KeyedName);
+
+// A document of many segments of every shape, in runs that several
+// threads look through at once: the lines of all of them, and of every
+// third, are those found one at a time.
+TEST(KeyedLinesOf, AreThoseFoundOneAtATime) {
+    std::string document = "QVR 1\n";
+    for (int i = 0; i < 7000; ++i) {
+        document += i % 5 == 0 ? "\r\n \t\r\n" : "\n";
+        if (i % 7 == 0) document += "x-id: " + std::to_string(i) + "\n";
+        document += "source: s" + std::to_string(i) + (i % 3 == 0 ? "\r\n" : "\n");
+        if (i % 4 != 0) document += std::string("target: t") + (i % 11 == 0 ? "\xff" : "") + "\n";
+        if (i % 6 == 0) document += "status: draft\n";
+        if (i % 9 == 0) document += "note: n\n\n\n";
+    }
+    for (const bool bom : {false, true}) {
+        std::vector<std::uint8_t> bytes;
+        if (bom) bytes = {0xEF, 0xBB, 0xBF};
+        bytes.insert(bytes.end(), document.begin(), document.end());
+        QvrDocumentReader reader;
+        ASSERT_EQ(reader.OpenBytes(bytes), kSuccess) << test::U8(reader.Message());
+        DocumentHeader header;
+        ASSERT_EQ(reader.GetHeader(header), kSuccess);
+        ASSERT_EQ(header.SegmentCount, 7000);
+        for (const int step : {1, 3}) {
+            std::vector<std::int32_t> indexes;
+            for (std::int32_t i = 1; i <= header.SegmentCount; i += step) indexes.push_back(i);
+            const std::vector<QvrDocumentReader::KeyedLines> all = reader.SegmentKeyedLinesOf(indexes);
+            ASSERT_EQ(all.size(), indexes.size());
+            for (std::size_t k = 0; k < indexes.size(); ++k) {
+                const QvrDocumentReader::KeyedLines one = reader.SegmentKeyedLines(indexes[k]);
+                ASSERT_EQ(Described(all[k].source), Described(one.source)) << "segment " << indexes[k];
+                ASSERT_EQ(Described(all[k].target), Described(one.target)) << "segment " << indexes[k];
+                ASSERT_EQ(Described(all[k].status), Described(one.status)) << "segment " << indexes[k];
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace morbanek
