@@ -4,7 +4,8 @@
 // the conversion writes them or changed (a character added, laid out with
 // line breaks before every tag, the target markup raw), with or without
 // xml:space="preserve" and a state: DecideSegment decides the unit the same
-// with its contents' bytes as without them.
+// with its contents' bytes as without them, and from a UTF-8 document's
+// bytes as from the texts they decode to.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "merge/SegmentDecision.h"
+#include "merge/WrittenContent.h"
 #include "support/FuzzSupport.h"
 #include "text/Unicode.h"
 #include "xliff/InlineTags.h"
@@ -101,6 +103,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     record.Status = status;
     const LineEditor editor;
     const std::string byBytes = Show(DecideSegment(1, unit, record, editor));
+    // A UTF-8 document's bytes, compared as they stand, against the record
+    // they decode to.
+    const std::string source8 = fuzz::ToUtf8(source);
+    const std::string target8 = fuzz::ToUtf8(target);
+    const std::string status8 = fuzz::ToUtf8(status);
+    SegmentRecord decoded;
+    (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(source8.data()), source8.size(), decoded.SourceText);
+    (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(target8.data()), target8.size(), decoded.TargetText);
+    (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(status8.data()), status8.size(), decoded.Status);
+    FUZZ_CHECK(WrittenByConversionUtf8(unitSource, source8) == WrittenByConversion(unitSource, decoded.SourceText) &&
+                   WrittenByConversionUtf8(unitTarget, target8) == WrittenByConversion(unitTarget, decoded.TargetText),
+               "the bytes of a UTF-8 document are recognised otherwise than its texts");
+    SegmentRecord scratch;
+    const std::string byUtf8 = Show(DecideSegmentUtf8(1, unit, SegmentView{source8, target8, status8, ""}, scratch, editor));
+    const std::string byDecoded = Show(DecideSegment(1, unit, decoded, editor));
+    FUZZ_CHECK(byUtf8 == byDecoded, "decided from UTF-8: " + byUtf8 + "\nfrom the decoded texts: " + byDecoded);
     unit.sourceXml.reset();
     unit.targetXml.reset();
     const std::string byModel = Show(DecideSegment(1, unit, record, editor));

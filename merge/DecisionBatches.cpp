@@ -18,16 +18,6 @@ DecisionBatches::DecisionBatches(unsigned workers, const DocumentEditor& editor)
 // The pool, last, stops the workers first; what they had not decided goes.
 DecisionBatches::~DecisionBatches() = default;
 
-namespace {
-
-// Valid UTF-8 (GetSegmentUtf8 hands out no other) as the record's UTF-16.
-void Decode(std::string_view text, std::u16string& out) {
-    out.clear();
-    (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out);
-}
-
-}  // namespace
-
 std::size_t DecisionBatches::Add(std::int32_t index, TranslatedUnit&& unit, SegmentRecord&& record) {
     return Slot(Item{index, std::move(unit), std::move(record), {}, false, false}, {});
 }
@@ -72,13 +62,8 @@ void DecisionBatches::Decide(Batch& batch) const {
             continue;
         }
         // Each thread keeps one record, whose buffers serve every segment
-        // it decodes: no allocation per segment, and none freed elsewhere.
-        SegmentRecord& record = PerThread<SegmentRecord>();
-        Decode(item.view.SourceText, record.SourceText);
-        Decode(item.view.TargetText, record.TargetText);
-        Decode(item.view.Status, record.Status);
-        Decode(item.view.Note, record.Note);
-        decisions[i] = DecideSegment(item.index, item.unit, record, editor_);
+        // it decodes texts of: no allocation per segment, none freed elsewhere.
+        decisions[i] = DecideSegmentUtf8(item.index, item.unit, item.view, PerThread<SegmentRecord>(), editor_);
     }
 }
 

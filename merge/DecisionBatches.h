@@ -32,9 +32,10 @@ public:
     // wait for a worker, so that the units in memory stay few. Throws what
     // deciding a batch threw (std::bad_alloc).
     std::size_t Add(std::int32_t index, TranslatedUnit&& unit, SegmentRecord&& record);
-    // As Add, for a segment read as `view` (DocumentReader::GetSegmentUtf8):
-    // the thread that decides it decodes its texts, so that the calling
-    // thread, which reads the XLIFF, neither decodes nor allocates for them.
+    // As Add, for a segment read as `view` (DocumentReader::GetSegmentUtf8),
+    // decided by DecideSegmentUtf8 on the thread that decides it, which
+    // decodes what the decision needs of its texts: the calling thread,
+    // which reads the XLIFF, neither decodes nor allocates for them.
     // The view's bytes must stay valid until Finish.
     std::size_t AddUtf8(std::int32_t index, TranslatedUnit&& unit, const SegmentView& view);
     // Adds a decision made already; returns its slot. Throws as Add.

@@ -167,9 +167,85 @@ bool SameContent(const InlineContent& a, const InlineContent& b, bool preserve) 
     return true;
 }
 
+namespace {
+
+// The characters of Collapse(text) one at a time, once `text` has lost the
+// white space at its start and end that TakenAs trims.
+class Collapsed {
+public:
+    explicit Collapsed(std::u16string_view text) : text_(text) {}
+    // The next character in `c`; false past the end.
+    bool Next(char16_t& c) {
+        if (i_ == text_.size()) return false;
+        if (IsXmlSpace(text_[i_])) {
+            while (i_ < text_.size() && IsXmlSpace(text_[i_])) ++i_;
+            c = u' ';
+            return true;
+        }
+        c = text_[i_++];
+        return true;
+    }
+
+private:
+    std::u16string_view text_;
+    std::size_t i_ = 0;
+};
+
+bool SameCollapsedExactly(std::u16string_view a, std::u16string_view b) {
+    Collapsed x(a), y(b);
+    for (;;) {
+        char16_t c = 0, d = 0;
+        const bool more = x.Next(c);
+        if (more != y.Next(d)) return false;
+        if (!more) return true;
+        if (c != d) return false;
+    }
+}
+
+// The text of a text node as TakenAs leaves it, before collapsing: trimmed
+// where the node is the first or the last of the whole content.
+std::u16string_view TakenText(const InlineNode& node, bool first, bool last) {
+    std::u16string_view text = node.text;
+    if (first) text = TrimStart(text);
+    if (last) text = TrimEnd(text);
+    return text;
+}
+
+// TakenAs(a, false) == TakenAs(b, false), node for node, without making
+// either: `top` for the whole content, whose first and last texts TakenAs
+// trims.
+bool SameTakenLists(const InlineContent& a, const InlineContent& b, bool top) {
+    const auto text = [top](const InlineContent& list, std::size_t i) {
+        return TakenText(list[i], top && i == 0, top && i + 1 == list.size());
+    };
+    // A text that TakenAs leaves empty is dropped.
+    const auto dropped = [&](const InlineContent& list, std::size_t i) {
+        return list[i].kind == Kind::kText && text(list, i).empty();
+    };
+    std::size_t i = 0, j = 0;
+    for (;;) {
+        while (i < a.size() && dropped(a, i)) ++i;
+        while (j < b.size() && dropped(b, j)) ++j;
+        if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+        const InlineNode& x = a[i];
+        const InlineNode& y = b[j];
+        if (x.kind != y.kind || x.id != y.id || x.role != y.role) return false;
+        if (x.kind == Kind::kText ? !SameCollapsedExactly(text(a, i), text(b, j)) : x.text != y.text) return false;
+        if (x.kind == Kind::kPairedStart ? !SameTakenLists(x.children, y.children, false) : x.children != y.children) {
+            return false;
+        }
+        ++i;
+        ++j;
+    }
+}
+
+}  // namespace
+
 bool SameTaken(const InlineContent& a, const InlineContent& b, bool preserve) {
     if (preserve) return a == b;
-    return TakenAs(a, false) == TakenAs(b, false);
+    // As TakenAs(a, false) == TakenAs(b, false), which copies both: the
+    // merge asks this of every changed target.
+    return SameTakenLists(a, b, true);
 }
 
 InlineContent WithoutLayout(const InlineContent& content) {

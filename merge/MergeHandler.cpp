@@ -118,6 +118,14 @@ void MergeHandler::Finish() {
     // Units mostly come in the document's order, which makes this quick.
     std::sort(slots_.begin(), slots_.end());
     auto next = slots_.begin();
+    // The edits go to the editor some thousands at a time, which it may
+    // find the lines of at once; a few thousand take little memory.
+    constexpr std::size_t kEditsAtOnce = 1 << 14;
+    std::vector<DocumentEditor::SegmentEdit> edits;
+    const auto flush = [&] {
+        editor_.EditSegments(edits);
+        edits.clear();
+    };
     for (std::int32_t index = 1; index <= header_.SegmentCount; ++index) {
         const auto at = static_cast<std::size_t>(index);
         if (!named_[at]) {
@@ -141,9 +149,11 @@ void MergeHandler::Finish() {
         }
         if (decision.targetLine || decision.statusLine) {
             ++result_.changed;
-            editor_.EditSegment(index, std::move(decision.targetLine), std::move(decision.statusLine));
+            edits.push_back({index, std::move(decision.targetLine), std::move(decision.statusLine)});
+            if (edits.size() == kEditsAtOnce) flush();
         }
     }
+    flush();
     for (MergeLeftOut& unit : unitsLeftOut_) {
         if (result_.leftOut.size() == kLeftOutShown) break;
         result_.leftOut.push_back(std::move(unit));

@@ -48,4 +48,22 @@ InlineContent PairedAsConverted(const InlineContent& content, std::optional<TagP
     return out;
 }
 
+bool ComparesAsItStands(const InlineContent& content) {
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        const InlineNode& node = content[i];
+        switch (node.kind) {
+            case InlineKind::kText:
+                if (node.text.empty() || (i > 0 && content[i - 1].kind == InlineKind::kText)) return false;
+                break;
+            case InlineKind::kNativeCode:
+            case InlineKind::kUnpairedStart: return false;
+            case InlineKind::kPairedStart:
+                if (!ComparesAsItStands(node.children)) return false;
+                break;
+            default: break;
+        }
+    }
+    return true;
+}
+
 }  // namespace morbanek

@@ -24,4 +24,11 @@ struct TagPair {
 [[nodiscard]] InlineContent PairedAsConverted(const InlineContent& content,
                                               std::optional<TagPair>* otherTags = nullptr);
 
+// True when `content` holds no native code, no bx (kUnpairedStart), no
+// empty text and no two texts in a row, at any depth: then
+// PairedAsConverted(WithNativeCodeConverted(content)) (TargetMarkup.h) is
+// `content` itself and names no pair, which lets a target be compared as it
+// stands. Most targets are. Any thread.
+[[nodiscard]] bool ComparesAsItStands(const InlineContent& content);
+
 }  // namespace morbanek

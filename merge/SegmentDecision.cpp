@@ -19,6 +19,42 @@ namespace {
 // markup the conversion's XML cannot be read back from.
 InlineContent Converted(std::u16string_view markup) { return ConvertedContent(markup).value_or(InlineContent()); }
 
+// A segment's texts as a decision reads them: the record's, or a UTF-8
+// document's bytes, decoded into the thread's scratch record only once a
+// decision needs them in UTF-16, and compared with a unit's bytes as they
+// stand. Most units are decided by their bytes alone.
+class Texts {
+public:
+    explicit Texts(const SegmentRecord& record) : record_(record), decoded_{true, true, true} {}
+    Texts(const SegmentView& view, SegmentRecord& scratch) : record_(scratch), scratch_(&scratch), view_(view) {}
+
+    const std::u16string& Source() { return Decoded(0, view_.SourceText, &SegmentRecord::SourceText); }
+    const std::u16string& Target() { return Decoded(1, view_.TargetText, &SegmentRecord::TargetText); }
+    const std::u16string& Status() { return Decoded(2, view_.Status, &SegmentRecord::Status); }
+    bool SourceWritten(const std::string& xml) {
+        return scratch_ != nullptr ? WrittenByConversionUtf8(xml, view_.SourceText) : WrittenByConversion(xml, Source());
+    }
+    bool TargetWritten(const std::string& xml) {
+        return scratch_ != nullptr ? WrittenByConversionUtf8(xml, view_.TargetText) : WrittenByConversion(xml, Target());
+    }
+
+private:
+    const std::u16string& Decoded(int which, std::string_view bytes, std::u16string SegmentRecord::*text) {
+        if (!decoded_[which]) {
+            std::u16string& out = scratch_->*text;
+            out.clear();
+            (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), out);
+            decoded_[which] = true;
+        }
+        return record_.*text;
+    }
+
+    const SegmentRecord& record_;
+    SegmentRecord* scratch_ = nullptr;  // set for a UTF-8 segment
+    SegmentView view_;
+    bool decoded_[3] = {false, false, false};
+};
+
 // The unit's state by its format's rule, or, without one, as it stands
 // when it differs from the document's status.
 std::optional<std::u16string> StatusAskedFor(const TranslatedUnit& unit, std::u16string_view documentStatus) {
@@ -40,17 +76,16 @@ bool IdsAreNumbers(const InlineContent& content) {
     return true;
 }
 
-SegmentDecision Decide(std::int32_t index, const TranslatedUnit& unit, const SegmentRecord& record,
-                       const DocumentEditor& editor) {
+SegmentDecision Decide(std::int32_t index, const TranslatedUnit& unit, Texts& texts, const DocumentEditor& editor) {
     SegmentDecision decision;
     decision.segment = index;
     // A content whose bytes are what the conversion wrote reads as what it
     // wrote: that source is the document's, that target the document's,
     // and neither needs the inline model.
-    const bool sourceWritten = unit.source && unit.sourceXml && WrittenByConversion(*unit.sourceXml, record.SourceText);
+    const bool sourceWritten = unit.source && unit.sourceXml && texts.SourceWritten(*unit.sourceXml);
     InlineContent source;
     // A unit whose format numbers the tags needs the source to number.
-    if (!sourceWritten || unit.idRule != nullptr) source = Converted(record.SourceText);
+    if (!sourceWritten || unit.idRule != nullptr) source = Converted(texts.Source());
     // A tool that lays inline content out does so in the whole unit, and
     // the unit's file shows it; that layout is set aside. White space next
     // to an inline element still does not decide whether a source is the
@@ -67,7 +102,7 @@ SegmentDecision Decide(std::int32_t index, const TranslatedUnit& unit, const Seg
     std::optional<NumberedSegment> numbered;
     bool numberedLaidOut = false;
     if (unit.idRule != nullptr && unit.source) {
-        numbered = NumberSegment(*unit.idRule, source, Converted(record.TargetText));
+        numbered = NumberSegment(*unit.idRule, source, Converted(texts.Target()));
         if (!sameSource(numbered->numberedSource, numberedLaidOut)) numbered.reset();
     }
     bool plainLaidOut = false;
@@ -97,7 +132,7 @@ SegmentDecision Decide(std::int32_t index, const TranslatedUnit& unit, const Seg
     if (numbered && asTheyStand && !IdsAreNumbers(taken(numberedLaidOut))) numbered.reset();
     const bool laidOut = numbered ? numberedLaidOut : plainLaidOut;
     const bool targetWritten = !numbered && !laidOut && unit.target && unit.targetXml &&
-                               WrittenByConversion(*unit.targetXml, record.TargetText);
+                               texts.TargetWritten(*unit.targetXml);
     InlineContent target;
     if (targetWritten) {
         if (TakenAsEmpty(*unit.target, unit.targetPreserve)) {
@@ -122,7 +157,7 @@ SegmentDecision Decide(std::int32_t index, const TranslatedUnit& unit, const Seg
     }
     // The status the unit's state asks for; one that is not a line of text
     // would add lines, segments or line ends of its own.
-    const std::optional<std::u16string> status = StatusAskedFor(unit, record.Status);
+    const std::optional<std::u16string> status = StatusAskedFor(unit, texts.Status());
     if (status && !IsLineText(*status)) {
         decision.leftOut = UnwritableStateReason(*status);
         return decision;
@@ -130,8 +165,8 @@ SegmentDecision Decide(std::int32_t index, const TranslatedUnit& unit, const Seg
     // A target that says what the document's says keeps its bytes, even
     // where the conversion mended them; white space next to an element is a
     // change like any other.
-    if (!targetWritten && !SameTaken(target, Converted(record.TargetText), unit.targetPreserve)) {
-        const TargetMarkup markup = MarkupForTarget(target, record.SourceText, record.TargetText);
+    if (!targetWritten && !SameTaken(target, Converted(texts.Target()), unit.targetPreserve)) {
+        const TargetMarkup markup = MarkupForTarget(target, texts.Source(), texts.Target());
         if (!markup.ok) {
             decision.leftOut = u"cannot be written in QVR: " + markup.problem;
             return decision;
@@ -150,20 +185,35 @@ SegmentDecision Decide(std::int32_t index, const TranslatedUnit& unit, const Seg
 
 }  // namespace
 
-SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, const SegmentRecord& record,
-                              const DocumentEditor& editor) {
+namespace {
+
+SegmentDecision DecideWith(std::int32_t index, const TranslatedUnit& unit, Texts& texts, const DocumentEditor& editor) {
     // Codes the file gives without their tags are named from the
     // document's source first; where they cannot be, the source differs.
     if (HoldsUnnamedCodes(unit)) {
         TranslatedUnit named = unit;
-        if (!NameCodesByPlace(named, Converted(record.SourceText), Converted(record.TargetText)) &&
+        if (!NameCodesByPlace(named, Converted(texts.Source()), Converted(texts.Target())) &&
             named.target && named.targetLeftOut.empty()) {
             // Where the source still holds unnamed codes it differs anyway.
             named.targetLeftOut = UnnamedCodeReason();
         }
-        return Decide(index, named, record, editor);
+        return Decide(index, named, texts, editor);
     }
-    return Decide(index, unit, record, editor);
+    return Decide(index, unit, texts, editor);
+}
+
+}  // namespace
+
+SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, const SegmentRecord& record,
+                              const DocumentEditor& editor) {
+    Texts texts(record);
+    return DecideWith(index, unit, texts, editor);
+}
+
+SegmentDecision DecideSegmentUtf8(std::int32_t index, const TranslatedUnit& unit, const SegmentView& view,
+                                  SegmentRecord& scratch, const DocumentEditor& editor) {
+    Texts texts(view, scratch);
+    return DecideWith(index, unit, texts, editor);
 }
 
 }  // namespace morbanek

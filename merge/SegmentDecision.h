@@ -44,4 +44,14 @@ struct SegmentDecision {
 [[nodiscard]] SegmentDecision DecideSegment(std::int32_t index, const TranslatedUnit& unit, const SegmentRecord& record,
                                             const DocumentEditor& editor);
 
+// DecideSegment for segment `index` read as `view` (valid UTF-8, as
+// DocumentReader::GetSegmentUtf8 hands it out): the same decision as for
+// the record that decodes it. The unit's contents are recognised by their
+// bytes against the view's; the texts are decoded into `scratch` only where
+// the decision needs them in UTF-16, which most units do not. Safe to call
+// from several threads at once, each with a `scratch` of its own; throws
+// only std::bad_alloc.
+[[nodiscard]] SegmentDecision DecideSegmentUtf8(std::int32_t index, const TranslatedUnit& unit, const SegmentView& view,
+                                                SegmentRecord& scratch, const DocumentEditor& editor);
+
 }  // namespace morbanek

@@ -64,10 +64,11 @@ bool Has(std::u16string_view id, char16_t c) { return id.find(c) != std::u16stri
 
 class Writer {
 public:
-    Writer(std::u16string_view source, std::u16string_view currentTarget) {
-        CollectEndTags(source, fromSource_);
-        CollectEndTags(currentTarget, fromTarget_);
-    }
+    // The texts' end tags are looked for only once a pair needs one: most
+    // targets have none, and the scan of both texts would cost more than
+    // writing the target.
+    Writer(std::u16string_view source, std::u16string_view currentTarget)
+        : source_(source), currentTarget_(currentTarget) {}
 
     bool Write(const InlineContent& content, std::u16string& out) {
         for (const InlineNode& node : content) {
@@ -101,15 +102,32 @@ private:
         return nullptr;
     }
 
-    std::u16string EndTag(const std::u16string& id) const {
-        if (const auto* end = Find(fromSource_, id)) return std::u16string(*end);
-        if (const auto* end = Find(fromTarget_, id)) return std::u16string(*end);
-        std::u16string name;
+    void AppendEndTag(const std::u16string& id, std::u16string& out) {
+        if (!endTagsFound_) {
+            CollectEndTags(source_, fromSource_);
+            CollectEndTags(currentTarget_, fromTarget_);
+            endTagsFound_ = true;
+        }
+        const std::u16string_view* end = Find(fromSource_, id);
+        if (end == nullptr) end = Find(fromTarget_, id);
+        if (end != nullptr) {
+            out.append(*end);
+            return;
+        }
+        const std::size_t at = out.size();
+        out += u"</";
         for (const char16_t c : id) {
             if (c == u' ' || c == u'\t') break;
-            if (c != u'/') name.push_back(c);
+            if (c != u'/') out.push_back(c);
         }
-        return u"</" + (name.empty() ? std::u16string(u"g") : name) + u">";
+        if (out.size() == at + 2) out += u'g';
+        out += u'>';
+    }
+
+    static void AppendTag(const std::u16string& id, std::u16string_view close, std::u16string& out) {
+        out += u'<';
+        out += id;
+        out += close;
     }
 
     bool WriteNode(const InlineNode& node, std::u16string& out) {
@@ -123,14 +141,14 @@ private:
                 if (startsWithSlash || endsWithSlash) {
                     return Fail(u"a start tag's id begins or ends with '/', which QVR would read as another kind of tag");
                 }
-                out += u"<" + node.id + u">";
+                AppendTag(node.id, u">", out);
                 if (node.kind == Kind::kUnpairedStart) return true;
                 if (!Write(node.children, out)) return false;
-                out += EndTag(node.id);
+                AppendEndTag(node.id, out);
                 return true;
             case Kind::kEmpty:
                 if (!Writable(node)) return false;
-                out += u"<" + node.id + u"/>";
+                AppendTag(node.id, u"/>", out);
                 return true;
             case Kind::kUnpairedEnd:
                 if (!Writable(node)) return false;
@@ -138,7 +156,7 @@ private:
                     return Fail(u"an end tag's id does not begin with '/', so QVR cannot write it as an end tag");
                 }
                 if (endsWithSlash) return Fail(u"an end tag's id ends with '/', which QVR would read as an empty tag");
-                out += u"<" + node.id + u">";
+                AppendTag(node.id, u">", out);
                 return true;
             case Kind::kNativeCode: AppendText(node.text, false, out); return true;
             case Kind::kPairedEnd: break;  // a tag of markup, never a node of content
@@ -146,7 +164,9 @@ private:
         return true;
     }
 
-    EndTags fromSource_, fromTarget_;  // views of the texts given to the constructor
+    std::u16string_view source_, currentTarget_;
+    bool endTagsFound_ = false;
+    EndTags fromSource_, fromTarget_;  // views of source_ and currentTarget_
 };
 
 bool IsNativeCode(const InlineNode& node) {
@@ -180,14 +200,20 @@ InlineContent WithoutNativeCode(const InlineContent& content) {
 }
 
 // The markup for `target`, and why it cannot be written or would not come
-// back as `target` (empty when it would).
+// back as `target` (empty when it would). `plainly`: the target is compared
+// through copies made by WithNativeCodeConverted and PairedAsConverted even
+// where they are the target itself, as the differential tests check.
 std::u16string Problem(const InlineContent& target, std::u16string_view source, std::u16string_view currentTarget,
-                       std::u16string& markup) {
+                       std::u16string& markup, bool plainly) {
     Writer writer(source, currentTarget);
     if (!writer.Write(target, markup)) return std::move(writer.problem);
     // What the conversion would make of the markup must be the target again,
     // element for element, with native code standing for what it converts to.
     const std::optional<InlineContent> back = ConvertedContent(markup);
+    if (!plainly && back && ComparesAsItStands(target)) {
+        if (*back == target) return {};
+        return u"its inline elements would pair differently in QVR";
+    }
     const std::optional<InlineContent> expected = WithNativeCodeConverted(target);
     if (!back || !expected) {
         return u"its tags would nest more than " +
@@ -198,7 +224,7 @@ std::u16string Problem(const InlineContent& target, std::u16string_view source, 
     if (*back != PairedAsConverted(*expected, &otherTags)) {
         if (HoldsNativeCode(target)) {
             std::u16string plain;
-            if (Problem(WithoutNativeCode(target), source, currentTarget, plain).empty()) {
+            if (Problem(WithoutNativeCode(target), source, currentTarget, plain, plainly).empty()) {
                 return u"its native code would pair or run together with the markup around it in QVR";
             }
         }
@@ -209,6 +235,15 @@ std::u16string Problem(const InlineContent& target, std::u16string_view source, 
                QuotedText(u"<" + otherTags->end + u">") + u" would read back as one element";
     }
     return {};
+}
+
+TargetMarkup Markup(const InlineContent& target, std::u16string_view source, std::u16string_view currentTarget,
+                    bool plainly) {
+    TargetMarkup result;
+    result.problem = Problem(target, source, currentTarget, result.markup, plainly);
+    result.ok = result.problem.empty();
+    if (!result.ok) result.markup.clear();
+    return result;
 }
 
 }  // namespace
@@ -236,11 +271,12 @@ std::optional<InlineContent> WithNativeCodeConverted(const InlineContent& conten
 }
 
 TargetMarkup MarkupForTarget(const InlineContent& target, std::u16string_view source, std::u16string_view currentTarget) {
-    TargetMarkup result;
-    result.problem = Problem(target, source, currentTarget, result.markup);
-    result.ok = result.problem.empty();
-    if (!result.ok) result.markup.clear();
-    return result;
+    return Markup(target, source, currentTarget, false);
+}
+
+TargetMarkup MarkupForTargetPlainly(const InlineContent& target, std::u16string_view source,
+                                    std::u16string_view currentTarget) {
+    return Markup(target, source, currentTarget, true);
 }
 
 }  // namespace morbanek

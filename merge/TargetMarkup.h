@@ -38,6 +38,12 @@ struct [[nodiscard]] TargetMarkup {
 // from that g.
 TargetMarkup MarkupForTarget(const InlineContent& target, std::u16string_view source, std::u16string_view currentTarget);
 
+// MarkupForTarget by its plain path, which compares every target through
+// the copies WithNativeCodeConverted and PairedAsConverted make, even where
+// they are the target itself: the same result, for differential tests.
+TargetMarkup MarkupForTargetPlainly(const InlineContent& target, std::u16string_view source,
+                                    std::u16string_view currentTarget);
+
 // `content` with each ph, it, bpt and ept replaced by what its native code,
 // written as MarkupForTarget writes it, converts to as QVR markup (tags as
 // their elements, the rest as text, joined to the texts it meets); nullopt

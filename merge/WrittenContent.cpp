@@ -16,6 +16,7 @@ namespace {
 // allocates nothing here.
 struct Scratch {
     std::u16string written;
+    std::string written8;
     TagScratch tags;
 };
 
@@ -65,6 +66,13 @@ bool WrittenByConversion(std::string_view xml, std::u16string_view markup) {
         at += length;
     }
     return at == n;
+}
+
+bool WrittenByConversionUtf8(std::string_view xml, std::string_view markup) {
+    Scratch& s = ThreadScratch();
+    s.written8.clear();
+    AppendInlineTags(markup, s.written8, s.tags);
+    return s.written8 == xml;
 }
 
 bool TakenAsEmpty(const InlineContent& content, bool preserve) {

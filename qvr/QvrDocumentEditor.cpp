@@ -31,31 +31,18 @@ public:
 
     void EditSegment(std::int32_t index, std::optional<std::string> targetLine,
                      std::optional<std::string> statusLine) override {
-        const std::vector<QvrLine> lines = reader_.SegmentLines(index);
-        const QvrLine* source = nullptr;
-        const QvrLine* target = nullptr;
-        const QvrLine* status = nullptr;
-        for (const QvrLine& line : lines) {
-            if (line.key == u"source") source = &line;
-            if (line.key == u"target") target = &line;
-            if (line.key == u"status") status = &line;
-        }
-        if (source == nullptr) return;  // a readable segment has its source
-        QvrEdits& edits = Edits();
-        if (targetLine) {
-            if (target != nullptr) {
-                edits.ReplaceLineEncoded(*target, std::move(*targetLine));
-            } else {
-                edits.InsertLineAfterEncoded(*source, std::move(*targetLine));
-            }
-        }
-        if (statusLine) {
-            if (status != nullptr) {
-                edits.ReplaceLineEncoded(*status, std::move(*statusLine));
-            } else {
-                // After the target line, or after the one just added there.
-                edits.InsertLineAfterEncoded(target != nullptr ? *target : *source, std::move(*statusLine));
-            }
+        Apply(reader_.SegmentKeyedLines(index), std::move(targetLine), std::move(statusLine));
+    }
+
+    // The lines of all of them found at once, on several threads: a merge
+    // edits millions of segments after its read, on one thread.
+    void EditSegments(std::vector<SegmentEdit>& edits) override {
+        std::vector<std::int32_t> indexes;
+        indexes.reserve(edits.size());
+        for (const SegmentEdit& edit : edits) indexes.push_back(edit.index);
+        const std::vector<QvrDocumentReader::KeyedLines> lines = reader_.SegmentKeyedLinesOf(indexes);
+        for (std::size_t k = 0; k < edits.size(); ++k) {
+            Apply(lines[k], std::move(edits[k].targetLine), std::move(edits[k].statusLine));
         }
     }
 
@@ -76,6 +63,31 @@ public:
     }
 
 private:
+    // Segment edits at the lines found for them.
+    void Apply(const QvrDocumentReader::KeyedLines& lines, std::optional<std::string> targetLine,
+               std::optional<std::string> statusLine) {
+        const QvrLine* source = lines.source ? &*lines.source : nullptr;
+        const QvrLine* target = lines.target ? &*lines.target : nullptr;
+        const QvrLine* status = lines.status ? &*lines.status : nullptr;
+        if (source == nullptr) return;  // a readable segment has its source
+        QvrEdits& edits = Edits();
+        if (targetLine) {
+            if (target != nullptr) {
+                edits.ReplaceLineEncoded(*target, std::move(*targetLine));
+            } else {
+                edits.InsertLineAfterEncoded(*source, std::move(*targetLine));
+            }
+        }
+        if (statusLine) {
+            if (status != nullptr) {
+                edits.ReplaceLineEncoded(*status, std::move(*statusLine));
+            } else {
+                // After the target line, or after the one just added there.
+                edits.InsertLineAfterEncoded(target != nullptr ? *target : *source, std::move(*statusLine));
+            }
+        }
+    }
+
     // Made once the document is open: the edits take its encoding and line end.
     QvrEdits& Edits() {
         if (!edits_) edits_ = std::make_unique<QvrEdits>(reader_);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -106,6 +107,19 @@ public:
     [[nodiscard]] QvrLine FirstLine() const;
     [[nodiscard]] std::vector<QvrLine> HeaderLines() const;
     [[nodiscard]] std::vector<QvrLine> SegmentLines(std::int32_t index) const;
+    // The lines of segment `index` that SegmentLines keys "source", "target"
+    // and "status", the last of each where one repeats; nullopt for a key
+    // the segment has no line of (all of them for an index out of range or
+    // before a successful Open). The same as picking them from SegmentLines,
+    // without decoding a UTF-8 document's lines or allocating for them.
+    struct KeyedLines {
+        std::optional<QvrLine> source, target, status;
+    };
+    [[nodiscard]] KeyedLines SegmentKeyedLines(std::int32_t index) const;
+    // SegmentKeyedLines of each of `indexes` (ascending, each in range),
+    // found on several threads for a UTF-8 document; neither reads nor
+    // changes where the reader's last block ended.
+    [[nodiscard]] std::vector<KeyedLines> SegmentKeyedLinesOf(std::span<const std::int32_t> indexes) const;
 
 private:
     enum class Encoding { kUtf8, kUtf16LE, kUtf16BE };
@@ -136,6 +150,11 @@ private:
     [[nodiscard]] BlockPlace BlockAt(std::size_t i) const;
     // Moves `place` from the start of a line to the start of the next block.
     void WalkToNextBlock(BlockPlace& place) const;
+    // The keyed lines of a UTF-8 document's block at `block`; `end` gets
+    // its blank line, or the end, as BlockEndsAt takes it.
+    [[nodiscard]] KeyedLines KeyedLinesAt(BlockPlace block, BlockPlace& end) const;
+    // Where the blank lines from `place` end: the next block, if any.
+    [[nodiscard]] BlockPlace PastBlankLines(BlockPlace place) const;
     // Block `i` ends (its blank line, or the end) at `place`: the next
     // block's start is found from there when it is asked for.
     void BlockEndsAt(std::size_t i, BlockPlace place) const;

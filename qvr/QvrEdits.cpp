@@ -132,10 +132,14 @@ bool QvrEdits::WriteTo(StagedFile& file, OutputView& view, const WriteProgress& 
     for (const Edit& edit : edits_) ordered.push_back(&edit);
     // At one offset, added lines come before a replaced line that starts
     // there: they belong after the line that ends there.
-    std::stable_sort(ordered.begin(), ordered.end(), [](const Edit* a, const Edit* b) {
+    const auto before = [](const Edit* a, const Edit* b) {
         if (a->at != b->at) return a->at < b->at;
         return (a->remove > 0) < (b->remove > 0);
-    });
+    };
+    // A merge edits the segments in the document's order: the edits come
+    // sorted already, which a look tells at a fraction of a sort's cost,
+    // and a stable sort would leave them as they are.
+    if (!std::is_sorted(ordered.begin(), ordered.end(), before)) std::stable_sort(ordered.begin(), ordered.end(), before);
     const std::span<const std::uint8_t> bytes = document_.FileBytes();
     std::size_t total = bytes.size();
     for (const Edit& edit : edits_) total = total - edit.remove + edit.bytes.size();

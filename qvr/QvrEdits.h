@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -64,7 +65,9 @@ private:
     const QvrDocumentReader& document_;
     QvrEncoding encoding_;
     std::string lineEnd_;  // the document's own, encoded
-    std::vector<Edit> edits_;
+    // A deque: a merge adds an edit or two for each of millions of
+    // segments, and a vector would copy them all each time it grows.
+    std::deque<Edit> edits_;
 };
 
 }  // namespace morbanek

@@ -126,6 +126,14 @@ void QvrDocumentReader::WalkToNextBlock(BlockPlace& place) const {
 }
 
 void QvrDocumentReader::BlockEndsAt(std::size_t i, BlockPlace place) const {
+    place = PastBlankLines(place);
+    if (place.begin < UnitCount() && i + 1 < blocks_->size()) {
+        nextIndex_ = i + 1;
+        next_ = place;
+    }
+}
+
+QvrDocumentReader::BlockPlace QvrDocumentReader::PastBlankLines(BlockPlace place) const {
     const std::size_t n = UnitCount();
     // Past its blank lines, each known blank by its first units, so that
     // the next block's first line is not read here.
@@ -141,10 +149,7 @@ void QvrDocumentReader::BlockEndsAt(std::size_t i, BlockPlace place) const {
         place.begin = k + (crLf ? 2 : 1);
         ++place.line;
     }
-    if (place.begin < n && i + 1 < blocks_->size()) {
-        nextIndex_ = i + 1;
-        next_ = place;
-    }
+    return place;
 }
 
 ResultCode QvrDocumentReader::TooManySegments() {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/OutputView.h"
 #include "base/StagedFile.h"
@@ -45,6 +47,18 @@ public:
     // segment the reader could not read is left as it is.
     virtual void EditSegment(std::int32_t index, std::optional<std::string> targetLine,
                              std::optional<std::string> statusLine) = 0;
+    // One segment's lines for EditSegments.
+    struct SegmentEdit {
+        std::int32_t index = 0;
+        std::optional<std::string> targetLine;
+        std::optional<std::string> statusLine;
+    };
+    // The same as EditSegment for each of `edits` in turn (in ascending
+    // order of index, each segment once), which an editor may do faster at
+    // once, on several threads; the lines are moved out of `edits`.
+    virtual void EditSegments(std::vector<SegmentEdit>& edits) {
+        for (SegmentEdit& edit : edits) EditSegment(edit.index, std::move(edit.targetLine), std::move(edit.statusLine));
+    }
     // Sets the document's target language (one IsLineText line of text).
     virtual void SetTargetLanguage(std::u16string_view language) = 0;
 

@@ -1,6 +1,7 @@
 // The byte comparison against the inline model it stands in for: a unit
 // whose source or target is what the conversion wrote, byte for byte, is
-// decided as the model decides it, and the bytes are recognised.
+// decided as the model decides it, and the bytes are recognised, against
+// the document's texts in UTF-16 and as a UTF-8 document's bytes.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -75,6 +76,12 @@ TEST_P(DecidedByBytes, AsTheInlineModelDecides) {
     EXPECT_EQ(WrittenByConversion(*unit.sourceXml, c.source), c.sourceRecognised);
     const LineEditor editor;
     const std::string byBytes = Show(DecideSegment(1, unit, record, editor));
+    // The same from a UTF-8 document's bytes, compared as they stand.
+    const std::string source8 = ToUtf8(c.source);
+    const std::string target8 = ToUtf8(c.target);
+    EXPECT_EQ(WrittenByConversionUtf8(*unit.sourceXml, source8), c.sourceRecognised);
+    SegmentRecord scratch;
+    EXPECT_EQ(Show(DecideSegmentUtf8(1, unit, SegmentView{source8, target8, "draft", ""}, scratch, editor)), byBytes);
     unit.sourceXml.reset();
     unit.targetXml.reset();
     EXPECT_EQ(byBytes, Show(DecideSegment(1, unit, record, editor)));
