@@ -12,6 +12,7 @@
 #include "qvr/DocumentBytes.h"
 #include "qvr/QvrDocumentReader.h"
 #include "qvr/QvrReaderText.h"
+#include "text/ByteScan.h"
 #include "text/Unicode.h"
 
 namespace morbanek {
@@ -126,6 +127,17 @@ void ScanPiece16(const std::uint8_t* text, std::size_t bytes, bool bigEndian, In
             if (i >= lookAt) {
                 if (stopped()) return;
                 lookAt = i + kLookEvery;
+            }
+            if constexpr (bytescan::kWords) {
+                // Four whole units at a time while none is a surrogate
+                // (D800..DFFF: its high byte, masked with F8, is D8).
+                const std::uint64_t highBytes = bigEndian ? 0x0080008000800080ull : 0x8000800080008000ull;
+                const std::size_t stop = std::min(lineEnd, lookAt);
+                while (i + 4 <= stop && 2 * i + 8 <= bytes &&
+                       (bytescan::BytesEqual(bytescan::Load(text + 2 * i) & 0xF8F8F8F8F8F8F8F8ull, 0xD8) & highBytes) == 0) {
+                    i += 4;
+                }
+                if (i == lineEnd) break;
             }
             if (2 * i + 1 >= bytes) {
                 piece.invalid.push_back(i);  // the lone last byte

@@ -1,6 +1,9 @@
 #include "text/Unicode.h"
 
+#include <cstring>
 #include <string>
+
+#include "text/ByteScan.h"
 
 namespace morbanek {
 
@@ -91,6 +94,20 @@ void AssignUtf8FromUtf16Units(const std::uint8_t* bytes, std::size_t units, bool
         return static_cast<char32_t>((unsigned{bytes[2 * i]} << first) | (unsigned{bytes[2 * i + 1]} << second));
     };
     for (std::size_t i = 0; i < units; ++i) {
+        if constexpr (bytescan::kWords) {
+            // Runs of ASCII, four units at a time: their low bytes.
+            const std::uint64_t highBits = bigEndian ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull;
+            for (; units - i >= 4; i += 4) {
+                std::uint64_t word = bytescan::Load(bytes + 2 * i);
+                if ((word & highBits) != 0) break;
+                if (bigEndian) word >>= 8;
+                word = (word | (word >> 8)) & 0x0000FFFF0000FFFFull;
+                const auto packed = static_cast<std::uint32_t>(word | (word >> 16));
+                std::memcpy(to, &packed, 4);
+                to += 4;
+            }
+            if (i == units) break;
+        }
         char32_t c = unit(i);
         if (c < 0x80) {
             *to++ = static_cast<char>(c);
