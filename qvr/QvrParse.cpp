@@ -98,7 +98,9 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
                 }
                 lineBegin = pos;
                 lineEnd = contentEnd;
-                for (std::size_t i = pos; i < std::min(contentEnd, pos + kLineHead); ++i) line_.push_back(UnitAt(i));
+                // Every unit of the line is whole: a lone last byte is invalid.
+                AssignUtf16Units(Data() + start_ + 2 * pos, std::min(contentEnd - pos, kLineHead),
+                                 encoding_ == Encoding::kUtf16BE, line_);
             } else {
                 const std::size_t bad = DecodeLine(pos, contentEnd, line_);
                 if (bad != npos) {
@@ -142,7 +144,8 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
         if constexpr (kBytes16) {
             // No key asked for: the rest of the line counts too (it is valid).
             if (field == nullptr && lineEnd - lineBegin > line.size()) {
-                for (std::size_t i = lineBegin + line_.size(); i < lineEnd; ++i) line_.push_back(UnitAt(i));
+                AssignUtf16Units(Data() + start_ + 2 * lineBegin, lineEnd - lineBegin, encoding_ == Encoding::kUtf16BE,
+                                 line_);
                 line = line_;
             }
         }

@@ -95,12 +95,20 @@ void WhitespaceCheck<CharT>::Feed(std::basic_string_view<CharT> content) {
                 // The blanks before the first byte that is neither plain nor one.
                 const std::uint64_t blanks = BytesEqual(word, ' ') & (others == 0 ? ~std::uint64_t{0} : (others & (~others + 1)) - 1);
                 if (blanks == 0) {
+                    if (others != 0) break;
+                    // Up to the next plain character's start, or else to
+                    // the last start within the eight (one of any four
+                    // bytes is one), past the first.
                     const unsigned char next = static_cast<unsigned char>(content[i + 8]);
-                    if (others != 0 || !plain(next) || (next & 0xC0) == 0x80) break;
+                    const std::uint64_t starts = ~BytesEqual(word & (kOnes * 0xC0), 0x80) & kHigh & ~std::uint64_t{0x80};
+                    const std::size_t skip = plain(next) && (next & 0xC0) != 0x80 ? 8
+                                             : starts != 0                     ? LastMarked(starts)
+                                                                               : 0;
+                    if (skip == 0) break;
                     s.lastWasSpace = false;
                     s.runHasText = true;
                     s.runIsSpace = false;
-                    i += 8;
+                    i += skip;
                     continue;
                 }
                 if ((blanks & (blanks << 8)) != 0 || (s.lastWasSpace && (blanks & 0x80) != 0)) break;
@@ -116,6 +124,17 @@ void WhitespaceCheck<CharT>::Feed(std::basic_string_view<CharT> content) {
             // white space, settled as one run; only its first and last
             // character can stand at an end.
             const std::size_t start = i;
+            if constexpr (sizeof(CharT) == 1 && bytescan::kWords) {
+                using namespace bytescan;
+                for (; content.size() - i >= 8; i += 8) {
+                    const std::uint64_t word = Load(content.data() + i);
+                    const std::uint64_t stops = BytesBelow(word, '!') | BytesEqual(word, '<') | BytesEqual(word, '&');
+                    if (stops != 0) {
+                        i += FirstMarked(stops);
+                        break;
+                    }
+                }
+            }
             while (i < content.size() && plain(UnitValue(content[i]))) ++i;
             // Every such white space lies above U+007F.
             if (c >= 0x80 && atAnEnd() && IsUnicodeSpace(CharacterAt(content, start))) return found();
