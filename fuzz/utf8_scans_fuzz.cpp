@@ -4,9 +4,9 @@
 // spaces, characters of two to four bytes), making a valid text that is
 // converted in UTF-16 and in UTF-8. Inline content, attribute values and
 // the white space rule must come out the same, and each scan must stop
-// where a scan of one unit at a time stops, from every start. The text's
-// UTF-16 bytes in either order, lone surrogates among them, decode to the
-// UTF-8 the text encodes to.
+// where a scan of one unit at a time stops, from every start (the ASCII
+// prefixes in UTF-16 too). The text's UTF-16 bytes in either order, lone
+// surrogates among them, decode to the UTF-8 the text encodes to.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -87,12 +87,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AppendAttributeValue(narrow, value8);
     FUZZ_CHECK(value8 == ToUtf8(value16), "the UTF-8 attribute value differs from the UTF-16 one");
 
+    for (std::size_t from = 0; from <= raw.size(); ++from) {
+        std::size_t ascii = from;
+        while (ascii < raw.size() && raw[ascii] < 0x80) ++ascii;
+        FUZZ_CHECK(from + AsciiPrefix(raw.data() + from, raw.size() - from) == ascii,
+                   "an ASCII prefix of UTF-16 ends elsewhere");
+    }
     for (std::size_t from = 0; from <= bytes.size(); ++from) {
         for (const bool quote : {false, true}) {
             std::size_t plain = from;
             while (plain < bytes.size() && IsPlainUnit(bytes[plain], quote)) ++plain;
             FUZZ_CHECK(PlainRunEnd(narrow, from, bytes.size(), quote) == plain, "a plain run ends elsewhere");
         }
+        const auto* const data8 = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        std::size_t ascii = from;
+        while (ascii < bytes.size() && data8[ascii] < 0x80) ++ascii;
+        FUZZ_CHECK(from + AsciiPrefix(data8 + from, bytes.size() - from) == ascii, "an ASCII prefix ends elsewhere");
         for (const char unit : {'<', '>', ';', ' '}) {
             const std::size_t found = bytes.find(unit, from);
             FUZZ_CHECK(FindUnit(narrow, unit, from) == found, "a unit is found elsewhere");
