@@ -6,7 +6,9 @@
 // the white space rule must come out the same, and each scan must stop
 // where a scan of one unit at a time stops, from every start (the ASCII
 // prefixes in UTF-16 too). The text's UTF-16 bytes in either order, lone
-// surrogates among them, decode to the UTF-8 the text encodes to.
+// surrogates among them, decode to the UTF-8 the text encodes to, and the
+// UTF-8 check finds the first invalid byte of the raw bytes where a scan by
+// the rules written out here does.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -52,12 +54,53 @@ std::vector<std::uint8_t> EncodedUtf16(const std::u16string& text, bool bigEndia
     return bytes;
 }
 
+// Where the first byte lies that starts no valid UTF-8 sequence, scanning
+// from the start (npos: none), by the rules of RFC 3629 written out here.
+std::size_t FirstInvalidByRule(const std::uint8_t* d, std::size_t n) {
+    for (std::size_t i = 0; i < n;) {
+        const unsigned b = d[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned low = 0x80, high = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            length = 3;
+            if (b == 0xE0) low = 0xA0;
+            if (b == 0xED) high = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            length = 4;
+            if (b == 0xF0) low = 0x90;
+            if (b == 0xF4) high = 0x8F;
+        } else {
+            return i;
+        }
+        if (n - i < length || d[i + 1] < low || d[i + 1] > high) return i;
+        for (std::size_t k = 2; k < length; ++k) {
+            if ((d[i + k] & 0xC0) != 0x80) return i;
+        }
+        i += length;
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Every start is scanned again below: a few hundred pieces keep a run quick.
     std::u16string text, raw;
     TextsFrom(data, size < 300 ? size : 300, text, raw);
+    // The UTF-8 check on the raw bytes, on the text's bytes with them, from every start.
+    const std::string mixed = ToUtf8(text) + std::string(reinterpret_cast<const char*>(data), size < 300 ? size : 300);
+    const auto* const mixedBytes = reinterpret_cast<const std::uint8_t*>(mixed.data());
+    for (std::size_t from = 0; from <= mixed.size(); ++from) {
+        FUZZ_CHECK(FirstInvalidUtf8(mixedBytes + from, mixed.size() - from) ==
+                       FirstInvalidByRule(mixedBytes + from, mixed.size() - from),
+                   "the UTF-8 check finds another first invalid byte");
+    }
     for (const bool bigEndian : {false, true}) {
         const std::vector<std::uint8_t> units = EncodedUtf16(raw, bigEndian);
         std::string decoded = "left over";
