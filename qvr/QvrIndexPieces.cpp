@@ -55,32 +55,35 @@ void ScanPiece(const char* text, IndexPiece& piece, const std::atomic<bool>* can
     constexpr std::size_t kLookEvery = std::size_t{1} << 20;
     piece.starts = BlockIndex::Run(piece.begin, 0);
     const auto stopped = [&] { return piece.cancelled = cancel != nullptr && cancel->load(std::memory_order_relaxed); };
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    // The bytes first, a MiB at a time, a cancel looked at in between: in
+    // one scan rather than one for each line, which finds the same, since a
+    // stretch that ends before a byte that cannot continue a sequence (a
+    // line end is one) leaves nothing of a sequence on either side.
+    for (std::size_t checked = piece.begin; checked < piece.end;) {
+        if (stopped()) return;
+        std::size_t cut = std::min(piece.end, checked + kLookEvery);
+        while (cut < piece.end && cut > checked && (bytes[cut] & 0xC0) == 0x80) --cut;
+        if (cut == checked) cut = std::min(piece.end, checked + kLookEvery);  // continuations only: all at once
+        AppendInvalidUtf8(bytes, checked, cut, piece.invalid);
+        checked = cut;
+    }
     bool previousBlank = true;
     std::size_t lookAt = piece.begin;
     for (std::size_t pos = piece.begin; pos < piece.end; ++piece.lines) {
         if (pos >= lookAt && stopped()) return;
         if (pos >= lookAt) lookAt = pos + kLookEvery;
-        // A line of many MiB is taken a MiB at a time, a cancel looked at
-        // in between: the search for its end, and the check of its bytes
-        // while they are at hand. A line starts a sequence, as a line end
-        // cannot be part of one, and so does any byte that cannot continue
-        // one: a stretch ends before such a byte.
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+        // The end of a line of many MiB is sought a MiB at a time, a
+        // cancel looked at in between.
         const void* lf = nullptr;
-        std::size_t checked = pos;
         for (std::size_t from = pos;;) {
             const std::size_t to = std::min(piece.end, from + kLookEvery);
             lf = std::memchr(text + from, '\n', to - from);
             if (lf != nullptr || to == piece.end) break;
-            std::size_t cut = to;
-            while (cut > checked && (bytes[cut] & 0xC0) == 0x80) --cut;
-            AppendInvalidUtf8(bytes, checked, cut, piece.invalid);
-            checked = cut;
             if (stopped()) return;
             from = to;
         }
         const std::size_t lineEnd = lf == nullptr ? piece.end : static_cast<std::size_t>(static_cast<const char*>(lf) - text);
-        AppendInvalidUtf8(bytes, checked, lineEnd, piece.invalid);
         std::size_t contentEnd = lineEnd;
         if (lf != nullptr && contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd;
         std::size_t k = pos;
