@@ -119,41 +119,43 @@ void ScanPiece16(const std::uint8_t* text, std::size_t bytes, bool bigEndian, In
         const char16_t c = unit(i);
         return c == u' ' || c == u'\t';
     };
+    // The units first, in one scan rather than one for each line, which
+    // finds the same: the unit that ends a line, LF, is no surrogate, so no
+    // pair reaches past it. A cancel is looked at every MiB of units.
+    for (std::size_t i = piece.begin, lookAt = piece.begin; i < piece.end; ++i) {
+        if (i >= lookAt) {
+            if (stopped()) return;
+            lookAt = i + kLookEvery;
+        }
+        if constexpr (bytescan::kWords) {
+            // Four whole units at a time while none is a surrogate
+            // (D800..DFFF: its high byte, masked with F8, is D8).
+            const std::uint64_t highBytes = bigEndian ? 0x0080008000800080ull : 0x8000800080008000ull;
+            const std::size_t stop = std::min(piece.end, lookAt);
+            while (i + 4 <= stop && 2 * i + 8 <= bytes &&
+                   (bytescan::BytesEqual(bytescan::Load(text + 2 * i) & 0xF8F8F8F8F8F8F8F8ull, 0xD8) & highBytes) == 0) {
+                i += 4;
+            }
+            if (i == piece.end) break;
+        }
+        if (2 * i + 1 >= bytes) {
+            piece.invalid.push_back(i);  // the lone last byte
+            continue;
+        }
+        const char16_t c = unit(i);
+        if (!IsHighSurrogate(c) && !IsLowSurrogate(c)) continue;
+        if (IsHighSurrogate(c) && i + 1 < piece.end && 2 * i + 3 < bytes && IsLowSurrogate(unit(i + 1))) {
+            ++i;
+            continue;
+        }
+        piece.invalid.push_back(i);
+    }
     bool previousBlank = true;
     std::size_t lookAt = piece.begin;
     for (std::size_t pos = piece.begin; pos < piece.end; ++piece.lines) {
         if (pos >= lookAt && stopped()) return;
         if (pos >= lookAt) lookAt = pos + kLookEvery;
         const std::size_t lineEnd = std::min(piece.end, qvr::Utf16LineEnd(text, bytes, bigEndian, pos));
-        // Each unit of the line, a cancel looked at every MiB of them.
-        for (std::size_t i = pos; i < lineEnd; ++i) {
-            if (i >= lookAt) {
-                if (stopped()) return;
-                lookAt = i + kLookEvery;
-            }
-            if constexpr (bytescan::kWords) {
-                // Four whole units at a time while none is a surrogate
-                // (D800..DFFF: its high byte, masked with F8, is D8).
-                const std::uint64_t highBytes = bigEndian ? 0x0080008000800080ull : 0x8000800080008000ull;
-                const std::size_t stop = std::min(lineEnd, lookAt);
-                while (i + 4 <= stop && 2 * i + 8 <= bytes &&
-                       (bytescan::BytesEqual(bytescan::Load(text + 2 * i) & 0xF8F8F8F8F8F8F8F8ull, 0xD8) & highBytes) == 0) {
-                    i += 4;
-                }
-                if (i == lineEnd) break;
-            }
-            if (2 * i + 1 >= bytes) {
-                piece.invalid.push_back(i);  // the lone last byte
-                continue;
-            }
-            const char16_t c = unit(i);
-            if (!IsHighSurrogate(c) && !IsLowSurrogate(c)) continue;
-            if (IsHighSurrogate(c) && i + 1 < lineEnd && 2 * i + 3 < bytes && IsLowSurrogate(unit(i + 1))) {
-                ++i;
-                continue;
-            }
-            piece.invalid.push_back(i);
-        }
         const bool hasLf = lineEnd < piece.end;
         std::size_t contentEnd = lineEnd;
         if (hasLf && contentEnd > pos && unit(contentEnd - 1) == u'\r') --contentEnd;
