@@ -12,6 +12,7 @@
 #include "qvr/DocumentBytes.h"
 #include "qvr/QvrDocumentReader.h"
 #include "qvr/QvrReaderText.h"
+#include "text/ByteScan.h"
 #include "text/Unicode.h"
 
 namespace morbanek {
@@ -54,32 +55,35 @@ void ScanPiece(const char* text, IndexPiece& piece, const std::atomic<bool>* can
     constexpr std::size_t kLookEvery = std::size_t{1} << 20;
     piece.starts = BlockIndex::Run(piece.begin, 0);
     const auto stopped = [&] { return piece.cancelled = cancel != nullptr && cancel->load(std::memory_order_relaxed); };
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+    // The bytes first, a MiB at a time, a cancel looked at in between: in
+    // one scan rather than one for each line, which finds the same, since a
+    // stretch that ends before a byte that cannot continue a sequence (a
+    // line end is one) leaves nothing of a sequence on either side.
+    for (std::size_t checked = piece.begin; checked < piece.end;) {
+        if (stopped()) return;
+        std::size_t cut = std::min(piece.end, checked + kLookEvery);
+        while (cut < piece.end && cut > checked && (bytes[cut] & 0xC0) == 0x80) --cut;
+        if (cut == checked) cut = std::min(piece.end, checked + kLookEvery);  // continuations only: all at once
+        AppendInvalidUtf8(bytes, checked, cut, piece.invalid);
+        checked = cut;
+    }
     bool previousBlank = true;
     std::size_t lookAt = piece.begin;
     for (std::size_t pos = piece.begin; pos < piece.end; ++piece.lines) {
         if (pos >= lookAt && stopped()) return;
         if (pos >= lookAt) lookAt = pos + kLookEvery;
-        // A line of many MiB is taken a MiB at a time, a cancel looked at
-        // in between: the search for its end, and the check of its bytes
-        // while they are at hand. A line starts a sequence, as a line end
-        // cannot be part of one, and so does any byte that cannot continue
-        // one: a stretch ends before such a byte.
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text);
+        // The end of a line of many MiB is sought a MiB at a time, a
+        // cancel looked at in between.
         const void* lf = nullptr;
-        std::size_t checked = pos;
         for (std::size_t from = pos;;) {
             const std::size_t to = std::min(piece.end, from + kLookEvery);
             lf = std::memchr(text + from, '\n', to - from);
             if (lf != nullptr || to == piece.end) break;
-            std::size_t cut = to;
-            while (cut > checked && (bytes[cut] & 0xC0) == 0x80) --cut;
-            AppendInvalidUtf8(bytes, checked, cut, piece.invalid);
-            checked = cut;
             if (stopped()) return;
             from = to;
         }
         const std::size_t lineEnd = lf == nullptr ? piece.end : static_cast<std::size_t>(static_cast<const char*>(lf) - text);
-        AppendInvalidUtf8(bytes, checked, lineEnd, piece.invalid);
         std::size_t contentEnd = lineEnd;
         if (lf != nullptr && contentEnd > pos && text[contentEnd - 1] == '\r') --contentEnd;
         std::size_t k = pos;
@@ -115,30 +119,43 @@ void ScanPiece16(const std::uint8_t* text, std::size_t bytes, bool bigEndian, In
         const char16_t c = unit(i);
         return c == u' ' || c == u'\t';
     };
+    // The units first, in one scan rather than one for each line, which
+    // finds the same: the unit that ends a line, LF, is no surrogate, so no
+    // pair reaches past it. A cancel is looked at every MiB of units.
+    for (std::size_t i = piece.begin, lookAt = piece.begin; i < piece.end; ++i) {
+        if (i >= lookAt) {
+            if (stopped()) return;
+            lookAt = i + kLookEvery;
+        }
+        if constexpr (bytescan::kWords) {
+            // Four whole units at a time while none is a surrogate
+            // (D800..DFFF: its high byte, masked with F8, is D8).
+            const std::uint64_t highBytes = bigEndian ? 0x0080008000800080ull : 0x8000800080008000ull;
+            const std::size_t stop = std::min(piece.end, lookAt);
+            while (i + 4 <= stop && 2 * i + 8 <= bytes &&
+                   (bytescan::BytesEqual(bytescan::Load(text + 2 * i) & 0xF8F8F8F8F8F8F8F8ull, 0xD8) & highBytes) == 0) {
+                i += 4;
+            }
+            if (i == piece.end) break;
+        }
+        if (2 * i + 1 >= bytes) {
+            piece.invalid.push_back(i);  // the lone last byte
+            continue;
+        }
+        const char16_t c = unit(i);
+        if (!IsHighSurrogate(c) && !IsLowSurrogate(c)) continue;
+        if (IsHighSurrogate(c) && i + 1 < piece.end && 2 * i + 3 < bytes && IsLowSurrogate(unit(i + 1))) {
+            ++i;
+            continue;
+        }
+        piece.invalid.push_back(i);
+    }
     bool previousBlank = true;
     std::size_t lookAt = piece.begin;
     for (std::size_t pos = piece.begin; pos < piece.end; ++piece.lines) {
         if (pos >= lookAt && stopped()) return;
         if (pos >= lookAt) lookAt = pos + kLookEvery;
         const std::size_t lineEnd = std::min(piece.end, qvr::Utf16LineEnd(text, bytes, bigEndian, pos));
-        // Each unit of the line, a cancel looked at every MiB of them.
-        for (std::size_t i = pos; i < lineEnd; ++i) {
-            if (i >= lookAt) {
-                if (stopped()) return;
-                lookAt = i + kLookEvery;
-            }
-            if (2 * i + 1 >= bytes) {
-                piece.invalid.push_back(i);  // the lone last byte
-                continue;
-            }
-            const char16_t c = unit(i);
-            if (!IsHighSurrogate(c) && !IsLowSurrogate(c)) continue;
-            if (IsHighSurrogate(c) && i + 1 < lineEnd && 2 * i + 3 < bytes && IsLowSurrogate(unit(i + 1))) {
-                ++i;
-                continue;
-            }
-            piece.invalid.push_back(i);
-        }
         const bool hasLf = lineEnd < piece.end;
         std::size_t contentEnd = lineEnd;
         if (hasLf && contentEnd > pos && unit(contentEnd - 1) == u'\r') --contentEnd;

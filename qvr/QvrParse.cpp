@@ -87,8 +87,28 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
             line = View(text + pos, contentEnd - pos);
         } else {
             std::size_t contentEnd = 0;
-            next = NextLine(pos, contentEnd);
-            if (IsBlank(pos, contentEnd)) break;  // the blank line that ends a block
+            if constexpr (kBytes16) {
+                // NextLine and IsBlank, on the bytes without a call for each
+                // unit: every one of a line before its LF is whole.
+                const std::uint8_t* const units = Data() + start_;
+                const std::size_t byteCount = bytes_->size() - start_, count = (byteCount + 1) / 2;
+                const bool bigEndian = encoding_ == Encoding::kUtf16BE;
+                const auto unit = [&](std::size_t i) {
+                    const unsigned first = units[2 * i], second = units[2 * i + 1];
+                    return static_cast<char16_t>(bigEndian ? (first << 8) | second : first | (second << 8));
+                };
+                const std::size_t lf = pos >= count ? count : qvr::Utf16LineEnd(units, byteCount, bigEndian, pos);
+                contentEnd = lf;
+                if (lf < count && lf > pos && unit(lf - 1) == u'\r') --contentEnd;
+                next = lf < count ? lf + 1 : count;
+                std::size_t k = pos;
+                // A lone last byte is no blank.
+                while (k < contentEnd && 2 * k + 1 < byteCount && (unit(k) == u' ' || unit(k) == u'\t')) ++k;
+                if (k == contentEnd) break;  // the blank line that ends a block
+            } else {
+                next = NextLine(pos, contentEnd);
+                if (IsBlank(pos, contentEnd)) break;  // the blank line that ends a block
+            }
             line_.clear();
             if constexpr (kBytes16) {
                 while (invalid != invalids.end() && *invalid < pos) ++invalid;
@@ -98,7 +118,9 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
                 }
                 lineBegin = pos;
                 lineEnd = contentEnd;
-                for (std::size_t i = pos; i < std::min(contentEnd, pos + kLineHead); ++i) line_.push_back(UnitAt(i));
+                // Every unit of the line is whole: a lone last byte is invalid.
+                AssignUtf16Units(Data() + start_ + 2 * pos, std::min(contentEnd - pos, kLineHead),
+                                 encoding_ == Encoding::kUtf16BE, line_);
             } else {
                 const std::size_t bad = DecodeLine(pos, contentEnd, line_);
                 if (bad != npos) {
@@ -142,7 +164,8 @@ ResultCode QvrDocumentReader::ParseLines(std::size_t begin, std::size_t end, std
         if constexpr (kBytes16) {
             // No key asked for: the rest of the line counts too (it is valid).
             if (field == nullptr && lineEnd - lineBegin > line.size()) {
-                for (std::size_t i = lineBegin + line_.size(); i < lineEnd; ++i) line_.push_back(UnitAt(i));
+                AssignUtf16Units(Data() + start_ + 2 * lineBegin, lineEnd - lineBegin, encoding_ == Encoding::kUtf16BE,
+                                 line_);
                 line = line_;
             }
         }

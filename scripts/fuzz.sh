@@ -1,7 +1,7 @@
 # Builds and runs the libFuzzer targets (sourced by scripts/reliability.sh
 # and fuzz/run). The build lives in build-fuzz/, made with clang.
 MORBANEK_FUZZ_TARGETS=(reader inline_tags encode convert convert_paths xliff_reader xliff2_reader merge utf8_path
-  converted_content split_read written_content xliff2_writer xliff2_round)
+  utf8_scans converted_content split_read written_content xliff2_writer xliff2_round)
 
 # Installs clang if needed, configures and builds build-fuzz/.
 fuzz_build() {

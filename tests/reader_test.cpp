@@ -351,7 +351,18 @@ TEST(QvrDocumentReader, LargeDocumentIsCheckedAsEachLineWouldBe) {
             badAt.back() = document.size();
             document += i % 2 ? "\xC0\xAF" : "\xF0\x9F\x98";  // overlong; truncated
         }
-        document += " \xF0\x9F\x98\x80\n";
+        document += " \xF0\x9F\x98\x80";
+        if (i % 89 == 7 && badAt.back() == 0) {
+            badAt.back() = document.size();
+            document += i % 2 ? "\xE6\x97" : "\xF0\x9F\x98";  // truncated by the line's end
+        }
+        if (i == 40000) {
+            // A line of MiBs, checked a MiB at a time: damage far into it.
+            for (int k = 0; k < 400000; ++k) document += "\xE6\x97\xA5 ";
+            badAt.back() = document.size();
+            document += "\xED\xA0\x80";  // a surrogate
+        }
+        document += "\n";
         ++line;
     }
     ASSERT_GT(document.size(), std::size_t{3} << 20) << "large enough to be checked in pieces";

@@ -1,6 +1,9 @@
 #include "text/Unicode.h"
 
+#include <cstring>
 #include <string>
+
+#include "text/ByteScan.h"
 
 namespace morbanek {
 
@@ -82,15 +85,32 @@ void AssignUtf16Units(const std::uint8_t* bytes, std::size_t units, bool bigEndi
     }
 }
 
-void AssignUtf8FromUtf16Units(const std::uint8_t* bytes, std::size_t units, bool bigEndian, std::string& out) {
-    // No unit gives more than three bytes (a pair of two gives four).
-    out.resize(3 * units);
-    char* to = out.data();
-    const unsigned first = bigEndian ? 8 : 0, second = bigEndian ? 0 : 8;
-    const auto unit = [&](std::size_t i) {
-        return static_cast<char32_t>((unsigned{bytes[2 * i]} << first) | (unsigned{bytes[2 * i + 1]} << second));
+namespace {
+
+// AssignUtf8FromUtf16Units' loop for one byte order, which the shifts then
+// know: the bytes of `units` units at `bytes` as UTF-8 from `to` on;
+// returns where they end.
+template <bool kBigEndian>
+char* Utf8FromUtf16Units(const std::uint8_t* bytes, std::size_t units, char* to) {
+    const auto unit = [bytes](std::size_t i) {
+        return static_cast<char32_t>(kBigEndian ? (unsigned{bytes[2 * i]} << 8) | bytes[2 * i + 1]
+                                                : bytes[2 * i] | (unsigned{bytes[2 * i + 1]} << 8));
     };
     for (std::size_t i = 0; i < units; ++i) {
+        if constexpr (bytescan::kWords) {
+            // Runs of ASCII, four units at a time: their low bytes.
+            constexpr std::uint64_t kHighBits = kBigEndian ? 0x80FF80FF80FF80FFull : 0xFF80FF80FF80FF80ull;
+            for (; units - i >= 4; i += 4) {
+                std::uint64_t word = bytescan::Load(bytes + 2 * i);
+                if ((word & kHighBits) != 0) break;
+                if (kBigEndian) word >>= 8;
+                word = (word | (word >> 8)) & 0x0000FFFF0000FFFFull;
+                const auto packed = static_cast<std::uint32_t>(word | (word >> 16));
+                std::memcpy(to, &packed, 4);
+                to += 4;
+            }
+            if (i == units) break;
+        }
         char32_t c = unit(i);
         if (c < 0x80) {
             *to++ = static_cast<char>(c);
@@ -111,7 +131,17 @@ void AssignUtf8FromUtf16Units(const std::uint8_t* bytes, std::size_t units, bool
             *to++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    out.resize(static_cast<std::size_t>(to - out.data()));
+    return to;
+}
+
+}  // namespace
+
+void AssignUtf8FromUtf16Units(const std::uint8_t* bytes, std::size_t units, bool bigEndian, std::string& out) {
+    // No unit gives more than three bytes (a pair of two gives four).
+    out.resize(3 * units);
+    char* const end = bigEndian ? Utf8FromUtf16Units<true>(bytes, units, out.data())
+                                : Utf8FromUtf16Units<false>(bytes, units, out.data());
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 std::size_t AppendUtf16FromUtf8(const std::uint8_t* data, std::size_t size, std::u16string& out) {

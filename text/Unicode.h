@@ -3,11 +3,14 @@
 // places that cross to and from bytes.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "text/ByteScan.h"
 
 namespace morbanek {
 
@@ -23,7 +26,10 @@ inline constexpr char16_t kReplacementCharacter = u'\uFFFD';
     for (; i + 4 <= size; i += 4) {
         std::uint64_t word;
         std::memcpy(&word, text + i, sizeof word);
-        if ((word & 0xFF80FF80FF80FF80ULL) != 0) break;
+        const std::uint64_t high = word & 0xFF80FF80FF80FF80ULL;
+        // The first unit that is no ASCII, from where its bits lie.
+        if (high != 0 && bytescan::kWords) return i + static_cast<std::size_t>(std::countr_zero(high)) / 16;
+        if (high != 0) break;
     }
     while (i < size && text[i] < 0x80) ++i;
     return i;
@@ -36,7 +42,9 @@ inline constexpr char16_t kReplacementCharacter = u'\uFFFD';
     for (; i + 8 <= size; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, bytes + i, sizeof word);
-        if ((word & 0x8080808080808080ULL) != 0) break;
+        const std::uint64_t high = word & bytescan::kHigh;
+        if (high != 0 && bytescan::kWords) return i + bytescan::FirstMarked(high);
+        if (high != 0) break;
     }
     while (i < size && bytes[i] < 0x80) ++i;
     return i;

@@ -24,8 +24,7 @@ void ForEachContentPiece(std::basic_string_view<CharT> text, std::size_t begin, 
     const std::basic_string_view<CharT> chunk = text.substr(0, end);
     for (std::size_t i = begin; i < end;) {
         // Nearly everything passes unchanged: such runs go at once.
-        std::size_t run = i;
-        while (run < end && IsPlainUnit(chunk[run])) ++run;
+        const std::size_t run = PlainRunEnd(chunk, i, end);
         if (run > i) visit.Plain(chunk.substr(i, run - i));
         i = run;
         if (i == end) break;

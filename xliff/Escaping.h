@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "text/ByteScan.h"
 #include "text/PercentEncoding.h"  // HexValue
 #include "text/Unicode.h"
 #include "text/XmlCharacters.h"
@@ -63,7 +65,16 @@ template <class CharT>
 // Texts here are short, and a plain loop beats memchr's start-up on them.
 template <class CharT>
 [[nodiscard]] std::size_t FindUnit(std::basic_string_view<CharT> text, char unit, std::size_t from) {
-    for (std::size_t i = from; i < text.size(); ++i) {
+    std::size_t i = from;
+    if constexpr (sizeof(CharT) == 1 && bytescan::kWords) {
+        // Eight bytes at a time, with no start-up to pay.
+        for (; i + 8 <= text.size(); i += 8) {
+            const std::uint64_t marked =
+                bytescan::BytesEqual(bytescan::Load(text.data() + i), static_cast<unsigned char>(unit));
+            if (marked != 0) return i + bytescan::FirstMarked(marked);
+        }
+    }
+    for (; i < text.size(); ++i) {
         if (UnitValue(text[i]) == static_cast<unsigned char>(unit)) return i;
     }
     return std::basic_string_view<CharT>::npos;
@@ -141,14 +152,33 @@ template <class CharT>
     return c >= 0x20 && c != '&' && c != '<' && c != '>' && !(quote && c == '"');
 }
 
+// Where the run of units that IsPlainUnit(unit, quote) passes ends, from
+// text[from] up to at most `end` (at most text.size()); eight bytes at a
+// time in UTF-8, with the same answer.
+template <class CharT>
+[[nodiscard]] std::size_t PlainRunEnd(std::basic_string_view<CharT> text, std::size_t from, std::size_t end,
+                                      bool quote = false) {
+    if constexpr (sizeof(CharT) == 1 && bytescan::kWords) {
+        using namespace bytescan;
+        for (; from + 8 <= end; from += 8) {
+            const std::uint64_t word = Load(text.data() + from);
+            std::uint64_t stops = BytesBelow(word, 0x20) | BytesEqual(word, '&') | BytesEqual(word, '<') |
+                                  BytesEqual(word, '>') | BytesEqual(word, 0xEF);
+            if (quote) stops |= BytesEqual(word, '"');
+            if (stops != 0) return from + FirstMarked(stops);
+        }
+    }
+    while (from < end && IsPlainUnit(text[from], quote)) ++from;
+    return from;
+}
+
 // Appends `text` as an attribute value in double quotes that reads back as
 // `text` (EscapeMarkup's rules).
 template <class CharT>
 void AppendAttributeValue(std::basic_string_view<CharT> text, std::basic_string<CharT>& out) {
     for (std::size_t i = 0; i < text.size();) {
         // Copy each run of characters that need no reference at once.
-        std::size_t run = i;
-        while (run < text.size() && IsPlainUnit(text[run], true)) ++run;
+        const std::size_t run = PlainRunEnd(text, i, text.size(), true);
         out.append(text.substr(i, run - i));
         i = run;
         if (i == text.size()) break;

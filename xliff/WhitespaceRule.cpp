@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "xliff/Escaping.h"
+#include "text/ByteScan.h"
 #include "text/Unicode.h"
 #include "text/XmlCharacters.h"
 
@@ -80,12 +81,60 @@ void WhitespaceCheck<CharT>::Feed(std::basic_string_view<CharT> content) {
     // Once it matters nothing else does: it says so and stops.
     const auto found = [this] { state_.matters = true; };
     for (std::size_t i = 0; i < content.size();) {
+        if constexpr (sizeof(CharT) == 1 && bytescan::kWords) {
+            // Between a text's ends, words with one blank after each change
+            // nothing but that the latest character was a blank: skipped
+            // eight bytes at a time, each stretch ending after a blank, or
+            // before a plain character that starts a character (where a run
+            // that starts there ends as the whole run would). The rest, and
+            // every doubt, is left to the steps below.
+            using namespace bytescan;
+            while (s.anyCharacter && !s.atGroupStart && content.size() - i > 8) {
+                const std::uint64_t word = Load(content.data() + i);
+                const std::uint64_t others = BytesBelow(word, ' ') | BytesEqual(word, '<') | BytesEqual(word, '&');
+                // The blanks before the first byte that is neither plain nor one.
+                const std::uint64_t blanks = BytesEqual(word, ' ') & (others == 0 ? ~std::uint64_t{0} : (others & (~others + 1)) - 1);
+                if (blanks == 0) {
+                    if (others != 0) break;
+                    // Up to the next plain character's start, or else to
+                    // the last start within the eight (one of any four
+                    // bytes is one), past the first.
+                    const unsigned char next = static_cast<unsigned char>(content[i + 8]);
+                    const std::uint64_t starts = ~BytesEqual(word & (kOnes * 0xC0), 0x80) & kHigh & ~std::uint64_t{0x80};
+                    const std::size_t skip = plain(next) && (next & 0xC0) != 0x80 ? 8
+                                             : starts != 0                     ? LastMarked(starts)
+                                                                               : 0;
+                    if (skip == 0) break;
+                    s.lastWasSpace = false;
+                    s.runHasText = true;
+                    s.runIsSpace = false;
+                    i += skip;
+                    continue;
+                }
+                if ((blanks & (blanks << 8)) != 0 || (s.lastWasSpace && (blanks & 0x80) != 0)) break;
+                const std::size_t last = LastMarked(blanks);
+                s.runIsSpace = s.runIsSpace && last == 0;
+                s.lastWasSpace = s.lastWasWide = s.runHasText = true;
+                i += last + 1;
+            }
+        }
         char32_t c = UnitValue(content[i]);
         if (plain(c)) {
             // Most of a text: characters that are neither markup nor XML
             // white space, settled as one run; only its first and last
             // character can stand at an end.
             const std::size_t start = i;
+            if constexpr (sizeof(CharT) == 1 && bytescan::kWords) {
+                using namespace bytescan;
+                for (; content.size() - i >= 8; i += 8) {
+                    const std::uint64_t word = Load(content.data() + i);
+                    const std::uint64_t stops = BytesBelow(word, '!') | BytesEqual(word, '<') | BytesEqual(word, '&');
+                    if (stops != 0) {
+                        i += FirstMarked(stops);
+                        break;
+                    }
+                }
+            }
             while (i < content.size() && plain(UnitValue(content[i]))) ++i;
             // Every such white space lies above U+007F.
             if (c >= 0x80 && atAnEnd() && IsUnicodeSpace(CharacterAt(content, start))) return found();

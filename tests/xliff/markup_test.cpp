@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "xliff/Escaping.h"
 #include "xliff/InlineTags.h"
 #include "xliff/WhitespaceRule.h"
 #include "conversion/modMorbanek.h"
@@ -190,6 +191,54 @@ INSTANTIATE_TEST_SUITE_P(
                     SpaceCase{"EmojiAtTheEndOfATag", u"a <b>x\U0001F600</b>b", false},
                     SpaceCase{"OtherReferences", u"&amp; &lt;b&gt;", false},
                     SpaceCase{"IdsDoNotCount", u"<a  b/>x", false}),
+    test::CaseName());
+
+struct ScanCase {
+    const char* name;
+    std::u16string piece;  // put at every place of a text of words
+    friend void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EightByteScans : public testing::TestWithParam<ScanCase> {};
+
+// The UTF-8 path scans words eight bytes at a time; wherever the piece
+// falls against those eight bytes, it gives what the UTF-16 path gives.
+TEST_P(EightByteScans, GiveWhatTheUtf16PathGives) {
+    const std::u16string words = u"Press the big button now, then save all the files \u00E9t\u00E9 \u6570\u5B57 ok";
+    for (std::size_t at = 0; at <= 40; ++at) {
+        for (const std::u16string& tail : {std::u16string(), std::u16string(words.substr(at))}) {
+            const std::u16string text = words.substr(0, at) + GetParam().piece + tail;
+            const std::string bytes = U8(text);
+            const std::u16string content = ConvertInlineTags(text);
+            std::string content8;
+            TagScratch tags;
+            AppendInlineTags(std::string_view(bytes), content8, tags);
+            ASSERT_EQ(content8, U8(content)) << U8(text);
+            ASSERT_EQ(WhitespaceMattersIn(std::string_view(content8)), WhitespaceMatters(content)) << U8(text);
+            ASSERT_EQ(WhitespaceMattersIn(std::string_view(bytes)), WhitespaceMattersIn(std::u16string_view(text)))
+                << U8(text);
+            ASSERT_EQ(U8(EscapeMarkup(text)), [&] {
+                std::string value;
+                AppendAttributeValue(std::string_view(bytes), value);
+                return value;
+            }()) << U8(text);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, EightByteScans,
+    testing::Values(ScanCase{"Nothing", u""}, ScanCase{"TwoBlanks", u"  "}, ScanCase{"Blank", u" "},
+                    ScanCase{"Tab", u"\t"}, ScanCase{"LineFeed", u"\n"}, ScanCase{"CarriageReturn", u"\r"},
+                    ScanCase{"Control", u"\u0001"}, ScanCase{"Unit1F", u"\u001F"},
+                    ScanCase{"Noncharacter", u"\uFFFE"}, ScanCase{"FullwidthMark", u"\uFF01"},
+                    ScanCase{"IdeographicSpaceThenEndTag", u"<b>x\u3000</b>"},
+                    ScanCase{"NoBreakSpaceThenBlank", u"\u00A0 "}, ScanCase{"WideSpaceAlone", u"\u2028"},
+                    ScanCase{"NextLine", u"\u0085"}, ScanCase{"BlankReference", u"&#x20;"},
+                    ScanCase{"Ampersand", u"&"}, ScanCase{"Entity", u"&amp;"}, ScanCase{"Quote", u"\""},
+                    ScanCase{"Less", u"<"}, ScanCase{"Greater", u">"}, ScanCase{"CdataEnd", u"]]>"},
+                    ScanCase{"GroupWithBlankInside", u"<b> x </b>"}, ScanCase{"EmptyTag", u"<br/>"},
+                    ScanCase{"BlankThenEndTag", u" </b>"}, ScanCase{"Emoji", u"\U0001F680"}),
     test::CaseName());
 
 TEST(ConvertInlineTags, RandomMarkupAlwaysGivesWellFormedContent) {
