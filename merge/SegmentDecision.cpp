@@ -27,6 +27,13 @@ std::optional<std::u16string> StatusAskedFor(const TranslatedUnit& unit, std::u1
     return std::nullopt;
 }
 
+// True when a side's bytes are what the conversion wrote for the segment,
+// by the unit's format's rule or, without one, as the 1.1 output writes.
+bool Written(const TranslatedUnit& unit, bool target, const SegmentRecord& record) {
+    if (unit.writtenRule != nullptr) return unit.writtenRule->Written(unit, target, record.SourceText, record.TargetText);
+    return WrittenByConversion(target ? *unit.targetXml : *unit.sourceXml, target ? record.TargetText : record.SourceText);
+}
+
 // True when every element of `content` has an id of decimal digits.
 bool IdsAreNumbers(const InlineContent& content) {
     for (const InlineNode& node : content) {
@@ -47,7 +54,7 @@ SegmentDecision Decide(std::int32_t index, const TranslatedUnit& unit, const Seg
     // A content whose bytes are what the conversion wrote reads as what it
     // wrote: that source is the document's, that target the document's,
     // and neither needs the inline model.
-    const bool sourceWritten = unit.source && unit.sourceXml && WrittenByConversion(*unit.sourceXml, record.SourceText);
+    const bool sourceWritten = unit.source && unit.sourceXml && Written(unit, false, record);
     InlineContent source;
     // A unit whose format numbers the tags needs the source to number.
     if (!sourceWritten || unit.idRule != nullptr) source = Converted(record.SourceText);
@@ -97,7 +104,7 @@ SegmentDecision Decide(std::int32_t index, const TranslatedUnit& unit, const Seg
     if (numbered && asTheyStand && !IdsAreNumbers(taken(numberedLaidOut))) numbered.reset();
     const bool laidOut = numbered ? numberedLaidOut : plainLaidOut;
     const bool targetWritten = !numbered && !laidOut && unit.target && unit.targetXml &&
-                               WrittenByConversion(*unit.targetXml, record.TargetText);
+                               Written(unit, true, record);
     InlineContent target;
     if (targetWritten) {
         if (TakenAsEmpty(*unit.target, unit.targetPreserve)) {
