@@ -11,11 +11,10 @@ namespace morbanek::xliff2 {
 
 // The rule of the units the XLIFF 2 reader reads: a side is written when its
 // bytes are the UTF-8 form of what AppendCodes writes for it with the plan
-// of the segment's markup (the source's numbered before the target's, so
-// the source's plan needs no target), and the unit's codeData begins with
-// that plan's data texts, each the document's tag exactly: every code then
-// names the document's tag as the model names it. Constant; one for every
-// merge.
+// of the segment's markup, and the unit's codeData begins with the data
+// texts that side names (the source's are numbered first), each the
+// document's tag exactly: every code then names the document's tag as the
+// model names it. Constant; one for every merge.
 [[nodiscard]] const WrittenRule& Xliff2WrittenRule();
 
 }  // namespace morbanek::xliff2
