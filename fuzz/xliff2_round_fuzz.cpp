@@ -7,15 +7,22 @@
 // must be node for node what the merge makes of the segment's texts
 // (ConvertedContent: tags with the ids of their inner texts), a target only
 // where the segment has one, none left out, and the state rule must keep
-// the segment's status as it is.
+// the segment's status as it is. The unit carries its contents' bytes and
+// the rule that knows them recognises both, unless a tag's data reads back
+// mended; and the merge decides the unit by those bytes as by its model
+// alone, as written and as a tool changes it (a target edited, a tag's data
+// changed, an ignorable added).
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "merge/ConvertedContent.h"
+#include "merge/SegmentDecision.h"
 #include "support/FuzzSupport.h"
+#include "xliff2/Xliff2Codes.h"
 #include "xliff2/Xliff2Reader.h"
 #include "xliff2/Xliff2Writer.h"
 
@@ -41,6 +48,56 @@ public:
     }
     std::vector<TranslatedUnit> units;
 };
+
+class LineEditor final : public DocumentEditor {
+public:
+    DocumentReader& Reader() override { throw std::logic_error("not read"); }
+    std::u16string EditedPathFor(std::u16string_view) const override { return {}; }
+    std::u16string DocumentNamedBy(std::u16string_view) const override { return {}; }
+    std::string TargetLine(std::u16string_view markup) const override { return "target: " + ToUtf8(markup); }
+    std::string StatusLine(std::u16string_view status) const override { return "status: " + ToUtf8(status); }
+    void EditSegment(std::int32_t, std::optional<std::string>, std::optional<std::string>) override {}
+    void SetTargetLanguage(std::u16string_view) override {}
+    bool WriteTo(StagedFile&, OutputView&, const WriteProgress&) override { return false; }
+};
+
+std::string Show(const SegmentDecision& d) {
+    return ToUtf8(d.leftOut) + "|" + (d.targetLine ? *d.targetLine : "-") + "|" + (d.statusLine ? *d.statusLine : "-") +
+           "|" + ToUtf8(d.remark);
+}
+
+// `file` with the text of its <data id="d1"> made `text`; unchanged
+// without one.
+std::string DataChanged(std::string file, const std::string& text) {
+    const std::size_t at = file.find("<data id=\"d1\">");
+    if (at == std::string::npos) return file;
+    const std::size_t begin = at + 14;
+    file.replace(begin, file.find("</data>", begin) - begin, text);
+    return file;
+}
+
+// `file` with its first `from` made `to`; unchanged without one.
+std::string Edited(std::string file, const std::string& from, const std::string& to) {
+    const std::size_t at = file.find(from);
+    if (at != std::string::npos) file.replace(at, from.size(), to);
+    return file;
+}
+
+// The merge's decision of the one unit of `file` by its bytes and by its
+// model alone must be the same.
+void CheckDecidedByBytes(const std::string& file, const SegmentRecord& record) {
+    Units read;
+    if (!ReadXliff2Bytes(file, read).Ok() || read.units.size() != 1) return;
+    TranslatedUnit& unit = read.units[0];
+    const LineEditor editor;
+    const std::string byBytes = Show(DecideSegment(7, unit, record, editor));
+    unit.sourceXml.reset();
+    unit.targetXml.reset();
+    unit.writtenRule = nullptr;
+    unit.codeData.clear();
+    const std::string byModel = Show(DecideSegment(7, unit, record, editor));
+    FUZZ_CHECK(byBytes == byModel, "decided by the bytes: " + byBytes + "\nby the model: " + byModel + "\n" + file);
+}
 
 std::u16string WithoutLoneSurrogates(std::u16string text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -97,6 +154,23 @@ void Check(const std::u16string& source, const std::u16string& target, const std
                    "the target reads back otherwise\n  read:     " + (unit.target ? Describe(*unit.target) : "none") +
                        "\n  expected: " + Describe(*expectedTarget) + "\n" + file.bytes);
     }
+    FUZZ_CHECK(unit.sourceXml && unit.targetXml.has_value() == !target.empty() && unit.writtenRule != nullptr,
+               "the unit does not carry its bytes\n" + file.bytes);
+    std::vector<std::u16string> data;
+    for (const xliff2::Xliff2Data& d : xliff2::Xliff2CodesOf(source, target).data) data.push_back(d.text);
+    const bool mended = unit.codeData != data;
+    const bool sourceKnown = unit.writtenRule->Written(unit, false, source, target);
+    const bool targetKnown = target.empty() || unit.writtenRule->Written(unit, true, source, target);
+    FUZZ_CHECK(mended || (sourceKnown && targetKnown), "what the writer wrote is not known by its bytes\n" + file.bytes);
+    SegmentRecord record;
+    record.SourceText = source;
+    record.TargetText = target;
+    record.Status = status;
+    CheckDecidedByBytes(file.bytes, record);
+    CheckDecidedByBytes(Edited(file.bytes, "</target>", "x</target>"), record);
+    CheckDecidedByBytes(DataChanged(file.bytes, "&lt;i&gt;"), record);
+    CheckDecidedByBytes(Edited(file.bytes, "</segment>", "</segment><ignorable><source> </source></ignorable>"),
+                        record);
     FUZZ_CHECK(unit.stateRule != nullptr, "no state rule");
     const std::optional<std::u16string> asked = unit.stateRule->StatusFor(unit, status);
     FUZZ_CHECK(!asked, "the state rule changes the status " + ToUtf8(status) + " to " + ToUtf8(*asked) + "\n" +

@@ -31,11 +31,14 @@ public:
     const std::u16string& Source() { return Decoded(0, view_.SourceText, &SegmentRecord::SourceText); }
     const std::u16string& Target() { return Decoded(1, view_.TargetText, &SegmentRecord::TargetText); }
     const std::u16string& Status() { return Decoded(2, view_.Status, &SegmentRecord::Status); }
-    bool SourceWritten(const std::string& xml) {
-        return scratch_ != nullptr ? WrittenByConversionUtf8(xml, view_.SourceText) : WrittenByConversion(xml, Source());
-    }
-    bool TargetWritten(const std::string& xml) {
-        return scratch_ != nullptr ? WrittenByConversionUtf8(xml, view_.TargetText) : WrittenByConversion(xml, Target());
+    // True when a side's bytes are what the conversion wrote for the
+    // segment: by the unit's format's rule, or, without one, as the 1.1
+    // output writes it (on the document's own bytes where it is UTF-8).
+    bool Written(const TranslatedUnit& unit, bool target) {
+        if (unit.writtenRule != nullptr) return unit.writtenRule->Written(unit, target, Source(), Target());
+        const std::string& xml = target ? *unit.targetXml : *unit.sourceXml;
+        if (scratch_ != nullptr) return WrittenByConversionUtf8(xml, target ? view_.TargetText : view_.SourceText);
+        return WrittenByConversion(xml, target ? Target() : Source());
     }
 
 private:
@@ -82,7 +85,7 @@ SegmentDecision Decide(std::int32_t index, const TranslatedUnit& unit, Texts& te
     // A content whose bytes are what the conversion wrote reads as what it
     // wrote: that source is the document's, that target the document's,
     // and neither needs the inline model.
-    const bool sourceWritten = unit.source && unit.sourceXml && texts.SourceWritten(*unit.sourceXml);
+    const bool sourceWritten = unit.source && unit.sourceXml && texts.Written(unit, false);
     InlineContent source;
     // A unit whose format numbers the tags needs the source to number.
     if (!sourceWritten || unit.idRule != nullptr) source = Converted(texts.Source());
@@ -132,7 +135,7 @@ SegmentDecision Decide(std::int32_t index, const TranslatedUnit& unit, Texts& te
     if (numbered && asTheyStand && !IdsAreNumbers(taken(numberedLaidOut))) numbered.reset();
     const bool laidOut = numbered ? numberedLaidOut : plainLaidOut;
     const bool targetWritten = !numbered && !laidOut && unit.target && unit.targetXml &&
-                               texts.TargetWritten(*unit.targetXml);
+                               texts.Written(unit, true);
     InlineContent target;
     if (targetWritten) {
         if (TakenAsEmpty(*unit.target, unit.targetPreserve)) {

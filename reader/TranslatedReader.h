@@ -61,6 +61,25 @@ protected:
     ~StateRule() = default;
 };
 
+// How a format writes the content of a segment's source and target, so that
+// a merge knows a content the conversion wrote by its bytes alone: constant,
+// shared by every unit that points to it.
+class WrittenRule {
+public:
+    // True when `unit`'s sourceXml (or, with `target`, its targetXml) is
+    // exactly what the format's writer writes for that side of a segment
+    // whose QVR markup is `sourceMarkup` and `targetMarkup`, and what else the
+    // unit carries for its codes (codeData) is what the writer wrote with
+    // it: so that the side reads as the conversion's content for its markup.
+    // False for a side without bytes. Safe to call from several threads at
+    // once; throws only std::bad_alloc.
+    [[nodiscard]] virtual bool Written(const TranslatedUnit& unit, bool target, std::u16string_view sourceMarkup,
+                                       std::u16string_view targetMarkup) const = 0;
+
+protected:
+    ~WrittenRule() = default;
+};
+
 // One unit of translation (an XLIFF <trans-unit>, at any depth of groups).
 struct TranslatedUnit {
     std::u16string id;   // the unit's id as the parser gives it back
@@ -107,13 +126,21 @@ struct TranslatedUnit {
     bool tooManyElements = false;
     // The source's and the target's content as the file writes it between
     // the element's start and end tags, in UTF-8, where the reader vouches
-    // that the same bytes written by the conversion inside <source> or
-    // <target> read as `source` and `target` (the inline elements unprefixed
-    // in the document's namespace, no entity of a document type); nullopt
-    // where it does not, which a reader may always say. A merge recognises
-    // a content that is what the conversion wrote by these bytes alone.
+    // that the same bytes, as writtenRule's format writes them, read as
+    // `source` and `target` (the inline elements unprefixed in the
+    // document's namespace, no entity of a document type, the content of
+    // one element alone); nullopt where it does not, which a reader may
+    // always say. A merge recognises a content that is what the conversion
+    // wrote by these bytes alone.
     std::optional<std::string> sourceXml;
     std::optional<std::string> targetXml;
+    // How the unit's format writes those bytes; null: as the conversion's
+    // XLIFF 1.1 output writes them between <source> and </source>.
+    const WrittenRule* writtenRule = nullptr;
+    // The texts a format gives the unit's codes apart from its content (an
+    // XLIFF 2 <data>), in the order of their numbers, for writtenRule; empty
+    // where it has none or the reader carries none.
+    std::vector<std::u16string> codeData;
 };
 
 // What a reader's user (the merge) implements to receive a file as it is read.

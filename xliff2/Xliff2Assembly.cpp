@@ -9,6 +9,7 @@
 #include "xliff/ExpatSupport.h"
 #include "xliff2/SmallIndex.h"
 #include "xliff2/Xliff2Checks.h"
+#include "xliff2/Xliff2Content.h"
 #include "xliff2/Xliff2Elements.h"
 #include "xliff2/Xliff2Model.h"
 
@@ -130,6 +131,28 @@ bool AssemblePlain(UnitParts& parts, TranslatedUnit& unit) {
     return true;
 }
 
+// A unit of one segment, its source and target each one element's content,
+// carries their bytes for the merge to know by them (Xliff2Written.h), and
+// the texts of its <data> where their ids are the writer's d1, d2, ... in
+// order: a code names its tag by them. Several pieces, or an ignorable,
+// join contents the bytes of one would not show. Call once the model is
+// built: the data's texts are taken.
+void CarryBytes(UnitParts& parts, TranslatedUnit& unit) {
+    if (parts.pieces.size() != 1 || !parts.pieces.front().segment) return;
+    Piece& piece = parts.pieces.front();
+    unit.sourceXml = std::move(piece.sourceXml);
+    if (unit.target) unit.targetXml = std::move(piece.targetXml);
+    if (!unit.sourceXml && !unit.targetXml) return;
+    std::u16string id = u"d";
+    for (std::size_t n = 0; n < parts.data.size(); ++n) {
+        id.resize(1);
+        xliff2::AppendDecimal(n + 1, id);
+        if (parts.data[n].id != id) return;
+    }
+    unit.codeData.reserve(parts.data.size());
+    for (Data& entry : parts.data) unit.codeData.push_back(std::move(entry.text));
+}
+
 }  // namespace
 
 std::optional<std::u16string> ReadPieceStart(bool segment, const XML_Char** attributes, Place place, Piece& piece) {
@@ -147,6 +170,16 @@ std::optional<std::u16string> ReadPieceStart(bool segment, const XML_Char** attr
         piece.state = xliff_detail::Utf16(state);
     }
     if (const XML_Char* subState = xliff_detail::FindAttribute(attributes, "subState")) piece.subState = xliff_detail::Utf16(subState);
+    return std::nullopt;
+}
+
+std::optional<std::u16string> ReadTargetStart(const XML_Char** attributes, Place place, Piece& piece) {
+    piece.targetPlace = place;
+    if (const XML_Char* order = xliff_detail::FindAttribute(attributes, "order")) {
+        piece.order = OrderValue(order);
+        if (piece.order == 0) return u"the order " + QuotedText(xliff_detail::Utf16(order)) + u" is not a positive number";
+    }
+    piece.target.emplace();
     return std::nullopt;
 }
 
@@ -201,6 +234,7 @@ TranslatedResult AssembleUnit(UnitParts& parts, TranslatedUnit& unit) {
     // Last: building takes the texts of the tokens, and a target's
     // ignorable may have lent the source's.
     unit.source = ModelBuilder(data, nullptr, nullptr).Build(source, unit.sourcePreserve);
+    CarryBytes(parts, unit);
     return {};
 }
 

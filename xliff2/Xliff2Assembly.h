@@ -45,6 +45,10 @@ struct Data {
 [[nodiscard]] std::optional<std::u16string> ReadPieceStart(bool segment, const XML_Char** attributes, Place place,
                                                            Piece& piece);
 
+// Fills `piece`'s target from the start tag of its <target> at `place`:
+// the refusal's words for an order that is not a positive number.
+[[nodiscard]] std::optional<std::u16string> ReadTargetStart(const XML_Char** attributes, Place place, Piece& piece);
+
 struct UnitParts {
     TranslatedUnit unit;  // id, hasId, line and tooManyElements, as the parser found them
     bool hasOriginalData = false;  // the unit has an <originalData>

@@ -130,4 +130,21 @@ std::uint64_t OrderValue(std::string_view digits) {
     return value;
 }
 
+void ContentBytes::SeeDefaultNamespace(bool inside, const XML_Char* uri) {
+    if (inside) {
+        ++innerDefaults_;
+    } else {
+        rootDefault_ = uri != nullptr ? uri : "";
+    }
+}
+
+std::optional<std::string> ContentBytes::Take(std::uint64_t end, std::string_view space) const {
+    if (whole_.empty()) return std::nullopt;
+    const std::uint64_t at = std::min(at_, end);
+    const std::string_view bytes = whole_.substr(at, end - at);
+    const bool verbatim = innerDefaults_ == 0 && rootDefault_ == space;
+    if (!verbatim && bytes.find('<') != std::string_view::npos) return std::nullopt;
+    return std::string(bytes);
+}
+
 }  // namespace morbanek::xliff2_detail

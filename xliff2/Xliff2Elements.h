@@ -53,6 +53,34 @@ private:
     std::unordered_set<std::string> others_;
 };
 
+// The bytes of a source's or target's content in the parser's input, where
+// a unit may carry them (TranslatedUnit::sourceXml): the input is known
+// (UTF-8), and the content holds no element or the default namespace is
+// the root's, the document's XLIFF one, all along (as the XLIFF 1.x reader
+// has it; no document type reaches here).
+class ContentBytes {
+public:
+    void KnowInput(std::string_view whole) { whole_ = whole; }
+    // The default namespace declared (`uri` nullptr: undeclared), by the
+    // root (`inside` false) or inside it, and a declaration's end.
+    void SeeDefaultNamespace(bool inside, const XML_Char* uri);
+    void EndDefaultNamespace() {
+        if (innerDefaults_ > 0) --innerDefaults_;
+    }
+    // A content begins at byte `at` of the input.
+    void Begin(std::uint64_t at) { at_ = at; }
+    // The bytes of the content begun last, whose end tag starts at `end`,
+    // its XLIFF elements in namespace `space`; nullopt where they are not
+    // known. Bytes put before a piece of a split read are start tags only.
+    [[nodiscard]] std::optional<std::string> Take(std::uint64_t end, std::string_view space) const;
+
+private:
+    std::string_view whole_;
+    std::uint64_t at_ = 0;
+    std::size_t innerDefaults_ = 0;  // open elements inside the root that declare the default namespace
+    std::string rootDefault_;        // the default namespace the root declares
+};
+
 // The order attribute's value, a positive decimal number; 0 for any other text.
 [[nodiscard]] std::uint64_t OrderValue(std::string_view digits);
 

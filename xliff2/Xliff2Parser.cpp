@@ -3,7 +3,6 @@
 // reading. Modules and extensions are passed over whole.
 #include "xliff2/Xliff2Parser.h"
 
-#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "xliff2/Xliff2Tokens.h"
 #include "xliff2/Xliff2Assembly.h"
 #include "xliff2/Xliff2Split.h"
+#include "xliff2/Xliff2Written.h"
 
 namespace morbanek::xliff2_detail {
 
@@ -33,13 +33,14 @@ public:
         XML_SetElementHandler(parser(), &OnStart, &OnEnd);
         XML_SetCharacterDataHandler(parser(), &OnCharacters);
         RefuseDeclarations<Reader>(parser());
+        XML_SetNamespaceDeclHandler(parser(), &OnNamespace, &OnNamespaceEnd);
     }
 
     void ReplayUpTo(std::uint64_t bytes) {
         replayed_ = bytes;
         ids_.NoteInstead();
     }
-    void KnowInput(std::string_view whole) { whole_ = whole; }
+    void KnowInput(std::string_view whole) { bytes_.KnowInput(whole); }
     [[nodiscard]] bool BetweenUnits() const { return !Stopped() && skipped_ == 0 && !inContent_ && OnlyUnitHolders(frames_); }
     [[nodiscard]] std::vector<SplitTag> OpenTags() const { return TagsOf(frames_); }
     [[nodiscard]] const std::string& Notes() const { return ids_.Notes(); }
@@ -67,6 +68,17 @@ private:
                 AppendUtf16({text, static_cast<std::size_t>(length)}, self.parts_.data.back().text);
             }
         });
+    }
+
+    // The default namespace decides what unprefixed inline elements are:
+    // contents with elements are known by their bytes only where it stays
+    // the root's (declarations end innermost first, the root's last).
+    static void XMLCALL OnNamespace(void* data, const XML_Char* prefix, const XML_Char* uri) {
+        auto* self = static_cast<Reader*>(data);
+        if (prefix == nullptr) self->bytes_.SeeDefaultNamespace(!self->frames_.empty(), uri);
+    }
+    static void XMLCALL OnNamespaceEnd(void* data, const XML_Char* prefix) {
+        if (prefix == nullptr) static_cast<Reader*>(data)->bytes_.EndDefaultNamespace();
     }
 
     [[nodiscard]] Place Here() const {
@@ -112,20 +124,13 @@ private:
             Refuse(Code::kUnexpectedElement, target ? u"a second <target> in one segment" : u"a second <source> in one segment");
             return;
         }
-        if (target) {
-            piece.targetPlace = Here();
-            if (const XML_Char* order = FindAttribute(attributes, "order")) {
-                piece.order = OrderValue(order);
-                if (piece.order == 0) {
-                    Refuse(Code::kBrokenRule, u"the order " + QuotedText(Utf16(order)) + u" is not a positive number");
-                    return;
-                }
-            }
-            piece.target.emplace();
+        if (auto refused = target ? ReadTargetStart(attributes, Here(), piece) : std::nullopt) {
+            Refuse(Code::kBrokenRule, *refused);
+            return;
         }
         sourceSeen_ = sourceSeen_ || !target;
         inContent_ = true;
-        contentAt_ = TagAt() + TagLength();
+        bytes_.Begin(TagAt() + TagLength());
         content_.Begin(preserve, target ? &targetElements_ : &sourceElements_);
     }
 
@@ -233,12 +238,7 @@ private:
             Piece& piece = parts_.pieces.back();
             const bool target = frames_.back().role == Role::kTarget;
             (target ? *piece.target : piece.source) = content_.Finish();
-            if (!whole_.empty()) {
-                // Bytes put before a piece are start tags only, never content.
-                const std::uint64_t end = TagAt();
-                const std::uint64_t at = std::min(contentAt_, end);
-                (target ? piece.targetXml : piece.sourceXml).emplace(whole_.substr(at, end - at));
-            }
+            (target ? piece.targetXml : piece.sourceXml) = bytes_.Take(TagAt(), space_);
             if (content_.TooMany()) parts_.unit.tooManyElements = true;
         }
         if (!frames_.empty() && frames_.back().role == Role::kData && dataDepth_ > 0) {
@@ -254,6 +254,7 @@ private:
             return;
         }
         unit.stateRule = &stateRule_;
+        unit.writtenRule = &xliff2::Xliff2WrittenRule();
         if (!handler_.OnUnit(std::move(unit))) Stop(Placeless(Code::kStopped, u"stopped by the caller"));
     }
 
@@ -271,8 +272,7 @@ private:
     std::size_t sourceElements_ = 0, targetElements_ = 0;  // inline elements of the unit's sides
     UniqueIds ids_;
     std::uint64_t replayed_ = 0;  // start tags before this place stand for tags already handed out
-    std::string_view whole_;      // the parser's whole input, UTF-8, when known
-    std::uint64_t contentAt_ = 0; // where the current source's or target's content begins in it
+    ContentBytes bytes_;          // the contents' bytes in the parser's input
 };
 
 Xliff2Parser::Xliff2Parser(TranslatedHandler& handler, const StateRule& stateRule)

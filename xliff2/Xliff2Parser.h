@@ -30,8 +30,9 @@ public:
     // Also makes the parse note the ids that must be unique rather than
     // check them (Notes): a piece sees only its own.
     void ReplayUpTo(std::uint64_t bytes) override;
-    // A unit of one segment whose source or target holds no element
-    // carries that content's bytes.
+    // A unit of one segment carries its contents' bytes, those with
+    // elements where the default namespace stays the root's (with its
+    // data's texts, for the rule that knows them: Xliff2Written.h).
     void KnowInput(std::string_view whole) override;
     // Only <xliff>, <file> and <group> open.
     [[nodiscard]] bool BetweenUnits() const override;

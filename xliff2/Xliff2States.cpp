@@ -8,6 +8,7 @@
 #include "text/Unicode.h"
 #include "text/XmlCharacters.h"
 #include "xliff/Escaping.h"
+#include "xliff2/Xliff2Unit.h"
 
 namespace morbanek::xliff2 {
 
@@ -67,6 +68,19 @@ void AppendEncodedStatus(std::basic_string_view<CharT> status, std::basic_string
 
 namespace {
 
+// True when `state` and `subState` are what the writer writes for a plain
+// `status` (IsPlainStatus: its encoding changes nothing), as most units of a
+// file say: what the rule below says of them, without decoding a copy.
+bool KeepsStatus(std::u16string_view state, std::u16string_view subState, std::u16string_view status,
+                 bool targetEmpty) {
+    if (status.empty() || !IsPlainStatus(status) || subState.size() != kSubStatePrefix.size() + status.size() ||
+        !subState.starts_with(kSubStatePrefix) || !subState.ends_with(status)) {
+        return false;
+    }
+    const std::string_view name = StateNameFor(status, targetEmpty);
+    return std::equal(state.begin(), state.end(), name.begin(), name.end());
+}
+
 class Rule final : public StateRule {
 public:
     std::optional<std::u16string> StatusFor(const TranslatedUnit& unit, std::u16string_view documentStatus) const override {
@@ -77,6 +91,7 @@ public:
         const bool targetEmpty = !unit.target || unit.target->empty();
         const std::u16string_view state = *unit.state;
         const std::u16string_view subState = unit.subState ? std::u16string_view(*unit.subState) : u"";
+        if (KeepsStatus(state, subState, documentStatus, targetEmpty)) return std::nullopt;
         // A subState of ours that agrees with the state says which status
         // it is, also the document's own (a file nobody touched).
         if (std::optional<std::u16string> kept = StatusInSubState(subState);

@@ -300,17 +300,20 @@ TEST(Xliff2SplitReadRandom, RandomFilesReadAsOnOneThread) {
     }
 }
 
-// The contents' bytes come with a unit of one segment without elements,
-// where the merge may know them as the conversion's: never with codes.
-TEST(Xliff2SplitReadBytes, OnlyContentsWithoutElementsCarryTheirBytes) {
+// The contents' bytes come with a unit of one segment, where the merge may
+// know them as the conversion's, codes and all, with its data's texts.
+TEST(Xliff2SplitReadBytes, UnitsOfOneSegmentCarryTheirBytes) {
     const std::string xliff = kHead + Units(1, 2) + kTail;
     FullRecord handler;
     ASSERT_TRUE(ReadXliff2Bytes(xliff, handler).Ok());
     ASSERT_EQ(handler.units.size(), 2u);
-    EXPECT_FALSE(handler.units[0].sourceXml);
-    EXPECT_FALSE(handler.units[0].targetXml);
+    EXPECT_EQ(handler.units[0].sourceXml, "Press <pc id=\"1\" dataRefStart=\"d1\" dataRefEnd=\"d2\">OK</pc> 1");
+    EXPECT_EQ(handler.units[0].targetXml,
+              "Dr&#252;cken <pc id=\"1\" dataRefStart=\"d1\" dataRefEnd=\"d2\">OK</pc> 1");
+    EXPECT_EQ(handler.units[0].codeData, (std::vector<std::u16string>{u"<b>", u"</b>"}));
     EXPECT_EQ(handler.units[1].sourceXml, "a &amp; 2");
     EXPECT_EQ(handler.units[1].targetXml, "b 2");
+    EXPECT_TRUE(handler.units[1].codeData.empty());
 }
 
 }  // namespace

@@ -124,5 +124,41 @@ TEST(Xliff2PlainStatus, IsWhatEncodingAndEscapingGive) {
     }
 }
 
+// The rule's shortcut for a plain status whose state and subState are the
+// writer's says what the rule's table says, over every state, subState of
+// a status near it and document status: the table's steps made here from
+// the header's own halves.
+TEST(Xliff2StateRuleShortcut, SaysWhatTheTableSays) {
+    const std::u16string statuses[] = {u"draft", u"Draft", u"translated", u"approved", u"final", u"reviewed",
+                                       u"x.y-1_z", u"two words", u"", u"100%"};
+    const std::u16string states[] = {u"initial", u"translated", u"reviewed", u"final"};
+    for (const std::u16string& document : statuses) {
+        for (const std::u16string& kept : statuses) {
+            for (const std::u16string& state : states) {
+                for (const bool targetEmpty : {false, true}) {
+                    for (const bool withSubState : {false, true}) {
+                        TranslatedUnit unit;
+                        if (!targetEmpty) unit.target = InlineContent{InlineNode{InlineKind::kText, u"", u"B", {}, NativeRole::kNone}};
+                        unit.state = state;
+                        if (withSubState) unit.subState = StateForStatus(kept, targetEmpty).subState;
+                        std::optional<std::u16string> expected;
+                        const std::optional<std::u16string> inSubState =
+                            StatusInSubState(unit.subState.value_or(u""));
+                        if (inSubState && StateForStatus(*inSubState, targetEmpty).state == state) {
+                            if (*inSubState != document) expected = inSubState;
+                        } else if (state != StateForStatus(document, targetEmpty).state) {
+                            expected = StatusForState(state, targetEmpty);
+                            if (expected == document) expected.reset();
+                        }
+                        EXPECT_EQ(Xliff2StateRule().StatusFor(unit, document), expected)
+                            << test::U8(document) << " " << test::U8(kept) << " " << test::U8(state) << " "
+                            << targetEmpty << withSubState;
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morbanek::xliff2
