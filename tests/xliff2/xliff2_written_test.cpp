@@ -269,7 +269,7 @@ std::string EditedUnits(const std::string& xliff, std::mt19937& random, int edit
         out += xliff.substr(at, start - at);
         std::string unit = xliff.substr(start, end - start);
         at = end;
-        if (editEvery == 0 || random() % editEvery != 0) {
+        if (editEvery == 0 || random() % static_cast<std::mt19937::result_type>(editEvery) != 0) {
             out += unit;
             continue;
         }
