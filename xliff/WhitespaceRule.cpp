@@ -13,6 +13,8 @@ namespace {
 
 // The character a reference in our own output stands for: the five
 // entities and numeric references, all well-formed by construction.
+// Anything else between & and ; stands for a character that is no white
+// space.
 template <class CharT>
 char32_t ReferenceValue(std::basic_string_view<CharT> reference) {
     static constexpr std::pair<std::string_view, char32_t> kEntities[] = {
@@ -24,7 +26,10 @@ char32_t ReferenceValue(std::basic_string_view<CharT> reference) {
     char32_t value = 0;
     for (std::size_t k = hex ? 3 : 2; k + 1 < reference.size(); ++k) {
         const char32_t c = UnitValue(reference[k]);
-        const int digit = hex ? HexValue(c) : static_cast<int>(c - '0');
+        const int digit = hex ? HexValue(c) : c >= '0' && c <= '9' ? static_cast<int>(c - '0') : -1;
+        // Not a reference (only a text not of our making has one): a value
+        // that is no white space, the same in either width, whatever its units.
+        if (digit < 0) return 0x10FFFF;
         value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
         if (value > 0x10FFFF) return 0x10FFFF;  // not white space; stays small
     }

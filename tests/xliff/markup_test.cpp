@@ -241,7 +241,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ScanCase{"BlankThenEndTag", u" </b>"}, ScanCase{"Emoji", u"\U0001F680"},
                     ScanCase{"BlankThenWideSpaceThenEndTag", u"<b>x \u3000</b>"},
                     ScanCase{"WideSpaceThenBlankThenEndTag", u"<b>x\u3000 y</b>"},
-                    ScanCase{"ControlAfterBlanks", u" a \u0001"}),
+                    ScanCase{"ControlAfterBlanks", u" a \u0001"},
+                    ScanCase{"NoReferenceBeforeFormFeedValue", u"&\uFF01<;"}),
     test::CaseName());
 
 TEST(ConvertInlineTags, RandomMarkupAlwaysGivesWellFormedContent) {
