@@ -96,44 +96,47 @@ void WhitespaceCheck<CharT>::Feed(std::basic_string_view<CharT> content) {
             if (s.anyCharacter && !s.atGroupStart) {
                 using namespace bytescan;
                 const std::size_t from = i;
-                std::size_t runStart = from;  // after the stretch's latest blank
-                bool blank = s.lastWasSpace;
-                bool anyPlain = false;
+                // Byte 0's flag when the byte before the word is a blank.
+                std::uint64_t blankBefore = s.lastWasSpace ? 0x80 : 0;
+                std::uint64_t plainBytes = 0;
                 bool stopped = false;
                 for (; content.size() - i >= 8; i += 8) {
                     const std::uint64_t word = Load(content.data() + i);
                     const std::uint64_t stops = BytesBelow(word, ' ') | BytesEqual(word, '<') | BytesEqual(word, '&');
                     const std::uint64_t taken = stops == 0 ? kHigh : ((stops & (~stops + 1)) - 1) & kHigh;
                     const std::uint64_t blanks = BytesEqual(word, ' ') & taken;
-                    if ((blanks & ((blanks << 8) | (blank ? 0x80u : 0u))) != 0) return found();
-                    anyPlain = anyPlain || (taken & ~blanks) != 0;
-                    if (blanks != 0) runStart = i + LastMarked(blanks) + 1;
-                    if (taken != 0) blank = (blanks >> (8 * LastMarked(taken))) != 0;
+                    if ((blanks & ((blanks << 8) | blankBefore)) != 0) return found();
+                    plainBytes |= taken & ~blanks;
+                    blankBefore = (blanks >> 56) & 0x80;
                     if (stops != 0) {
                         i += FirstMarked(stops);
                         stopped = true;
                         break;
                     }
                 }
+                bool blank = i != from ? UnitValue(content[i - 1]) == ' ' : s.lastWasSpace;
                 for (; !stopped && i < content.size(); ++i) {
                     const char32_t b = UnitValue(content[i]);
                     if (b == ' ') {
                         if (blank) return found();
                         blank = true;
-                        runStart = i + 1;
                     } else if (plain(b)) {
                         blank = false;
-                        anyPlain = true;
+                        plainBytes = 1;
                     } else {
                         break;
                     }
                 }
                 if (i != from) {
+                    // The run the stretch ends with starts after its latest blank.
+                    std::size_t runStart = i;
+                    if (!blank && UnitValue(content[i - 1]) >= 0x80) {
+                        while (runStart > from && UnitValue(content[runStart - 1]) != ' ') --runStart;
+                    }
                     s.lastWasSpace = blank;
-                    s.lastWasWide = blank || (runStart < i && UnitValue(content[i - 1]) >= 0x80 &&
-                                              IsUnicodeSpace(LastCharacter(content, runStart, i)));
+                    s.lastWasWide = blank || (runStart < i && IsUnicodeSpace(LastCharacter(content, runStart, i)));
                     s.runHasText = true;
-                    s.runIsSpace = s.runIsSpace && !anyPlain;
+                    s.runIsSpace = s.runIsSpace && plainBytes == 0;
                 }
                 if (i == content.size()) break;
             }
