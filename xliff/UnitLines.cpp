@@ -1,6 +1,8 @@
 #include "xliff/UnitLines.h"
 
 #include <charconv>
+#include <initializer_list>
+#include <string_view>
 
 #include "text/Unicode.h"
 #include "xliff/Escaping.h"
@@ -15,6 +17,20 @@ void AppendIndex(std::int32_t index, std::basic_string<CharT>& out) {
     const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
     AppendAscii(out, std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
+
+// The fixed parts of a unit's lines, in either width.
+template <class CharT>
+struct LineTags;
+template <>
+struct LineTags<char> {
+    static constexpr std::string_view kSourceStart = "    <source>", kSourceEnd = "</source>",
+                                      kTargetEnd = "</target>", kUnitEnd = "   </trans-unit>";
+};
+template <>
+struct LineTags<char16_t> {
+    static constexpr std::u16string_view kSourceStart = u"    <source>", kSourceEnd = u"</source>",
+                                         kTargetEnd = u"</target>", kUnitEnd = u"   </trans-unit>";
+};
 
 }  // namespace
 
@@ -89,43 +105,40 @@ void AppendUnitLines(std::int32_t index, const UnitTexts<CharT>& texts, const Un
     AppendInlineTags<CharT>(parts.target, s.target, s.tags, nullptr, ids);
     const bool preserve = WhitespaceMattersIn(std::basic_string_view<CharT>(s.source)) ||
                           WhitespaceMattersIn(std::basic_string_view<CharT>(s.target));
-    const auto emit = [&](const std::basic_string<CharT>& line) {
+    // A line goes out in its pieces, the content straight from where it was
+    // made: no copy of it into a line first.
+    const auto emit = [&](std::initializer_list<std::basic_string_view<CharT>> pieces) {
         const std::size_t start = lines.bytes.size();
         if constexpr (sizeof(CharT) == 1) {
-            lines.bytes += line;
+            for (const std::string_view piece : pieces) lines.bytes += piece;
             if (lines.viewText != nullptr) {
-                (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(),
-                                          *lines.viewText);
+                (void)AppendUtf16FromUtf8(reinterpret_cast<const std::uint8_t*>(lines.bytes.data() + start),
+                                          lines.bytes.size() - start, *lines.viewText);
             }
         } else {
-            ForEachUtf8Byte(line, [&lines](std::uint8_t b) { lines.bytes.push_back(static_cast<char>(b)); });
-            if (lines.viewText != nullptr) *lines.viewText += line;
+            for (const std::u16string_view piece : pieces) {
+                ForEachUtf8Byte(piece, [&lines](std::uint8_t b) { lines.bytes.push_back(static_cast<char>(b)); });
+                if (lines.viewText != nullptr) *lines.viewText += piece;
+            }
         }
         CheckLineLength(lines.bytes.size() - start + 2);
         lines.bytes += "\r\n";
         if (lines.viewText != nullptr) lines.viewEnds.push_back(lines.viewText->size());
     };
+    using Tags = LineTags<CharT>;
     s.line.clear();
     AppendUnitStart(index, preserve, parts, s.line);
-    emit(s.line);
-    s.line.clear();
-    AppendAscii(s.line, "    <source>");
-    s.line += s.source;
-    AppendAscii(s.line, "</source>");
-    emit(s.line);
+    emit({s.line});
+    emit({Tags::kSourceStart, s.source, Tags::kSourceEnd});
     s.line.clear();
     AppendTargetStart(parts, s.line);
-    s.line += s.target;
-    AppendAscii(s.line, "</target>");
-    emit(s.line);
+    emit({s.line, s.target, Tags::kTargetEnd});
     if (form.xliff12 && !texts.note.empty()) {
         s.line.clear();
         AppendNoteLine(texts.note, s.line);
-        emit(s.line);
+        emit({s.line});
     }
-    s.line.clear();
-    AppendAscii(s.line, "   </trans-unit>");
-    emit(s.line);
+    emit({Tags::kUnitEnd});
 }
 
 template class StateMemo<char>;

@@ -13,6 +13,8 @@ namespace {
 
 // The character a reference in our own output stands for: the five
 // entities and numeric references, all well-formed by construction.
+// Anything else between & and ; stands for a character that is no white
+// space.
 template <class CharT>
 char32_t ReferenceValue(std::basic_string_view<CharT> reference) {
     static constexpr std::pair<std::string_view, char32_t> kEntities[] = {
@@ -24,7 +26,10 @@ char32_t ReferenceValue(std::basic_string_view<CharT> reference) {
     char32_t value = 0;
     for (std::size_t k = hex ? 3 : 2; k + 1 < reference.size(); ++k) {
         const char32_t c = UnitValue(reference[k]);
-        const int digit = hex ? HexValue(c) : static_cast<int>(c - '0');
+        const int digit = hex ? HexValue(c) : c >= '0' && c <= '9' ? static_cast<int>(c - '0') : -1;
+        // Not a reference (only a text not of our making has one): a value
+        // that is no white space, the same in either width, whatever its units.
+        if (digit < 0) return 0x10FFFF;
         value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
         if (value > 0x10FFFF) return 0x10FFFF;  // not white space; stays small
     }
@@ -82,40 +87,58 @@ void WhitespaceCheck<CharT>::Feed(std::basic_string_view<CharT> content) {
     const auto found = [this] { state_.matters = true; };
     for (std::size_t i = 0; i < content.size();) {
         if constexpr (sizeof(CharT) == 1 && bytescan::kWords) {
-            // Between a text's ends, words with one blank after each change
-            // nothing but that the latest character was a blank: skipped
-            // eight bytes at a time, each stretch ending after a blank, or
-            // before a plain character that starts a character (where a run
-            // that starts there ends as the whole run would). The rest, and
-            // every doubt, is left to the steps below.
-            using namespace bytescan;
-            while (s.anyCharacter && !s.atGroupStart && content.size() - i > 8) {
-                const std::uint64_t word = Load(content.data() + i);
-                const std::uint64_t others = BytesBelow(word, ' ') | BytesEqual(word, '<') | BytesEqual(word, '&');
-                // The blanks before the first byte that is neither plain nor one.
-                const std::uint64_t blanks = BytesEqual(word, ' ') & (others == 0 ? ~std::uint64_t{0} : (others & (~others + 1)) - 1);
-                if (blanks == 0) {
-                    if (others != 0) break;
-                    // Up to the next plain character's start, or else to
-                    // the last start within the eight (one of any four
-                    // bytes is one), past the first.
-                    const unsigned char next = static_cast<unsigned char>(content[i + 8]);
-                    const std::uint64_t starts = ~BytesEqual(word & (kOnes * 0xC0), 0x80) & kHigh & ~std::uint64_t{0x80};
-                    const std::size_t skip = plain(next) && (next & 0xC0) != 0x80 ? 8
-                                             : starts != 0                     ? LastMarked(starts)
-                                                                               : 0;
-                    if (skip == 0) break;
-                    s.lastWasSpace = false;
-                    s.runHasText = true;
-                    s.runIsSpace = false;
-                    i += skip;
-                    continue;
+            // Between a text's ends, a stretch of plain bytes and blanks
+            // matters only where two blanks meet; else it leaves the state
+            // its last blank and its last character give. Taken eight bytes
+            // at a time up to the next markup or control byte (or the end),
+            // so that the run it ends with is the whole run the steps below
+            // would see.
+            if (s.anyCharacter && !s.atGroupStart) {
+                using namespace bytescan;
+                const std::size_t from = i;
+                // Byte 0's flag when the byte before the word is a blank.
+                std::uint64_t blankBefore = s.lastWasSpace ? 0x80 : 0;
+                std::uint64_t plainBytes = 0;
+                bool stopped = false;
+                for (; content.size() - i >= 8; i += 8) {
+                    const std::uint64_t word = Load(content.data() + i);
+                    const std::uint64_t stops = BytesBelow(word, ' ') | BytesEqual(word, '<') | BytesEqual(word, '&');
+                    const std::uint64_t taken = stops == 0 ? kHigh : ((stops & (~stops + 1)) - 1) & kHigh;
+                    const std::uint64_t blanks = BytesEqual(word, ' ') & taken;
+                    if ((blanks & ((blanks << 8) | blankBefore)) != 0) return found();
+                    plainBytes |= taken & ~blanks;
+                    blankBefore = (blanks >> 56) & 0x80;
+                    if (stops != 0) {
+                        i += FirstMarked(stops);
+                        stopped = true;
+                        break;
+                    }
                 }
-                if ((blanks & (blanks << 8)) != 0 || (s.lastWasSpace && (blanks & 0x80) != 0)) break;
-                const std::size_t last = LastMarked(blanks);
-                s.runIsSpace = s.runIsSpace && last == 0;
-                s.lastWasSpace = s.lastWasWide = s.runHasText = true;
-                i += last + 1;
+                bool blank = i != from ? UnitValue(content[i - 1]) == ' ' : s.lastWasSpace;
+                for (; !stopped && i < content.size(); ++i) {
+                    const char32_t b = UnitValue(content[i]);
+                    if (b == ' ') {
+                        if (blank) return found();
+                        blank = true;
+                    } else if (plain(b)) {
+                        blank = false;
+                        plainBytes = 1;
+                    } else {
+                        break;
+                    }
+                }
+                if (i != from) {
+                    // The run the stretch ends with starts after its latest blank.
+                    std::size_t runStart = i;
+                    if (!blank && UnitValue(content[i - 1]) >= 0x80) {
+                        while (runStart > from && UnitValue(content[runStart - 1]) != ' ') --runStart;
+                    }
+                    s.lastWasSpace = blank;
+                    s.lastWasWide = blank || (runStart < i && IsUnicodeSpace(LastCharacter(content, runStart, i)));
+                    s.runHasText = true;
+                    s.runIsSpace = s.runIsSpace && plainBytes == 0;
+                }
+                if (i == content.size()) break;
             }
         }
         char32_t c = UnitValue(content[i]);

@@ -238,7 +238,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ScanCase{"Ampersand", u"&"}, ScanCase{"Entity", u"&amp;"}, ScanCase{"Quote", u"\""},
                     ScanCase{"Less", u"<"}, ScanCase{"Greater", u">"}, ScanCase{"CdataEnd", u"]]>"},
                     ScanCase{"GroupWithBlankInside", u"<b> x </b>"}, ScanCase{"EmptyTag", u"<br/>"},
-                    ScanCase{"BlankThenEndTag", u" </b>"}, ScanCase{"Emoji", u"\U0001F680"}),
+                    ScanCase{"BlankThenEndTag", u" </b>"}, ScanCase{"Emoji", u"\U0001F680"},
+                    ScanCase{"BlankThenWideSpaceThenEndTag", u"<b>x \u3000</b>"},
+                    ScanCase{"WideSpaceThenBlankThenEndTag", u"<b>x\u3000 y</b>"},
+                    ScanCase{"ControlAfterBlanks", u" a \u0001"},
+                    ScanCase{"NoReferenceBeforeFormFeedValue", u"&\uFF01<;"}),
     test::CaseName());
 
 TEST(ConvertInlineTags, RandomMarkupAlwaysGivesWellFormedContent) {
