@@ -8,6 +8,8 @@ fuzz_build() {
   local root
   root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   source "$root/scripts/packages.sh"
+  # For a new build tree only; one made earlier keeps its own (packages.sh).
+  export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
   bash "$root/scripts/ensure-packages" "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
   cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DMORBANEK_BUILD_FUZZ=ON -DMORBANEK_BUILD_TESTS=OFF -DMORBANEK_BUILD_UI=OFF >/dev/null

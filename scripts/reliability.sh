@@ -10,6 +10,8 @@ set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/scripts/packages.sh"
 source "$root/scripts/fuzz.sh"
+# For a new build tree only; one made earlier keeps its own (packages.sh).
+export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
 bash "$root/scripts/ensure-packages" "${BUILD_PACKAGES[@]}" "${UI_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}" || exit 1
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
