@@ -185,8 +185,10 @@ MergeResult MergeDocument(const MergeRequest& request, const EditorFactory& make
     const ResultCode opened = reader.Open(document);
     if (opened != kSuccess && IsSet(options.cancel)) return cancelled();
     if (opened != kSuccess || reader.GetHeader(header) != kSuccess) {
-        return Refused(std::move(result), Outcome::kDocumentRefused,
-                       u"the document " + QuotedPath(document) + u" cannot be read: " + reader.Message());
+        // Worded before the call: `document` is the result's own path,
+        // which the call may move from first.
+        std::u16string why = u"the document " + QuotedPath(document) + u" cannot be read: " + reader.Message();
+        return Refused(std::move(result), Outcome::kDocumentRefused, std::move(why));
     }
     result.segments = header.SegmentCount;
 

@@ -15,6 +15,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$root/scripts/packages.sh"
+# For new build trees only; those made earlier keep their own (packages.sh).
+export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
 bash "$root/scripts/ensure-packages" "${WINDOWS_PACKAGES[@]}"
 out="$root/build-windows"
 deps="$out/deps"

@@ -1,5 +1,7 @@
 # Builds and runs the libFuzzer targets (sourced by scripts/reliability.sh
-# and fuzz/run). The build lives in build-fuzz/, made with clang.
+# and fuzz/run). fuzz/run's build lives in build-fuzz/, made with clang;
+# scripts/reliability.sh runs the targets of its sanitizer build instead
+# (build-asan/, also clang), which holds them too.
 MORBANEK_FUZZ_TARGETS=(reader inline_tags encode convert convert_paths xliff_reader xliff2_reader merge utf8_path
   utf8_scans converted_content split_read written_content xliff2_writer xliff2_round)
 
@@ -8,6 +10,8 @@ fuzz_build() {
   local root
   root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   source "$root/scripts/packages.sh"
+  # For a new build tree only; one made earlier keeps its own (packages.sh).
+  export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
   bash "$root/scripts/ensure-packages" "${BUILD_PACKAGES[@]}" "${FUZZ_PACKAGES[@]}"
   cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DMORBANEK_BUILD_FUZZ=ON -DMORBANEK_BUILD_TESTS=OFF -DMORBANEK_BUILD_UI=OFF >/dev/null
@@ -15,16 +19,19 @@ fuzz_build() {
 }
 
 # fuzz_run_all OUTDIR LIBFUZZER-OPTIONS...
-# Runs every target at once, each from its seeds in fuzz/corpus/<target>/
-# plus what earlier runs into OUTDIR found (OUTDIR/corpus/<target>/, where
+# Runs every target of the build MORBANEK_FUZZ_BUILD (default build-fuzz/)
+# at once, each from its seeds in fuzz/corpus/<target>/ plus what earlier runs into OUTDIR found (OUTDIR/corpus/<target>/, where
 # new inputs go, so the seeds in the repository stay as they are). Logs go
 # to OUTDIR/<target>.log, inputs that fail to OUTDIR/artifacts/. Prints one
 # line per target and returns nonzero when any target failed; for a failure
 # also the seed it ran with and the commands that run it again, since a
 # failure that cannot be had again cannot be fixed.
 fuzz_run_all() {
-  local root out target pids=() failed=0 limits=(-timeout=10 -rss_limit_mb=2048)
+  local root build shown out target pids=() failed=0 limits=(-timeout=10 -rss_limit_mb=2048)
   root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+  build="${MORBANEK_FUZZ_BUILD:-$root/build-fuzz}"
+  # As the commands printed for a failure name it, from $root.
+  shown="${build#"$root"/}"
   out="$1"
   shift
   mkdir -p "$out/artifacts"
@@ -35,7 +42,7 @@ fuzz_run_all() {
   for target in "${MORBANEK_FUZZ_TARGETS[@]}"; do
     mkdir -p "$out/corpus/$target"
     [ -n "$(ls -A "$out/corpus/$target")" ] || fresh[$target]=1
-    "$root/build-fuzz/bin/fuzz_$target" "${limits[@]}" -print_final_stats=1 \
+    "$build/bin/fuzz_$target" "${limits[@]}" -print_final_stats=1 \
       -artifact_prefix="$out/artifacts/$target-" "$@" \
       "$out/corpus/$target" "$root/fuzz/corpus/$target" >"$out/$target.log" 2>&1 &
     pids+=($!)
@@ -63,12 +70,12 @@ fuzz_run_all() {
       corpus="$(printf '%q' "$out/corpus/$target")"
       [ -z "${fresh[$target]:-}" ] || corpus='"$(mktemp -d)"'
       echo "  seed ${seed:-unknown}; to run it again from the same start (from $root):"
-      printf '    build-fuzz/bin/fuzz_%s' "$target"
+      printf '    %s/bin/fuzz_%s' "$shown" "$target"
       printf ' %q' "${options[@]}"
       printf ' %s fuzz/corpus/%s\n' "$corpus" "$target"
       for artifact in "$out/artifacts/$target-"*; do
         [ -e "$artifact" ] || continue
-        echo "  the failing input alone: build-fuzz/bin/fuzz_$target $(printf '%q' "$artifact")"
+        echo "  the failing input alone: $shown/bin/fuzz_$target $(printf '%q' "$artifact")"
       done
     fi
   done

@@ -1,12 +1,15 @@
 # Debian packages, by what needs them. Sourced by the scripts (it only sets
 # these lists); each list goes to scripts/ensure-packages, which is run.
-# Building and the tests: CMake's find modules for libxml2 and expat look
+# Building and the tests: Ninja, which starts a library's files before the
+# libraries below it are linked and so keeps both cores busy where make
+# waits at each library (a build tree made earlier keeps its generator);
+# CMake's find modules for libxml2 and expat look
 # for pkg-config only as a hint, and the tests use GoogleTest without gmock.
 # Expat before 2.5.0-1+deb12u2 takes quadratic time over a large token (a
 # comment of many MiB takes many seconds) and accepts UTF-16 with a broken
 # surrogate; the package depends on the same version (CMakeLists.txt).
 EXPAT_MINIMUM=2.5.0-1+deb12u2
-BUILD_PACKAGES=(cmake make g++ libgtest-dev libxml2-dev "libexpat1>=$EXPAT_MINIMUM" "libexpat1-dev>=$EXPAT_MINIMUM")
+BUILD_PACKAGES=(cmake make ninja-build g++ libgtest-dev libxml2-dev "libexpat1>=$EXPAT_MINIMUM" "libexpat1-dev>=$EXPAT_MINIMUM")
 # The window: Qt's package wants OpenGL; the window tests draw text off
 # screen with these fonts (Liberation Mono stands in for Courier New).
 UI_PACKAGES=(qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation)
@@ -40,4 +43,4 @@ PACKAGE_CHECK_PACKAGES=("${PACKAGE_BUILD_PACKAGES[@]}" lintian desktop-file-util
 # expat's source package, Wine for the Windows tests (wine64 runs them; the
 # wine package gives the `wine` command the tests and bench call), zip and
 # groff for the zip with the manual pages as text.
-WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix googletest dpkg-dev wine64 wine zip groff-base)
+WINDOWS_PACKAGES=(cmake make ninja-build g++-mingw-w64-x86-64-posix googletest dpkg-dev wine64 wine zip groff-base)

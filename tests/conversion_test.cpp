@@ -654,7 +654,7 @@ TEST(ConvertDocument, ThreadsAndBatchesChangeNothingOfTheOutput) {
 // over the whole text, pieces and all.
 struct HugeCase {
     const char* name;
-    std::string source, target;  // QVR markup, UTF-8
+    test::MadeText source, target;  // QVR markup, UTF-8
     bool preserve;
     friend void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -670,15 +670,16 @@ class HugeSegments : public testing::TestWithParam<HugeCase> {};
 
 TEST_P(HugeSegments, GiveTheLinesASmallSegmentGets) {
     const HugeCase& c = GetParam();
-    const std::u16string source = U16(c.source), target = U16(c.target);
+    const std::string source8 = c.source(), target8 = c.target();
+    const std::u16string source = U16(source8), target = U16(target8);
     const std::u16string start = u"   <trans-unit id=\"2\"" + std::u16string(c.preserve ? u" xml:space=\"preserve\">" : u">");
     ASSERT_EQ(WhitespaceMatters(ConvertInlineTags(source)) || WhitespaceMatters(ConvertInlineTags(target)), c.preserve);
     const std::vector<std::u16string> expected = {start, u"    <source>" + ConvertInlineTags(source) + u"</source>",
                                                   u"    <target>" + ConvertInlineTags(target) + u"</target>",
                                                   u"   </trans-unit>"};
     test::TempDir dir;
-    const std::string document = "QVR 1\nsource-language: en\n\nsource: before\n\nsource: " + c.source +
-                                 "\ntarget: " + c.target + "\n\nsource: after\n";
+    const std::string document = "QVR 1\nsource-language: en\n\nsource: before\n\nsource: " + source8 +
+                                 "\ntarget: " + target8 + "\n\nsource: after\n";
     for (const test::Form form : {test::Form::kUtf8, test::Form::kUtf16LE}) {
         test::WriteFile(dir.File("doc.qvr"), test::EncodeBytes(document, form));
         ConvertOptions options;
@@ -697,13 +698,15 @@ TEST_P(HugeSegments, GiveTheLinesASmallSegmentGets) {
 
 INSTANTIATE_TEST_SUITE_P(
     Conversion, HugeSegments,
-    testing::Values(HugeCase{"ManyUnpairedTags", Repeated("<b>", 400'000), "x", false},
-                    HugeCase{"TrailingBlankInATagAfterALongRun", "<b>" + Repeated("\u00E9", 1'200'000) + " </b>now",
-                             "ok", true},
-                    HugeCase{"TagsReferencesAndEmoji", Repeated("a <i>b</i> &amp; c &lt; \u65E5\u672C", 60'000),
-                             "x" + Repeated("\U0001F600", 600'000), false},
-                    HugeCase{"LeadingNoBreakSpace", "\u00A0" + Repeated("x", 1'200'000), "y", true},
-                    HugeCase{"MendedMarkupAndATrailingBlank", Repeated("a & b ]]> c <d ", 80'000), "z", true}),
+    testing::Values(HugeCase{"ManyUnpairedTags", [] { return Repeated("<b>", 400'000); }, "x", false},
+                    HugeCase{"TrailingBlankInATagAfterALongRun",
+                             [] { return "<b>" + Repeated("\u00E9", 1'200'000) + " </b>now"; }, "ok", true},
+                    HugeCase{"TagsReferencesAndEmoji",
+                             [] { return Repeated("a <i>b</i> &amp; c &lt; \u65E5\u672C", 60'000); },
+                             [] { return "x" + Repeated("\U0001F600", 600'000); }, false},
+                    HugeCase{"LeadingNoBreakSpace", [] { return "\u00A0" + Repeated("x", 1'200'000); }, "y", true},
+                    HugeCase{"MendedMarkupAndATrailingBlank", [] { return Repeated("a & b ]]> c <d ", 80'000); }, "z",
+                             true}),
     test::CaseName());
 
 // A huge segment is written alone, in pieces, on the calling thread: a

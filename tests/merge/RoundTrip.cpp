@@ -15,7 +15,7 @@ const char* Pick(std::mt19937& random, const char* const (&items)[N]) {
     return items[Below(random, N)];
 }
 
-const char* const kWords[] = {"Press",  "the",   "key",      "Dr\xC3\xBC" "cken", "\xE6\x97\xA5\xE6\x9C\xAC",
+const char* const kWords[] = {"Press",  "the",   "key",      "Dr\xC3\xBC\x63ken", "\xE6\x97\xA5\xE6\x9C\xAC",
                               "caf\xC3\xA9", "\xF0\x9F\x98\x80", "5", "end.", "&amp;", "&lt;tag&gt;", "&#10;",
                               "&#x2192;", "\"q\"", "it's", "a]b"};
 const char* const kGaps[] = {" ", " ", " ", "  ", "\t", ""};

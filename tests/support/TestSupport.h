@@ -6,9 +6,12 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "conversion/modMorbanek.h"
@@ -30,6 +33,21 @@ public:
 
 private:
     std::string path_;
+};
+
+// A text of a table of cases, made when the test that uses it runs: a
+// test program makes every table as it starts, and CTest starts it once
+// for each of its tests, so megabytes made in a table cost every start.
+class MadeText {
+public:
+    MadeText(const char* text) : make_([text] { return std::string(text); }) {}
+    template <typename Make>
+        requires std::is_invocable_r_v<std::string, const Make&>
+    MadeText(Make make) : make_(std::move(make)) {}
+    [[nodiscard]] std::string operator()() const { return make_(); }
+
+private:
+    std::function<std::string()> make_;
 };
 
 [[nodiscard]] std::string ReadFile(const std::string& path);

@@ -248,13 +248,22 @@ std::string WithoutBytes(const std::string& record) {
 
 // A file past kSplitFrom goes to the threads through its descriptor; one
 // that fails near its end is read again from its start.
-class BigFile : public testing::TestWithParam<SplitCase> {};
+struct BigCase {
+    const char* name;
+    test::MadeText xliff;
+    Expect expect;
+    int stopAfterUnits = -1;
+    friend void PrintTo(const BigCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BigFile : public testing::TestWithParam<BigCase> {};
 
 TEST_P(BigFile, ReadsAsItsBytesReadOnOneThread) {
-    const SplitCase& c = GetParam();
-    ASSERT_GT(c.xliff.size(), kSplitFrom);
-    const std::string expected = Serial(c.xliff, c.stopAfterUnits, -1);
-    const std::string got = ReadFile(c.xliff, c.stopAfterUnits);
+    const BigCase& c = GetParam();
+    const std::string xliff = c.xliff();
+    ASSERT_GT(xliff.size(), kSplitFrom);
+    const std::string expected = Serial(xliff, c.stopAfterUnits, -1);
+    const std::string got = ReadFile(xliff, c.stopAfterUnits);
     // Compared as a whole: a diff of megabytes takes the test framework minutes.
     EXPECT_TRUE(WithoutBytes(got) == WithoutBytes(expected));
     // Read in pieces, the file keeps every content's bytes.
@@ -273,10 +282,11 @@ std::string BigBody() {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BigFile,
-    testing::Values(SplitCase{"Whole", kHead + BigBody() + kTail, Expect::kSplits},
-                    SplitCase{"StoppedByTheHandler", kHead + BigBody() + kTail, Expect::kSplits, 20000},
-                    SplitCase{"FailsNearItsEnd", kHead + BigBody() + Replace(Unit(0), "OK", "&nbsp;") + kTail,
-                              Expect::kFallsBack}),
+    testing::Values(BigCase{"Whole", [] { return kHead + BigBody() + kTail; }, Expect::kSplits},
+                    BigCase{"StoppedByTheHandler", [] { return kHead + BigBody() + kTail; }, Expect::kSplits, 20000},
+                    BigCase{"FailsNearItsEnd",
+                            [] { return kHead + BigBody() + Replace(Unit(0), "OK", "&nbsp;") + kTail; },
+                            Expect::kFallsBack}),
     test::CaseName());
 
 }  // namespace

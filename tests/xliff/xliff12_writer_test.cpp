@@ -252,7 +252,7 @@ std::string Repeated(std::string_view text, std::size_t times) {
 // AppendUnit gives its texts, from either encoding, and a valid file.
 struct HugeCase {
     const char* name;
-    std::string source, target;
+    test::MadeText source, target;
     bool copySource;
     friend void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -261,11 +261,12 @@ class Xliff12HugeSegments : public testing::TestWithParam<HugeCase> {};
 
 TEST_P(Xliff12HugeSegments, GiveTheBytesAppendUnitGives) {
     const HugeCase& c = GetParam();
+    const std::string source = c.source(), target = c.target();
     const std::unique_ptr<DocumentWriter> writer = Writer(c.copySource);
-    const std::string expected = UnitBytes(*writer, 2, {c.source, c.target, "draft", "a note"});
+    const std::string expected = UnitBytes(*writer, 2, {source, target, "draft", "a note"});
     test::TempDir dir;
-    const std::string document = "QVR 1\nsource-language: en\n\nsource: before\n\nsource: " + c.source +
-                                 "\ntarget: " + c.target + "\nstatus: draft\nnote: a note\n\nsource: after\n";
+    const std::string document = "QVR 1\nsource-language: en\n\nsource: before\n\nsource: " + source +
+                                 "\ntarget: " + target + "\nstatus: draft\nnote: a note\n\nsource: after\n";
     for (const test::Form form : {test::Form::kUtf8, test::Form::kUtf16LE}) {
         test::WriteFile(dir.File("doc.qvr"), test::EncodeBytes(document, form));
         test::RecordingView view;
@@ -286,10 +287,11 @@ TEST_P(Xliff12HugeSegments, GiveTheBytesAppendUnitGives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Xliff12, Xliff12HugeSegments,
-    testing::Values(HugeCase{"ManyUnpairedTags", Repeated("<b>", 400'000), "x", false},
-                    HugeCase{"ManyTagsMovedInTheTarget", Repeated("a <i>b</i> <b>c</b> &amp; \u65E5 ", 50'000),
-                             Repeated("<b>c</b> a <i>b</i> <u>d</u> ", 40'000), false},
-                    HugeCase{"CopiedSource", Repeated("x <br/> <span>y</span> ", 60'000), "", true}),
+    testing::Values(HugeCase{"ManyUnpairedTags", [] { return Repeated("<b>", 400'000); }, "x", false},
+                    HugeCase{"ManyTagsMovedInTheTarget",
+                             [] { return Repeated("a <i>b</i> <b>c</b> &amp; \u65E5 ", 50'000); },
+                             [] { return Repeated("<b>c</b> a <i>b</i> <u>d</u> ", 40'000); }, false},
+                    HugeCase{"CopiedSource", [] { return Repeated("x <br/> <span>y</span> ", 60'000); }, "", true}),
     test::CaseName());
 
 }  // namespace

@@ -159,7 +159,7 @@ TEST(Xliff2Unit, IsItsLinesUtf8AndUtf16Alike) {
 // lines the file's.
 struct HugeCase {
     const char* name;
-    std::string source, target, note;  // QVR markup, UTF-8
+    test::MadeText source, target, note;  // QVR markup, UTF-8
     friend void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -174,15 +174,16 @@ class Xliff2HugeSegments : public testing::TestWithParam<HugeCase> {};
 
 TEST_P(Xliff2HugeSegments, GiveTheLinesASmallSegmentGets) {
     const HugeCase& c = GetParam();
+    const std::string source = c.source(), target = c.target(), note = c.note();
     const Xliff2Writer writer(Xliff2Version::k20);
     std::string expected;
     std::vector<std::size_t> ends;
     UnitLines lines{expected, nullptr, ends};
-    writer.AppendUnit(2, UnitTexts<char>{c.source, c.target, "draft", c.note}, lines);
+    writer.AppendUnit(2, UnitTexts<char>{source, target, "draft", note}, lines);
     test::TempDir dir;
-    std::string document = "QVR 1\nsource-language: en\n\nsource: before\n\nsource: " + c.source +
-                           "\ntarget: " + c.target + "\nstatus: draft\n";
-    if (!c.note.empty()) document += "note: " + c.note + "\n";
+    std::string document = "QVR 1\nsource-language: en\n\nsource: before\n\nsource: " + source +
+                           "\ntarget: " + target + "\nstatus: draft\n";
+    if (!note.empty()) document += "note: " + note + "\n";
     document += "\nsource: after\n";
     for (const test::Form form : {test::Form::kUtf8, test::Form::kUtf16LE}) {
         test::WriteFile(dir.File("doc.qvr"), test::EncodeBytes(document, form));
@@ -202,13 +203,16 @@ TEST_P(Xliff2HugeSegments, GiveTheLinesASmallSegmentGets) {
 
 INSTANTIATE_TEST_SUITE_P(
     Conversion, Xliff2HugeSegments,
-    testing::Values(HugeCase{"ManyTags", Repeated("<b>x</b><br/>", 120'000), "<br/>" + Repeated("<i>", 30'000), ""},
+    testing::Values(HugeCase{"ManyTags", [] { return Repeated("<b>x</b><br/>", 120'000); },
+                             [] { return "<br/>" + Repeated("<i>", 30'000); }, ""},
                     HugeCase{"TrailingBlankInATagAfterALongRun",
-                             "<b>" + Repeated("\u00E9", 1'200'000) + " </b>now", "ok", ""},
-                    HugeCase{"TagsReferencesAndEmoji", Repeated("a <i>b</i> &amp; c &lt; \u65E5\u672C", 60'000),
-                             "x" + Repeated("\U0001F600", 600'000), ""},
-                    HugeCase{"HugeTag", "<a href=\"" + Repeated("\u00E9&\x01", 700'000) + "\">x</a>", "", ""},
-                    HugeCase{"HugeNote", "a", "b", Repeated("<n> & \u00E9", 300'000)}),
+                             [] { return "<b>" + Repeated("\u00E9", 1'200'000) + " </b>now"; }, "ok", ""},
+                    HugeCase{"TagsReferencesAndEmoji",
+                             [] { return Repeated("a <i>b</i> &amp; c &lt; \u65E5\u672C", 60'000); },
+                             [] { return "x" + Repeated("\U0001F600", 600'000); }, ""},
+                    HugeCase{"HugeTag", [] { return "<a href=\"" + Repeated("\u00E9&\x01", 700'000) + "\">x</a>"; },
+                             "", ""},
+                    HugeCase{"HugeNote", "a", "b", [] { return Repeated("<n> & \u00E9", 300'000); }}),
     test::CaseName());
 
 TEST(Xliff2Outputs, AreOfferedByName) {
