@@ -54,7 +54,13 @@ struct UnitParts {
     bool hasOriginalData = false;  // the unit has an <originalData>
     std::vector<Data> data;
     std::vector<Piece> pieces;
-    void Clear() { *this = UnitParts{}; }
+    // Keeps the lists' room: a reader clears them for every unit.
+    void Clear() {
+        unit = TranslatedUnit{};
+        hasOriginalData = false;
+        data.clear();
+        pieces.clear();
+    }
 };
 
 // Checks `parts` and makes its unit, the sources joined in document order

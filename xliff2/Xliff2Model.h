@@ -84,7 +84,8 @@ public:
         for (Content* content : side.contents) {
             const bool collapse = preserve && !content->preserve;
             for (Token& token : content->tokens) {
-                Add(token, paired_[i++], collapse, containers);
+                Add(token, !paired_.empty() && paired_[i], collapse, containers);
+                ++i;
             }
         }
         return top;
@@ -94,9 +95,10 @@ private:
     // Which <sc> and <ec> pair by nesting as the model's paired nodes do
     // (as a document's tags that pair become one); the others stand alone.
     void Pair(const Side& side) {
+        // Without <sc> and <ec> nothing pairs: the list stays empty.
+        if (side.spanning == 0) return;
         const std::vector<Token*>& tokens = side.tokens;
         paired_.assign(tokens.size(), false);
-        if (side.spanning == 0) return;
         SmallIndex<std::size_t> starts;
         std::vector<std::size_t> open;
         for (std::size_t i = 0; i < tokens.size(); ++i) {
