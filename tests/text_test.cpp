@@ -13,17 +13,17 @@
 namespace morbanek {
 namespace {
 
-struct PathCase {
+struct SystemPathCase {
     const char* name;
     std::string bytes;
     std::u16string path;
-    friend void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const SystemPathCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class SystemPaths : public testing::TestWithParam<PathCase> {};
+class SystemPaths : public testing::TestWithParam<SystemPathCase> {};
 
 TEST_P(SystemPaths, MapBytesLosslesslyBothWays) {
-    const PathCase& c = GetParam();
+    const SystemPathCase& c = GetParam();
     EXPECT_EQ(test::U8(Escaped(PathFromSystem(c.bytes))), test::U8(Escaped(c.path)));
     EXPECT_EQ(PathFromSystem(c.bytes), c.path);
     EXPECT_EQ(SystemPath(c.path), c.bytes);
@@ -31,15 +31,15 @@ TEST_P(SystemPaths, MapBytesLosslesslyBothWays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Text, SystemPaths,
-    testing::Values(PathCase{"Ascii", "/home/ann/a.qvr", u"/home/ann/a.qvr"},
-                    PathCase{"Utf8", "/caf\xC3\xA9/\xF0\x9F\x98\x80.qvr", u"/caf\u00E9/\U0001F600.qvr"},
-                    PathCase{"Latin1Byte", "caf\xE9.qvr", u"caf\xDCE9.qvr"},
+    testing::Values(SystemPathCase{"Ascii", "/home/ann/a.qvr", u"/home/ann/a.qvr"},
+                    SystemPathCase{"Utf8", "/caf\xC3\xA9/\xF0\x9F\x98\x80.qvr", u"/caf\u00E9/\U0001F600.qvr"},
+                    SystemPathCase{"Latin1Byte", "caf\xE9.qvr", u"caf\xDCE9.qvr"},
                     // A real U+FFFD in a name is a character, not a byte.
-                    PathCase{"ReplacementCharacter", "caf\xEF\xBF\xBD.qvr", u"caf\uFFFD.qvr"},
-                    PathCase{"EncodedSurrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
-                    PathCase{"TruncatedSequence", "a\xF0\x9F\x98", u"a\xDCF0\xDC9F\xDC98"},
-                    PathCase{"Overlong", "\xC0\xAF", u"\xDCC0\xDCAF"},
-                    PathCase{"ContinuationAfterPair", "\xF0\x9F\x98\x80\x80", u"\U0001F600\xDC80"}),
+                    SystemPathCase{"ReplacementCharacter", "caf\xEF\xBF\xBD.qvr", u"caf\uFFFD.qvr"},
+                    SystemPathCase{"EncodedSurrogate", "\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},
+                    SystemPathCase{"TruncatedSequence", "a\xF0\x9F\x98", u"a\xDCF0\xDC9F\xDC98"},
+                    SystemPathCase{"Overlong", "\xC0\xAF", u"\xDCC0\xDCAF"},
+                    SystemPathCase{"ContinuationAfterPair", "\xF0\x9F\x98\x80\x80", u"\U0001F600\xDC80"}),
     test::CaseName());
 
 TEST(SystemPaths, RandomBytesComeBackAsTheyWere) {

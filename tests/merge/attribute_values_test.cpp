@@ -33,7 +33,7 @@ std::string Encoded(const std::string& utf8, Encoding encoding) {
 }
 
 // The fixture document tests/data/merge/attributes/doc.qvr as it reads.
-const std::string kDocument =
+const std::string kAttributeDocument =
     "QVR 1\nsource-language: en\ntitle: Values\n\nsource: One\ntarget: Eins\nstatus: draft\n\nsource: Two\n\n"
     "source: Three\n\nsource: Four\n";
 
@@ -62,9 +62,9 @@ class AttributeValues : public testing::TestWithParam<ValueCase> {};
 
 TEST_P(AttributeValues, NeverChangeTheDocumentsShape) {
     const ValueCase& c = GetParam();
-    ASSERT_EQ(test::ReadFixture("merge/attributes/doc.qvr"), kDocument);
+    ASSERT_EQ(test::ReadFixture("merge/attributes/doc.qvr"), kAttributeDocument);
     test::TempDir dir;
-    const std::string document = Encoded(kDocument, c.encoding);
+    const std::string document = Encoded(kAttributeDocument, c.encoding);
     const std::string xliff = test::ReadFixture(std::string("merge/attributes/") + c.fixture);
     test::WriteFile(dir.File("doc.qvr"), document);
     test::WriteFile(dir.File("doc.xlf"), xliff);
@@ -110,13 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
                                "evil\"") + kLineEnd,
                    "segment 3: not in the XLIFF", "segment 4: not in the XLIFF"}},
         // A CR at the end would have become part of the line's end.
-        ValueCase{"StateWithALineEndIsLeftOut", "state-line-ends.xlf", Encoding::kUtf8, Outcome::kMerged, kDocument,
+        ValueCase{"StateWithALineEndIsLeftOut", "state-line-ends.xlf", Encoding::kUtf8, Outcome::kMerged, kAttributeDocument,
                   {std::string("segment 1: cannot be written in QVR: its state \"translated\\x0d\"") + kLineEnd,
                    std::string("segment 2: cannot be written in QVR: its state \"\\x0d\\x0a\"") + kLineEnd,
                    std::string("segment 3: cannot be written in QVR: its state \"final\\x0a\"") + kLineEnd,
                    "segment 4: not in the XLIFF"}},
         ValueCase{"StateWithControlsOrSeparatorsIsLeftOut", "state-controls.xlf", Encoding::kUtf16BE, Outcome::kMerged,
-                  kDocument,
+                  kAttributeDocument,
                   {std::string("segment 1: cannot be written in QVR: its state \"needs\\x09review\"") + kLineEnd,
                    std::string("segment 2: cannot be written in QVR: its state \"a\\u0085b\"") + kLineEnd,
                    std::string("segment 3: cannot be written in QVR: its state \"a\\u2028b\\u2029\"") + kLineEnd,

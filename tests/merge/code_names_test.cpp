@@ -14,7 +14,7 @@ namespace {
 
 using Kind = InlineNode::Kind;
 
-InlineNode Text(std::u16string text) { return InlineNode{Kind::kText, {}, std::move(text), {}}; }
+InlineNode TextNode(std::u16string text) { return InlineNode{Kind::kText, {}, std::move(text), {}}; }
 InlineNode Code(Kind kind, std::u16string fileId, InlineContent children = {}) {
     return InlineNode{kind, kUnnamedCode + fileId, {}, std::move(children)};
 }
@@ -55,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     Units, CodeNaming,
     testing::Values(
         NamingCase{"NestedPairsAndEmpties", u"a <b>b <i>c</i></b><br/> d </u>",
-                   {Text(u"a "), Code(Kind::kPairedStart, u"1", {Text(u"b "), Code(Kind::kPairedStart, u"2", {Text(u"c")})}),
-                    Code(Kind::kEmpty, u"3"), Text(u" d "), Code(Kind::kUnpairedEnd, u"4")},
+                   {TextNode(u"a "), Code(Kind::kPairedStart, u"1", {TextNode(u"b "), Code(Kind::kPairedStart, u"2", {TextNode(u"c")})}),
+                    Code(Kind::kEmpty, u"3"), TextNode(u" d "), Code(Kind::kUnpairedEnd, u"4")},
                    {Code(Kind::kEmpty, u"3"), Code(Kind::kPairedStart, u"2", {Code(Kind::kPairedStart, u"1")}),
                     Code(Kind::kUnpairedEnd, u"4")},
                    "x(br) g(i){g(b){}} ex(/u)"},

@@ -33,7 +33,7 @@ private:
 
 // Texts with what markup escapes, references, line breaks, characters XML
 // does not allow and lone surrogates, now and then empty.
-std::u16string Text(Random& random) {
+std::u16string RandomText(Random& random) {
     static const std::u16string_view kPieces[] = {u"a",      u"Gr\u00FC\u00DFe", u" ",      u"\t",     u"&", u"  ",
                                                   u"<",      u">",               u"&amp;",  u"\n",     u"\r",
                                                   u"\u0085", u"\u2028",          u"\uFFFE", u"\xD83D", u"\U0001F600",
@@ -49,25 +49,25 @@ std::u16string Id(Random& random) {
     return std::u16string(kIds[random.Below(std::size(kIds))]);
 }
 
-InlineContent Content(Random& random, int depth) {
+InlineContent RandomInline(Random& random, int depth) {
     InlineContent content;
     for (std::size_t n = random.Below(5); n > 0; --n) {
         InlineNode node;
         switch (random.Below(depth < 3 ? 8 : 6)) {
             case 0:
             case 1:
-            case 2: node.text = Text(random); break;
+            case 2: node.text = RandomText(random); break;
             case 3: node.kind = InlineKind::kEmpty; node.id = Id(random); break;
             case 4: node.kind = random.Below(2) ? InlineKind::kUnpairedStart : InlineKind::kUnpairedEnd; node.id = Id(random); break;
             case 5:
                 node.kind = InlineKind::kNativeCode;
-                node.text = Text(random);
+                node.text = RandomText(random);
                 node.role = static_cast<NativeRole>(random.Below(3));
                 break;
             default:
                 node.kind = InlineKind::kPairedStart;
                 node.id = Id(random);
-                node.children = Content(random, depth + 1);
+                node.children = RandomInline(random, depth + 1);
         }
         content.push_back(std::move(node));
     }
@@ -86,7 +86,7 @@ TEST(TargetMarkup, QuickPathIsThePlainOne) {
     int quickAndWritten = 0;
     int quickAndRefused = 0;
     for (int i = 0; i < 30000; ++i) {
-        const InlineContent target = Content(random, 0);
+        const InlineContent target = RandomInline(random, 0);
         const std::u16string source = Markup(random);
         const std::u16string current = Markup(random);
         const TargetMarkup quick = MarkupForTarget(target, source, current);
@@ -138,8 +138,8 @@ TEST(SameTaken, IsTheComparisonOfTheContentsTaken) {
     int same = 0;
     int differ = 0;
     for (int i = 0; i < 30000; ++i) {
-        const InlineContent a = Content(random, 0);
-        const InlineContent b = random.Below(4) == 0 ? Content(random, 0) : Respaced(a, random);
+        const InlineContent a = RandomInline(random, 0);
+        const InlineContent b = random.Below(4) == 0 ? RandomInline(random, 0) : Respaced(a, random);
         for (const bool preserve : {false, true}) {
             const bool plain = TakenAs(a, preserve) == TakenAs(b, preserve);
             ASSERT_EQ(SameTaken(a, b, preserve), plain) << "case " << i << (preserve ? " preserved" : "");

@@ -23,24 +23,24 @@ namespace {
 
 using Outcome = MergeResult::Outcome;
 
-std::string Xliff(const std::string& body, const std::string& beforeFile = "") {
+std::string LimitsXliff(const std::string& body, const std::string& beforeFile = "") {
     return "<?xml version=\"1.0\"?>\n<xliff version=\"1.1\">" + beforeFile +
            "<file original=\"doc.qvr\" source-language=\"en\" datatype=\"QVR\"><body>\n" + body +
            "</body></file></xliff>\n";
 }
 
-std::string Unit(int id, const std::string& source, const std::string& target) {
+std::string LimitsUnit(int id, const std::string& source, const std::string& target) {
     return "<trans-unit id=\"" + std::to_string(id) + "\"><source>" + source + "</source><target>" + target +
            "</target></trans-unit>\n";
 }
 
-std::string Document(int segments) {
+std::string LimitsDocument(int segments) {
     std::string document = "QVR 1\nsource-language: en\n";
     for (int i = 1; i <= segments; ++i) document += "\nsource: s" + std::to_string(i) + "\n";
     return document;
 }
 
-std::string Repeated(const std::string& piece, int times) {
+std::string LimitsRepeated(const std::string& piece, int times) {
     std::string out;
     out.reserve(piece.size() * static_cast<std::size_t>(times));
     for (int i = 0; i < times; ++i) out += piece;
@@ -50,20 +50,20 @@ std::string Repeated(const std::string& piece, int times) {
 // A comment of 48 MiB: one token, which the parser sees in many pieces.
 std::string BigComment() { return "<!--" + std::string(48u << 20, 'c') + "-->"; }
 
-struct Merged {
+struct LimitsMerged {
     MergeResult result;
     std::string output;  // the merged document, or "(none)"
     std::vector<std::string> entries;
 };
 
-Merged MergeIn(const test::TempDir& dir, const std::string& document, const std::string& xliff,
+LimitsMerged MergeIn(const test::TempDir& dir, const std::string& document, const std::string& xliff,
                const MergeOptions& options = {}) {
     test::WriteFile(dir.File("doc.qvr"), document);
     test::WriteFile(dir.File("doc.xlf"), xliff);
     MergeRequest request;
     request.xliff = test::U16(dir.File("doc.xlf"));
     test::RecordingView view;
-    Merged merged;
+    LimitsMerged merged;
     merged.result = MergeDocument(request, view, options);
     const std::vector<std::string> entries = dir.Entries();
     merged.output = std::find(entries.begin(), entries.end(), "doc.translated.qvr") != entries.end()
@@ -93,7 +93,7 @@ class ManyLeftOut : public testing::TestWithParam<ManyCase> {};
 TEST_P(ManyLeftOut, KeepTheShownReasonsAndCountTheRest) {
     const ManyCase& c = GetParam();
     test::TempDir dir;
-    const Merged merged = MergeIn(dir, c.document, c.xliff);
+    const LimitsMerged merged = MergeIn(dir, c.document, c.xliff);
     ASSERT_TRUE(merged.result.Merged()) << test::U8(merged.result.message);
     EXPECT_EQ(merged.result.leftOutCount, c.leftOut);
     ASSERT_EQ(merged.result.leftOut.size(), kLeftOutShown);
@@ -110,11 +110,11 @@ TEST_P(ManyLeftOut, KeepTheShownReasonsAndCountTheRest) {
 INSTANTIATE_TEST_SUITE_P(
     Merge, ManyLeftOut,
     testing::Values(
-        ManyCase{"UnitsWithoutIds", Document(1), Xliff(Repeated("<trans-unit/>", 25)), 26, "segment 1: not in the XLIFF",
+        ManyCase{"UnitsWithoutIds", LimitsDocument(1), LimitsXliff(LimitsRepeated("<trans-unit/>", 25)), 26, "segment 1: not in the XLIFF",
                  "unit \"\": has no id"},
-        ManyCase{"EmptyBody", Document(27), Xliff(""), 27, "segment 1: not in the XLIFF", "segment 20: not in the XLIFF"},
-        ManyCase{"SegmentsFirstThenUnits", Document(3) + "\nsource: s4\n",
-                 Xliff(Unit(2, "s2", "S2") + Repeated("<trans-unit id=\"9\"/>", 24)), 27, "segment 1: not in the XLIFF",
+        ManyCase{"EmptyBody", LimitsDocument(27), LimitsXliff(""), 27, "segment 1: not in the XLIFF", "segment 20: not in the XLIFF"},
+        ManyCase{"SegmentsFirstThenUnits", LimitsDocument(3) + "\nsource: s4\n",
+                 LimitsXliff(LimitsUnit(2, "s2", "S2") + LimitsRepeated("<trans-unit id=\"9\"/>", 24)), 27, "segment 1: not in the XLIFF",
                  "unit \"9\": no such segment (the document has 4)"}),
     test::CaseName());
 
@@ -122,22 +122,22 @@ INSTANTIATE_TEST_SUITE_P(
 // left out with its reason, the others merge.
 TEST(MergeLimits, TooManyInlineElementsLeaveTheSegmentOut) {
     test::TempDir dir;
-    const Merged merged =
-        MergeIn(dir, Document(2),
-                Xliff(Unit(1, "s1", Repeated("<g id=\"b\">x</g>", 10001)) +
-                      Unit(2, "s2", Repeated("<g id=\"b\">x</g>", 10000))));
+    const LimitsMerged merged =
+        MergeIn(dir, LimitsDocument(2),
+                LimitsXliff(LimitsUnit(1, "s1", LimitsRepeated("<g id=\"b\">x</g>", 10001)) +
+                      LimitsUnit(2, "s2", LimitsRepeated("<g id=\"b\">x</g>", 10000))));
     ASSERT_TRUE(merged.result.Merged()) << test::U8(merged.result.message);
     EXPECT_EQ(merged.entries, std::vector<std::string>{"segment 1: holds more than 10,000 inline elements"});
     EXPECT_EQ(merged.result.translated, 1);
-    EXPECT_NE(merged.output.find("\ntarget: " + Repeated("<b>x</b>", 10000) + "\n"), std::string::npos);
+    EXPECT_NE(merged.output.find("\ntarget: " + LimitsRepeated("<b>x</b>", 10000) + "\n"), std::string::npos);
 }
 
 TEST(MergeLimits, InlineContentRefusesMoreElementsThanItKeeps) {
-    const ParsedInlineContent parsed = ParseInlineContent(test::U16(Repeated("<x id=\"1\"/>", 10001)));
+    const ParsedInlineContent parsed = ParseInlineContent(test::U16(LimitsRepeated("<x id=\"1\"/>", 10001)));
     EXPECT_EQ(parsed.result.code, XliffResult::Code::kUnexpectedElement);
     EXPECT_EQ(test::U8(parsed.result.message),
               "line 1, column 110001: more than 10,000 inline elements in inline content");
-    EXPECT_TRUE(ParseInlineContent(test::U16(Repeated("<x id=\"1\"/>", 10000))).result.Ok());
+    EXPECT_TRUE(ParseInlineContent(test::U16(LimitsRepeated("<x id=\"1\"/>", 10000))).result.Ok());
 }
 
 // A token of 48 MiB is read in linear time (older expat took quadratic
@@ -145,10 +145,10 @@ TEST(MergeLimits, InlineContentRefusesMoreElementsThanItKeeps) {
 // what follows it counts.
 TEST(MergeLimits, ABigCommentIsReadThrough) {
     test::TempDir dir;
-    const Merged merged = MergeIn(dir, Document(1), Xliff(BigComment() + Unit(1, "s1", "S1")));
+    const LimitsMerged merged = MergeIn(dir, LimitsDocument(1), LimitsXliff(BigComment() + LimitsUnit(1, "s1", "S1")));
     ASSERT_TRUE(merged.result.Merged()) << test::U8(merged.result.message);
     EXPECT_EQ(merged.output, "QVR 1\nsource-language: en\n\nsource: s1\ntarget: S1\n");
-    const Merged broken = MergeIn(dir, Document(1), Xliff(BigComment() + "<<"));
+    const LimitsMerged broken = MergeIn(dir, LimitsDocument(1), LimitsXliff(BigComment() + "<<"));
     EXPECT_EQ(broken.result.outcome, Outcome::kXliffRefused);
 }
 
@@ -156,7 +156,7 @@ TEST(MergeLimits, ABigCommentIsReadThrough) {
 // expat merged it.
 TEST(MergeLimits, BrokenUtf16IsRefused) {
     test::TempDir dir;
-    const Merged merged = MergeIn(dir, Document(1), test::ReadFixture("merge/broken-surrogate.utf16.xlf"));
+    const LimitsMerged merged = MergeIn(dir, LimitsDocument(1), test::ReadFixture("merge/broken-surrogate.utf16.xlf"));
     EXPECT_EQ(merged.result.outcome, Outcome::kXliffRefused);
     EXPECT_EQ(test::U8(merged.result.message), "line 7, column 14: not well-formed (invalid token)");
     EXPECT_EQ(merged.output, "(none)");
@@ -169,13 +169,13 @@ TEST(MergeLimits, ACancelInsideABigTokenStopsTheMerge) {
     test::TempDir dir;
     test::WriteFile(dir.File("doc.translated.qvr"), "last week's\n");
     std::string units;
-    for (int i = 1; i <= 256; ++i) units += Unit(i, "s" + std::to_string(i), "S");
+    for (int i = 1; i <= 256; ++i) units += LimitsUnit(i, "s" + std::to_string(i), "S");
     std::atomic<bool> cancel{false};
     MergeOptions options;
     options.cancel = &cancel;
     // The first report comes with the 256th unit, right before the comment.
     options.progress = [&](std::int64_t, std::int64_t) { cancel = true; };
-    const Merged merged = MergeIn(dir, Document(256), Xliff(units + BigComment() + "<<"), options);
+    const LimitsMerged merged = MergeIn(dir, LimitsDocument(256), LimitsXliff(units + BigComment() + "<<"), options);
     EXPECT_EQ(merged.result.outcome, Outcome::kCancelled) << test::U8(merged.result.message);
     EXPECT_EQ(merged.output, "last week's\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"doc.qvr", "doc.translated.qvr", "doc.xlf"}));
@@ -185,7 +185,7 @@ TEST(MergeLimits, ACancelInsideABigTokenStopsTheMerge) {
 // names, with no document beside it.
 TEST(MergeLimits, ACancelStopsTheLookForTheDocument) {
     test::TempDir dir;
-    test::WriteFile(dir.File("named.xlf"), Xliff(Unit(1, "s1", "S1"), BigComment() + "<<"));
+    test::WriteFile(dir.File("named.xlf"), LimitsXliff(LimitsUnit(1, "s1", "S1"), BigComment() + "<<"));
     const std::atomic<bool> cancel{true};
     MergeOptions options;
     options.cancel = &cancel;
@@ -203,11 +203,11 @@ TEST(MergeLimits, ACancelStopsTheOpeningOfTheDocument) {
     test::TempDir dir;
     test::WriteFile(dir.File("doc.translated.qvr"), "last week's\n");
     std::string document = "QVR 1\na header line without a key\n";
-    while (document.size() < (std::size_t{20} << 20)) document += Document(1000).substr(6);
+    while (document.size() < (std::size_t{20} << 20)) document += LimitsDocument(1000).substr(6);
     const std::atomic<bool> cancel{true};
     MergeOptions options;
     options.cancel = &cancel;
-    const Merged merged = MergeIn(dir, document, Xliff(Unit(1, "s1", "S1")), options);
+    const LimitsMerged merged = MergeIn(dir, document, LimitsXliff(LimitsUnit(1, "s1", "S1")), options);
     EXPECT_EQ(merged.result.outcome, Outcome::kCancelled) << test::U8(merged.result.message);
     EXPECT_EQ(test::U8(merged.result.message), "the merge was cancelled");
     EXPECT_EQ(merged.output, "last week's\n");
@@ -225,7 +225,7 @@ public:
 };
 
 TEST(MergeLimits, TheReaderAsksBeforeEachPiece) {
-    const std::string xliff = Xliff(BigComment() + Unit(1, "s1", "S1"));
+    const std::string xliff = LimitsXliff(BigComment() + LimitsUnit(1, "s1", "S1"));
     CountingHandler bytes;
     const XliffResult fromBytes = ReadXliffBytes(xliff, bytes);
     EXPECT_EQ(fromBytes.code, XliffResult::Code::kStopped);

@@ -23,7 +23,7 @@ namespace {
 using Outcome = MergeResult::Outcome;
 
 // A returned XLIFF file of one translated unit that names `original`.
-std::string Xliff(const std::string& original) {
+std::string PathsXliff(const std::string& original) {
     return "<?xml version=\"1.0\"?>\n<xliff version=\"1.1\">\n <file original=\"" + original +
            "\" source-language=\"en\" datatype=\"QVR\">\n  <body>\n   <trans-unit id=\"1\">\n    <source>a</source>\n"
            "    <target>A</target>\n   </trans-unit>\n  </body>\n </file>\n</xliff>\n";
@@ -68,7 +68,7 @@ TEST_P(NamedDocuments, AreReadButNeverChooseTheOutput) {
         test::WriteFile(dir.File("incoming/secret.translated.qvr"), "an earlier merge\n");
         ASSERT_EQ(::chmod(dir.File("incoming/secret.translated.qvr").c_str(), 0644), 0);
     }
-    test::WriteFile(dir.File("incoming/returned.xlf"), Xliff(InFolder(c.original, dir)));
+    test::WriteFile(dir.File("incoming/returned.xlf"), PathsXliff(InFolder(c.original, dir)));
 
     MergeRequest request;
     request.xliff = test::U16(dir.File("incoming/returned.xlf"));
@@ -154,7 +154,7 @@ TEST(MergeDocument, NamedDocumentThatStandsForTwoFilesIsSaidToBeAmbiguous) {
     test::TempDir dir;
     test::WriteFile(dir.File("caf\xE9.qvr"), "QVR 1\n\nsource: a\n");
     test::WriteFile(dir.File("caf\xE8.qvr"), "QVR 1\n\nsource: a\n");
-    test::WriteFile(dir.File("returned.xlf"), Xliff("caf\xEF\xBF\xBD.qvr"));
+    test::WriteFile(dir.File("returned.xlf"), PathsXliff("caf\xEF\xBF\xBD.qvr"));
     const std::vector<std::string> before = dir.Entries();
     MergeRequest request;
     request.xliff = test::U16(dir.File("returned.xlf"));

@@ -17,7 +17,7 @@
 namespace morbanek {
 namespace {
 
-InlineContent Text(std::u16string text) {
+InlineContent ContentOf(std::u16string text) {
     InlineNode node;
     node.text = std::move(text);
     return {node};
@@ -48,12 +48,12 @@ private:
     std::vector<TranslatedUnit> units_;
 };
 
-TranslatedUnit Unit(std::u16string id, std::u16string source, std::u16string target) {
+TranslatedUnit TranslatedUnitFor(std::u16string id, std::u16string source, std::u16string target) {
     TranslatedUnit unit;
     unit.id = std::move(id);
     unit.hasId = true;
-    unit.source = Text(std::move(source));
-    unit.target = Text(std::move(target));
+    unit.source = ContentOf(std::move(source));
+    unit.target = ContentOf(std::move(target));
     unit.state = u"translated";
     return unit;
 }
@@ -65,7 +65,7 @@ TEST(TranslatedReaderSeam, MergesTheUnitsTheReaderHandsOut) {
     request.xliff = test::U16(dir.File("doc.other"));  // never opened: the reader decides what it holds
     request.document = test::U16(dir.File("doc.qvr"));
     const TranslatedReaderFactory scripted = [] {
-        return std::make_unique<ScriptedReader>(std::vector<TranslatedUnit>{Unit(u"2", u"World", u"Welt")});
+        return std::make_unique<ScriptedReader>(std::vector<TranslatedUnit>{TranslatedUnitFor(u"2", u"World", u"Welt")});
     };
     test::RecordingView view;
     const MergeResult result = MergeDocument(request, QvrEditorFactory(), scripted, view);

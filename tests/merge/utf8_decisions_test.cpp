@@ -61,7 +61,7 @@ private:
 };
 
 // What a merge gave: the merged bytes and every figure of its report.
-std::string Outcome(const MergeResult& result, const std::string& merged) {
+std::string DecisionOutcome(const MergeResult& result, const std::string& merged) {
     std::string text = "outcome " + std::to_string(static_cast<int>(result.outcome)) + " " + test::U8(result.message) +
                        "\ntranslated " + std::to_string(result.translated) + " changed " +
                        std::to_string(result.changed) + " left out " + std::to_string(result.leftOutCount) +
@@ -121,13 +121,13 @@ TEST_P(Utf8Decisions, MergeAsDecodedRecordsDo) {
     test::RecordingView viewed;
     const MergeResult byViews = MergeDocument(request, QvrEditorFactory(), reader, viewed);
     ASSERT_TRUE(byViews.Merged()) << test::U8(byViews.message);
-    const std::string fromViews = Outcome(byViews, test::ReadFile(dir.File("doc.translated.qvr")));
+    const std::string fromViews = DecisionOutcome(byViews, test::ReadFile(dir.File("doc.translated.qvr")));
     test::RecordingView recorded;
     const MergeResult byRecords = MergeDocument(
         request, [] { return std::unique_ptr<DocumentEditor>(std::make_unique<RecordsOnlyEditor>()); }, reader,
         recorded);
     EXPECT_TRUE(byRecords.Merged()) << test::U8(byRecords.message);
-    EXPECT_EQ(test::Diff(Outcome(byRecords, test::ReadFile(dir.File("doc.translated.qvr"))), fromViews), "");
+    EXPECT_EQ(test::Diff(DecisionOutcome(byRecords, test::ReadFile(dir.File("doc.translated.qvr"))), fromViews), "");
     EXPECT_EQ(recorded.Text(), viewed.Text());
 }
 

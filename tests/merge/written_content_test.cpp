@@ -37,7 +37,7 @@ std::string Written(std::u16string_view markup) {
     return ToUtf8(out);
 }
 
-std::string Show(const SegmentDecision& d) {
+std::string ShowDecision(const SegmentDecision& d) {
     return "left out: \"" + ToUtf8(d.leftOut) + "\" target: " + (d.targetLine ? *d.targetLine : "(same)") +
            " status: " + (d.statusLine ? *d.statusLine : "(same)");
 }
@@ -75,16 +75,16 @@ TEST_P(DecidedByBytes, AsTheInlineModelDecides) {
     record.Status = u"draft";
     EXPECT_EQ(WrittenByConversion(*unit.sourceXml, c.source), c.sourceRecognised);
     const LineEditor editor;
-    const std::string byBytes = Show(DecideSegment(1, unit, record, editor));
+    const std::string byBytes = ShowDecision(DecideSegment(1, unit, record, editor));
     // The same from a UTF-8 document's bytes, compared as they stand.
     const std::string source8 = ToUtf8(c.source);
     const std::string target8 = ToUtf8(c.target);
     EXPECT_EQ(WrittenByConversionUtf8(*unit.sourceXml, source8), c.sourceRecognised);
     SegmentRecord scratch;
-    EXPECT_EQ(Show(DecideSegmentUtf8(1, unit, SegmentView{source8, target8, "draft", ""}, scratch, editor)), byBytes);
+    EXPECT_EQ(ShowDecision(DecideSegmentUtf8(1, unit, SegmentView{source8, target8, "draft", ""}, scratch, editor)), byBytes);
     unit.sourceXml.reset();
     unit.targetXml.reset();
-    EXPECT_EQ(byBytes, Show(DecideSegment(1, unit, record, editor)));
+    EXPECT_EQ(byBytes, ShowDecision(DecideSegment(1, unit, record, editor)));
 }
 
 INSTANTIATE_TEST_SUITE_P(

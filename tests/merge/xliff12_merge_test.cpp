@@ -23,7 +23,7 @@ std::string Xliff12(const std::string& units, const std::string& language = "fr-
            "  </header>\r\n  <body>\r\n" + units + "  </body>\r\n </file>\r\n</xliff>\r\n";
 }
 
-std::string Unit(int id, const std::string& source, const std::string& target, const std::string& attributes = "") {
+std::string Xliff12MergeUnit(int id, const std::string& source, const std::string& target, const std::string& attributes = "") {
     return "   <trans-unit id=\"" + std::to_string(id) + "\"" + attributes + ">\r\n    <source>" + source +
            "</source>\r\n    " + target + "\r\n   </trans-unit>\r\n";
 }
@@ -72,15 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "QVR 1\nsource-language: en\ntarget-language: fr-FR\n\nsource: a <b>b</b>\ntarget: A <b>B</b> <i>I</i>\n"
                     "status: Approved\n\nsource: c<br/>d\n\nsource: e\ntarget: E\nstatus: draft\n\nsource: f\ntarget: F\n"
                     "status: translated\n\nsource: g\ntarget: G\nstatus: in review\n",
-                    Xliff12(Unit(1, "a <g id=\"1\" ctype=\"bold\">b</g>",
+                    Xliff12(Xliff12MergeUnit(1, "a <g id=\"1\" ctype=\"bold\">b</g>",
                                  "<target state=\"signed-off\">A <g id=\"1\" ctype=\"bold\">B</g> <g id=\"2\" "
                                  "ctype=\"italic\">I</g></target>",
                                  " approved=\"yes\"") +
-                            Unit(2, "c<x id=\"1\" ctype=\"lb\"/>d",
+                            Xliff12MergeUnit(2, "c<x id=\"1\" ctype=\"lb\"/>d",
                                  "<target state=\"needs-translation\">c<x id=\"1\" ctype=\"lb\"/>d</target>") +
-                            Unit(3, "e", "<target state=\"needs-l10n\">E</target>") +
-                            Unit(4, "f", "<target>F</target>", " approved=\"yes\"") +
-                            Unit(5, "g", "<target state=\"x-in%20review\">G</target>")),
+                            Xliff12MergeUnit(3, "e", "<target state=\"needs-l10n\">E</target>") +
+                            Xliff12MergeUnit(4, "f", "<target>F</target>", " approved=\"yes\"") +
+                            Xliff12MergeUnit(5, "g", "<target state=\"x-in%20review\">G</target>")),
                     "QVR 1\nsource-language: en\ntarget-language: fr-FR\n\nsource: a <b>b</b>\ntarget: A <b>B</b> <i>I</i>\n"
                     "status: Approved\n\nsource: c<br/>d\n\nsource: e\ntarget: E\nstatus: draft\n\nsource: f\ntarget: F\n"
                     "status: translated\n\nsource: g\ntarget: G\nstatus: in review\n",
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Ids are the source's numbers: the tag each stands for comes back,
         // in whatever order the translator put them.
         Xliff12Case{"IdsBecomeTheSourcesTags", kTwoItalics,
-                    Xliff12(Unit(1,
+                    Xliff12(Xliff12MergeUnit(1,
                                  "Export <g id=\"1\" ctype=\"bold\">as</g> <g id=\"2\" ctype=\"italic\">PDF <g id=\"3\" "
                                  "ctype=\"italic\">now</g></g>",
                                  "<target><g id=\"2\" ctype=\"italic\"><g id=\"3\" ctype=\"italic\">Maintenant</g> en PDF</g> "
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A tool that numbers tags by position but keeps their ctype: the
         // id decides, and the report says where the types differ.
         Xliff12Case{"ATypeOtherThanTheSourcesIsARemark", kTwoItalics,
-                    Xliff12(Unit(1,
+                    Xliff12(Xliff12MergeUnit(1,
                                  "Export <g id=\"1\" ctype=\"bold\">as</g> <g id=\"2\" ctype=\"italic\">PDF <g id=\"3\" "
                                  "ctype=\"italic\">now</g></g>",
                                  "<target state=\"translated\"><g id=\"1\" ctype=\"bold\">Exporter</g> <g id=\"2\" "
@@ -109,14 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"segment 1: its target's inline element \"2\" is \"bold\" where its source's is \"italic\"; merged "
                      "as the source's tag"}},
         Xliff12Case{"AnIdThatStandsForNoTagIsLeftOut", kTwoItalics,
-                    Xliff12(Unit(1,
+                    Xliff12(Xliff12MergeUnit(1,
                                  "Export <g id=\"1\" ctype=\"bold\">as</g> <g id=\"2\" ctype=\"italic\">PDF <g id=\"3\" "
                                  "ctype=\"italic\">now</g></g>",
                                  "<target><g id=\"1\">Exporter</g> <g id=\"7\" ctype=\"bold\">en PDF</g></target>")),
                     kTwoItalics,
                     {"segment 1: its target's inline element \"7\" stands for none of the segment's tags"}},
         Xliff12Case{"AnElementOfAnotherKindIsLeftOut", kTwoItalics,
-                    Xliff12(Unit(1,
+                    Xliff12(Xliff12MergeUnit(1,
                                  "Export <g id=\"1\" ctype=\"bold\">as</g> <g id=\"2\" ctype=\"italic\">PDF <g id=\"3\" "
                                  "ctype=\"italic\">now</g></g>",
                                  "<target>Exporter<x id=\"1\"/> en PDF</target>")),
@@ -126,27 +126,27 @@ INSTANTIATE_TEST_SUITE_P(
         // translation; translated, it comes in, and its state says draft.
         Xliff12Case{"CopyOfTheSourceIsNoTranslation",
                     "QVR 1\nsource-language: en\n\nsource: a <b>b</b>\n\nsource: c\n",
-                    Xliff12(Unit(1, "a <g id=\"1\" ctype=\"bold\">b</g>",
+                    Xliff12(Xliff12MergeUnit(1, "a <g id=\"1\" ctype=\"bold\">b</g>",
                                  "<target state=\"needs-translation\">a <g id=\"1\" ctype=\"bold\">b</g></target>") +
-                                Unit(2, "c", "<target state=\"needs-translation\">C</target>"),
+                                Xliff12MergeUnit(2, "c", "<target state=\"needs-translation\">C</target>"),
                             "und"),
                     "QVR 1\nsource-language: en\n\nsource: a <b>b</b>\n\nsource: c\ntarget: C\nstatus: draft\n",
                     {"segment 1: no translation"}},
         // A copy that a tool marked otherwise is a translation like another.
         Xliff12Case{"CopyOfTheSourceWithAnotherStateIsATranslation", "QVR 1\nsource-language: en\n\nsource: OK\n",
-                    Xliff12(Unit(1, "OK", "<target state=\"translated\">OK</target>")),
+                    Xliff12(Xliff12MergeUnit(1, "OK", "<target state=\"translated\">OK</target>")),
                     "QVR 1\nsource-language: en\ntarget-language: fr-FR\n\nsource: OK\ntarget: OK\nstatus: translated\n"},
         Xliff12Case{"ApprovedAndSignedOffBecomeTheirStatuses",
                     "QVR 1\nsource-language: en\n\nsource: a\ntarget: A\nstatus: draft\n\nsource: b\ntarget: B\n",
-                    Xliff12(Unit(1, "a", "<target state=\"needs-l10n\">A</target>", " approved=\"yes\"") +
-                            Unit(2, "b", "<target state=\"signed-off\">B</target>", " approved=\"yes\"")),
+                    Xliff12(Xliff12MergeUnit(1, "a", "<target state=\"needs-l10n\">A</target>", " approved=\"yes\"") +
+                            Xliff12MergeUnit(2, "b", "<target state=\"signed-off\">B</target>", " approved=\"yes\"")),
                     "QVR 1\nsource-language: en\ntarget-language: fr-FR\n\nsource: a\ntarget: A\nstatus: draft\n\n"
                     "source: b\ntarget: B\nstatus: approved\n"},
         // A 1.2 file whose ids are the document's tags (our 1.1 output
         // written back by a tool as 1.2) merges as before.
         Xliff12Case{"IdsThatAreTheTagsThemselves", "QVR 1\nsource-language: en\n\nsource: a <b>b</b>\n\nsource: c\n",
-                    Xliff12(Unit(1, "a <g id=\"b\">b</g>", "<target>A <g id=\"b\">B</g></target>") +
-                            Unit(2, "c", "<target>C<x id=\"br\"/>D</target>")),
+                    Xliff12(Xliff12MergeUnit(1, "a <g id=\"b\">b</g>", "<target>A <g id=\"b\">B</g></target>") +
+                            Xliff12MergeUnit(2, "c", "<target>C<x id=\"br\"/>D</target>")),
                     "QVR 1\nsource-language: en\ntarget-language: fr-FR\n\nsource: a <b>b</b>\ntarget: A <b>B</b>\n\n"
                     "source: c\ntarget: C<br/>D\n"},
         // Line breaks the document has at every boundary, written raw (as
@@ -154,14 +154,14 @@ INSTANTIATE_TEST_SUITE_P(
         // unit's source is the numbered document source as it stands.
         Xliff12Case{"RawLineBreaksAtEveryBoundaryAreContent",
                     "QVR 1\nsource-language: en\n\nsource: x&#10;  <b>y</b>&#10;  \n",
-                    Xliff12(Unit(1, "x\n  <g id=\"1\" ctype=\"bold\">y</g>\n  ",
+                    Xliff12(Xliff12MergeUnit(1, "x\n  <g id=\"1\" ctype=\"bold\">y</g>\n  ",
                                  "<target>X\n  <g id=\"1\" ctype=\"bold\">Y</g>\n  </target>", " xml:space=\"preserve\"")),
                     "QVR 1\nsource-language: en\ntarget-language: fr-FR\n\nsource: x&#10;  <b>y</b>&#10;  \n"
                     "target: X&#10;  <b>Y</b>&#10;  \n"},
         // The number a tag of the target alone was given names it again.
         Xliff12Case{"ATagOfTheTargetAloneKeepsItsNumber",
                     "QVR 1\nsource-language: en\n\nsource: a\ntarget: A<br/>\n",
-                    Xliff12(Unit(1, "a", "<target>Z<x id=\"1\" ctype=\"lb\"/>Z</target>")),
+                    Xliff12(Xliff12MergeUnit(1, "a", "<target>Z<x id=\"1\" ctype=\"lb\"/>Z</target>")),
                     "QVR 1\nsource-language: en\ntarget-language: fr-FR\n\nsource: a\ntarget: Z<br/>Z\n"}),
     test::CaseName());
 

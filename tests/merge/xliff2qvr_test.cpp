@@ -22,15 +22,15 @@
 namespace morbanek {
 namespace {
 
-test::CommandRun Merge(const test::TempDir& dir, const std::string& arguments, const std::string& out = ".stdout") {
+test::CommandRun RunXliff2Qvr(const test::TempDir& dir, const std::string& arguments, const std::string& out = ".stdout") {
     return test::RunProgram(MORBANEK_XLIFF2QVR, dir, arguments, out);
 }
 
-test::CommandRun Convert(const test::TempDir& dir, const std::string& arguments) {
+test::CommandRun RunQvr2Xliff(const test::TempDir& dir, const std::string& arguments) {
     return test::RunProgram(MORBANEK_QVR2XLIFF, dir, arguments);
 }
 
-const std::string kDocument =
+const std::string kCommandDocument =
     "QVR 1\nsource-language: en-US\n\nsource: Press <b>OK</b>.\n\nsource: Save.\ntarget: Sichern.\n\nsource: Quit.\n";
 
 // Translates the targets of the XLIFF file at `path` as a translator would.
@@ -48,10 +48,10 @@ void Translate(const test::TempDir& dir, const std::string& name) {
 
 TEST(Xliff2qvr, MergesAndReportsLikeTheConverter) {
     test::TempDir dir;
-    test::WriteFile(dir.File("manual.qvr"), kDocument);
-    ASSERT_EQ(Convert(dir, "manual.qvr").status, 0);
+    test::WriteFile(dir.File("manual.qvr"), kCommandDocument);
+    ASSERT_EQ(RunQvr2Xliff(dir, "manual.qvr").status, 0);
     Translate(dir, "manual.xlf");
-    const test::CommandRun run = Merge(dir, "manual.xlf");
+    const test::CommandRun run = RunXliff2Qvr(dir, "manual.xlf");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "manual.xlf -> " + dir.File("manual.translated.qvr") + ": 3 of 3 segments translated\n");
     EXPECT_EQ(run.err, "");
@@ -59,15 +59,15 @@ TEST(Xliff2qvr, MergesAndReportsLikeTheConverter) {
                          "<b>OK</b>.\n\nsource: Save.\ntarget: Sichern.\n\nsource: Quit.\ntarget: Beenden.\n",
                          test::ReadFile(dir.File("manual.translated.qvr"))),
               "");
-    EXPECT_EQ(test::ReadFile(dir.File("manual.qvr")), kDocument);
+    EXPECT_EQ(test::ReadFile(dir.File("manual.qvr")), kCommandDocument);
 }
 
 TEST(Xliff2qvr, ListsWhatWasLeftOutAndGoesOnAfterFailures) {
     test::TempDir dir;
-    test::WriteFile(dir.File("a.qvr"), kDocument);
-    ASSERT_EQ(Convert(dir, "a.qvr").status, 0);
+    test::WriteFile(dir.File("a.qvr"), kCommandDocument);
+    ASSERT_EQ(RunQvr2Xliff(dir, "a.qvr").status, 0);
     test::WriteFile(dir.File("b.xlf"), "<html/>");
-    const test::CommandRun run = Merge(dir, "a.xlf b.xlf missing.xlf");
+    const test::CommandRun run = RunXliff2Qvr(dir, "a.xlf b.xlf missing.xlf");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "a.xlf -> " + dir.File("a.translated.qvr") +
                            ": 1 of 3 segments translated (2 left out: segment 1: no translation, segment 3: no translation)\n");
@@ -78,11 +78,11 @@ TEST(Xliff2qvr, ListsWhatWasLeftOutAndGoesOnAfterFailures) {
 
 TEST(Xliff2qvr, DocumentAndOutputCanBeNamed) {
     test::TempDir dir;
-    test::WriteFile(dir.File("source.qvr"), kDocument);
-    ASSERT_EQ(Convert(dir, "source.qvr").status, 0);
+    test::WriteFile(dir.File("source.qvr"), kCommandDocument);
+    ASSERT_EQ(RunQvr2Xliff(dir, "source.qvr").status, 0);
     ASSERT_EQ(std::rename(dir.File("source.xlf").c_str(), dir.File("returned.xlf").c_str()), 0);
     Translate(dir, "returned.xlf");
-    const test::CommandRun run = Merge(dir, "--document source.qvr -o delivered.qvr returned.xlf");
+    const test::CommandRun run = RunXliff2Qvr(dir, "--document source.qvr -o delivered.qvr returned.xlf");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "returned.xlf -> " + dir.File("delivered.qvr") + ": 3 of 3 segments translated\n");
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"delivered.qvr", "returned.xlf", "source.qvr"}));
@@ -90,24 +90,24 @@ TEST(Xliff2qvr, DocumentAndOutputCanBeNamed) {
 
 TEST(Xliff2qvr, NeverWritesOverItsInputs) {
     test::TempDir dir;
-    test::WriteFile(dir.File("doc.qvr"), kDocument);
-    ASSERT_EQ(Convert(dir, "doc.qvr").status, 0);
+    test::WriteFile(dir.File("doc.qvr"), kCommandDocument);
+    ASSERT_EQ(RunQvr2Xliff(dir, "doc.qvr").status, 0);
     const std::string xliff = test::ReadFile(dir.File("doc.xlf"));
     for (const char* output : {"doc.qvr", "doc.xlf"}) {
-        const test::CommandRun run = Merge(dir, std::string("-o ") + output + " doc.xlf");
+        const test::CommandRun run = RunXliff2Qvr(dir, std::string("-o ") + output + " doc.xlf");
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "xliff2qvr: doc.xlf: the merged document \"" + dir.File(output) +
                                "\" would replace the document or the XLIFF itself\n");
     }
-    EXPECT_EQ(test::ReadFile(dir.File("doc.qvr")), kDocument);
+    EXPECT_EQ(test::ReadFile(dir.File("doc.qvr")), kCommandDocument);
     EXPECT_EQ(test::ReadFile(dir.File("doc.xlf")), xliff);
 }
 
 TEST(Xliff2qvr, FullStandardOutputIsAnError) {
     test::TempDir dir;
-    test::WriteFile(dir.File("doc.qvr"), kDocument);
-    ASSERT_EQ(Convert(dir, "doc.qvr").status, 0);
-    const test::CommandRun run = Merge(dir, "doc.xlf", "/dev/full");
+    test::WriteFile(dir.File("doc.qvr"), kCommandDocument);
+    ASSERT_EQ(RunQvr2Xliff(dir, "doc.qvr").status, 0);
+    const test::CommandRun run = RunXliff2Qvr(dir, "doc.xlf", "/dev/full");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, test::U8(StandardOutputFailureLine(u"xliff2qvr", ENOSPC)) + "\n");
     EXPECT_TRUE(test::FileExists(dir.File("doc.translated.qvr")));
@@ -119,15 +119,15 @@ TEST(Xliff2qvr, FullStandardOutputIsAnError) {
 TEST(Xliff2qvr, DocumentTheXliffNamesDoesNotChooseTheOutput) {
     test::TempDir dir;
     ASSERT_EQ(::mkdir(dir.File("incoming").c_str(), 0755), 0);
-    test::WriteFile(dir.File("x.qvr"), kDocument);
-    ASSERT_EQ(Convert(dir, "x.qvr").status, 0);
+    test::WriteFile(dir.File("x.qvr"), kCommandDocument);
+    ASSERT_EQ(RunQvr2Xliff(dir, "x.qvr").status, 0);
     std::string xliff = test::ReadFile(dir.File("x.xlf"));
     const std::string original = "original=\"" + dir.File("x.qvr") + "\"";
     ASSERT_NE(xliff.find(original), std::string::npos);
     xliff.replace(xliff.find(original), original.size(), "original=\"/proc/self/cwd/incoming/../x.qvr\"");
     test::WriteFile(dir.File("incoming/returned.xlf"), xliff);
     Translate(dir, "incoming/returned.xlf");
-    const test::CommandRun run = Merge(dir, "incoming/returned.xlf");
+    const test::CommandRun run = RunXliff2Qvr(dir, "incoming/returned.xlf");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "incoming/returned.xlf -> " + dir.File("incoming/x.translated.qvr") +
                            ": 3 of 3 segments translated; the document it names, \"" + dir.File("x.qvr") +
@@ -170,9 +170,9 @@ bool MakeSpecial(mode_t kind, const std::string& path) {
 TEST_P(SpecialOutputs, AreRefusedAndStayAsTheyWere) {
     const SpecialCase& c = GetParam();
     test::TempDir dir;
-    test::WriteFile(dir.File("doc.qvr"), kDocument);
+    test::WriteFile(dir.File("doc.qvr"), kCommandDocument);
     if (c.merge) {
-        ASSERT_EQ(Convert(dir, "doc.qvr").status, 0);
+        ASSERT_EQ(RunQvr2Xliff(dir, "doc.qvr").status, 0);
     }
     if (!MakeSpecial(c.kind, dir.File("special"))) GTEST_SKIP() << "cannot make a " << c.noun << ": " << std::strerror(errno);
     const std::string output = c.merge ? "out.qvr" : "doc.xlf";
@@ -182,7 +182,7 @@ TEST_P(SpecialOutputs, AreRefusedAndStayAsTheyWere) {
         ASSERT_EQ(std::rename(dir.File("special").c_str(), dir.File(output).c_str()), 0);
     }
     const std::vector<std::string> before = dir.Entries();
-    const test::CommandRun run = c.merge ? Merge(dir, "-o out.qvr doc.xlf") : Convert(dir, "doc.qvr");
+    const test::CommandRun run = c.merge ? RunXliff2Qvr(dir, "-o out.qvr doc.xlf") : RunQvr2Xliff(dir, "doc.qvr");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, std::string(c.merge ? "xliff2qvr: doc.xlf" : "qvr2xliff: doc.qvr") + ": the output \"" +
@@ -220,7 +220,7 @@ class Usage : public testing::TestWithParam<UsageCase> {};
 TEST_P(Usage, AnswersWithTheRightStatus) {
     const UsageCase& c = GetParam();
     test::TempDir dir;
-    const test::CommandRun run = Merge(dir, c.arguments);
+    const test::CommandRun run = RunXliff2Qvr(dir, c.arguments);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out.substr(0, std::string(c.outStart).size()), c.outStart) << run.out;
     EXPECT_EQ(run.err.substr(0, std::string(c.errStart).size()), c.errStart) << run.err;
@@ -255,14 +255,14 @@ INSTANTIATE_TEST_SUITE_P(
 // its number and get the report.
 TEST(Xliff2qvr, ClosedStandardOutputNeverLandsInTheMergedDocument) {
     test::TempDir dir;
-    test::WriteFile(dir.File("doc.qvr"), kDocument);
-    ASSERT_EQ(Convert(dir, "doc.qvr").status, 0);
+    test::WriteFile(dir.File("doc.qvr"), kCommandDocument);
+    ASSERT_EQ(RunQvr2Xliff(dir, "doc.qvr").status, 0);
     const std::string command = "cd '" + dir.path() + "' && '" MORBANEK_XLIFF2QVR "' doc.xlf >&- 2>/dev/null";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 0);
     // Nothing translated: the merged document is the document, byte for byte.
-    EXPECT_EQ(test::Diff(kDocument, test::ReadFile(dir.File("doc.translated.qvr"))), "");
+    EXPECT_EQ(test::Diff(kCommandDocument, test::ReadFile(dir.File("doc.translated.qvr"))), "");
 }
 
 }  // namespace

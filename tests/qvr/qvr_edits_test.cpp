@@ -33,7 +33,7 @@ QvrLine Key(const std::vector<QvrLine>& lines, const char16_t* key) {
     return {};
 }
 
-const EditCase kCases[] = {
+const EditCase kEditCases[] = {
     {"ReplaceATarget", "QVR 1\n\nsource: a\ntarget: old\nnote: n\n",
      [](const QvrDocumentReader& r, QvrEdits& e) { e.ReplaceLine(Key(r.SegmentLines(1), u"target"), u"target: new"); },
      "QVR 1\n\nsource: a\ntarget: new\nnote: n\n"},
@@ -111,7 +111,7 @@ std::string EditName(const testing::TestParamInfo<EditParam>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, Edits,
-                         testing::Combine(testing::ValuesIn(kCases),
+                         testing::Combine(testing::ValuesIn(kEditCases),
                                           testing::Values(Form::kUtf8, Form::kUtf8Bom, Form::kUtf16LE, Form::kUtf16BE)),
                          EditName);
 

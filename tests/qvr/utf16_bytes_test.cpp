@@ -64,7 +64,7 @@ std::u16string MakeDocument(const Utf16Case& c) {
     return document;
 }
 
-std::vector<std::uint8_t> Bytes(const Utf16Case& c) {
+std::vector<std::uint8_t> CaseBytes(const Utf16Case& c) {
     const std::u16string document = MakeDocument(c);
     std::vector<std::uint8_t> bytes = c.bigEndian ? std::vector<std::uint8_t>{0xFE, 0xFF}
                                                   : std::vector<std::uint8_t>{0xFF, 0xFE};
@@ -86,7 +86,7 @@ std::u16string Decoded(const Utf16Bytes& bytes) {
 class Utf16Segments : public testing::TestWithParam<Utf16Case> {};
 
 TEST_P(Utf16Segments, GiveWhatThePlainPathGives) {
-    const std::vector<std::uint8_t> bytes = Bytes(GetParam());
+    const std::vector<std::uint8_t> bytes = CaseBytes(GetParam());
     QvrDocumentReader plain, viewed;
     ASSERT_EQ(plain.OpenBytes(bytes), kSuccess) << U8(plain.Message());
     ASSERT_EQ(viewed.OpenBytes(bytes), kSuccess);
@@ -140,7 +140,7 @@ private:
 class Utf16Conversion : public testing::TestWithParam<Utf16Case> {};
 
 TEST_P(Utf16Conversion, WritesWhatThePlainPathWrites) {
-    const std::vector<std::uint8_t> bytes = Bytes(GetParam());
+    const std::vector<std::uint8_t> bytes = CaseBytes(GetParam());
     test::TempDir dir;
     const std::string input = dir.File("doc.qvr");
     test::WriteFile(input, std::string(bytes.begin(), bytes.end()));

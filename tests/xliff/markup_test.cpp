@@ -120,14 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"CommentLikeTag", u"<!-- c -->", u"<bx id=\"!-- c --\"/>"}),
     test::CaseName());
 
-struct SpaceCase {
+struct WhitespaceCase {
     const char* name;
     std::u16string markup;  // as the document holds it; converted first
     bool matters;
-    friend void PrintTo(const SpaceCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const WhitespaceCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class WhitespaceTable : public testing::TestWithParam<SpaceCase> {};
+class WhitespaceTable : public testing::TestWithParam<WhitespaceCase> {};
 
 TEST_P(WhitespaceTable, SaysWhenAReaderCouldChangeTheText) {
     const std::u16string converted = ConvertInlineTags(GetParam().markup);
@@ -150,47 +150,47 @@ TEST_P(WhitespaceTable, SaysWhenAReaderCouldChangeTheText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Whitespace, WhitespaceTable,
-    testing::Values(SpaceCase{"Empty", u"", false},
-                    SpaceCase{"SingleBlanksBetweenWords", u"Press <b>OK</b> now.", false},
-                    SpaceCase{"BlanksAroundATag", u"a <br/> b", true},
-                    SpaceCase{"BlankOnOneSideOfATag", u"a <br/>b", false},
-                    SpaceCase{"LeadingBlank", u" a", true},
-                    SpaceCase{"TrailingBlank", u"a ", true},
-                    SpaceCase{"LeadingBlankInsideATag", u"<b> a</b>", true},
-                    SpaceCase{"TrailingBlankAfterTheLastTag", u"<b>a</b> ", true},
-                    SpaceCase{"TwoBlanks", u"exists.  Do you", true},
-                    SpaceCase{"RawTab", u"a\tb", true},
-                    SpaceCase{"RawLineFeed", u"a\nb", true},
-                    SpaceCase{"RawCarriageReturn", u"a\rb", true},
-                    SpaceCase{"LineFeedReference", u"created successfully.&#10;", true},
-                    SpaceCase{"HexTabReference", u"a&#x9;b", true},
-                    SpaceCase{"CarriageReturnReference", u"a&#xD;b", true},
-                    SpaceCase{"BlankReferenceAfterABlank", u"a &#32;b", true},
-                    SpaceCase{"BlankReferenceAlone", u"a&#32;b", false},
-                    SpaceCase{"OnlyBlankBetweenTags", u"<b>x</b> <i>y</i>", true},
-                    SpaceCase{"OnlyBlankInsideATag", u"x<b> </b>y", true},
-                    SpaceCase{"NoBreakSpaceInsideIsNotXmlWhitespace", u"a\u00A0\u00A0b", false},
+    testing::Values(WhitespaceCase{"Empty", u"", false},
+                    WhitespaceCase{"SingleBlanksBetweenWords", u"Press <b>OK</b> now.", false},
+                    WhitespaceCase{"BlanksAroundATag", u"a <br/> b", true},
+                    WhitespaceCase{"BlankOnOneSideOfATag", u"a <br/>b", false},
+                    WhitespaceCase{"LeadingBlank", u" a", true},
+                    WhitespaceCase{"TrailingBlank", u"a ", true},
+                    WhitespaceCase{"LeadingBlankInsideATag", u"<b> a</b>", true},
+                    WhitespaceCase{"TrailingBlankAfterTheLastTag", u"<b>a</b> ", true},
+                    WhitespaceCase{"TwoBlanks", u"exists.  Do you", true},
+                    WhitespaceCase{"RawTab", u"a\tb", true},
+                    WhitespaceCase{"RawLineFeed", u"a\nb", true},
+                    WhitespaceCase{"RawCarriageReturn", u"a\rb", true},
+                    WhitespaceCase{"LineFeedReference", u"created successfully.&#10;", true},
+                    WhitespaceCase{"HexTabReference", u"a&#x9;b", true},
+                    WhitespaceCase{"CarriageReturnReference", u"a&#xD;b", true},
+                    WhitespaceCase{"BlankReferenceAfterABlank", u"a &#32;b", true},
+                    WhitespaceCase{"BlankReferenceAlone", u"a&#32;b", false},
+                    WhitespaceCase{"OnlyBlankBetweenTags", u"<b>x</b> <i>y</i>", true},
+                    WhitespaceCase{"OnlyBlankInsideATag", u"x<b> </b>y", true},
+                    WhitespaceCase{"NoBreakSpaceInsideIsNotXmlWhitespace", u"a\u00A0\u00A0b", false},
                     // At an end Translate Toolkit strips what str.isspace()
                     // takes; at the ends of an inline element's text too.
-                    SpaceCase{"TrailingNoBreakSpace", u"a\u00A0\u00A0b\u00A0", true},
-                    SpaceCase{"LeadingIdeographicSpace", u"\u3000a", true},
-                    SpaceCase{"TrailingLineSeparator", u"a\u2028", true},
-                    SpaceCase{"TrailingNextLineReference", u"a&#x85;", true},
-                    SpaceCase{"TrailingBlankInsideATag", u"Press <b>OK </b>now", true},
-                    SpaceCase{"LeadingBlankInsideATagAfterAWord", u"Press<b> OK</b> now", true},
-                    SpaceCase{"TrailingNoBreakSpaceInsideATag", u"Press <b>OK\u00A0</b>now", true},
-                    SpaceCase{"LeadingNarrowSpaceInsideANestedTag", u"a <b><i>\u202Fx</i></b> b", true},
-                    SpaceCase{"TrailingEmSpaceReferenceInsideATag", u"a <b>x&#x2003;</b>b", true},
-                    SpaceCase{"TrailingOghamSpaceInsideATag", u"a <b>x\u1680</b>b", true},
-                    SpaceCase{"BlankBeforeAnEmptyTagInsideATag", u"a <b>x <br/></b>b", false},
-                    SpaceCase{"BlankAfterAnEmptyTagInsideATag", u"a<b><br/> x</b>b", false},
-                    SpaceCase{"NoBreakSpaceNextToAnEmptyTag", u"a\u00A0<br/>\u00A0b", false},
-                    SpaceCase{"BlankAfterAnEndTag", u"<b>a</b> b<i>c</i>", false},
-                    SpaceCase{"BlankBeforeAnUnpairedStart", u"a <b>b", false},
-                    SpaceCase{"NoBreakSpaceInsideATag", u"a <b>x\u00A0y</b> b", false},
-                    SpaceCase{"EmojiAtTheEndOfATag", u"a <b>x\U0001F600</b>b", false},
-                    SpaceCase{"OtherReferences", u"&amp; &lt;b&gt;", false},
-                    SpaceCase{"IdsDoNotCount", u"<a  b/>x", false}),
+                    WhitespaceCase{"TrailingNoBreakSpace", u"a\u00A0\u00A0b\u00A0", true},
+                    WhitespaceCase{"LeadingIdeographicSpace", u"\u3000a", true},
+                    WhitespaceCase{"TrailingLineSeparator", u"a\u2028", true},
+                    WhitespaceCase{"TrailingNextLineReference", u"a&#x85;", true},
+                    WhitespaceCase{"TrailingBlankInsideATag", u"Press <b>OK </b>now", true},
+                    WhitespaceCase{"LeadingBlankInsideATagAfterAWord", u"Press<b> OK</b> now", true},
+                    WhitespaceCase{"TrailingNoBreakSpaceInsideATag", u"Press <b>OK\u00A0</b>now", true},
+                    WhitespaceCase{"LeadingNarrowSpaceInsideANestedTag", u"a <b><i>\u202Fx</i></b> b", true},
+                    WhitespaceCase{"TrailingEmSpaceReferenceInsideATag", u"a <b>x&#x2003;</b>b", true},
+                    WhitespaceCase{"TrailingOghamSpaceInsideATag", u"a <b>x\u1680</b>b", true},
+                    WhitespaceCase{"BlankBeforeAnEmptyTagInsideATag", u"a <b>x <br/></b>b", false},
+                    WhitespaceCase{"BlankAfterAnEmptyTagInsideATag", u"a<b><br/> x</b>b", false},
+                    WhitespaceCase{"NoBreakSpaceNextToAnEmptyTag", u"a\u00A0<br/>\u00A0b", false},
+                    WhitespaceCase{"BlankAfterAnEndTag", u"<b>a</b> b<i>c</i>", false},
+                    WhitespaceCase{"BlankBeforeAnUnpairedStart", u"a <b>b", false},
+                    WhitespaceCase{"NoBreakSpaceInsideATag", u"a <b>x\u00A0y</b> b", false},
+                    WhitespaceCase{"EmojiAtTheEndOfATag", u"a <b>x\U0001F600</b>b", false},
+                    WhitespaceCase{"OtherReferences", u"&amp; &lt;b&gt;", false},
+                    WhitespaceCase{"IdsDoNotCount", u"<a  b/>x", false}),
     test::CaseName());
 
 struct ScanCase {

@@ -51,22 +51,22 @@ std::string Split(std::string_view bytes, int stopAfterUnits, int stopAtFile, co
            std::to_string(result.column) + "\n";
 }
 
-const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+const std::string kOpen12 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                           "<xliff version=\"1.1\" xmlns=\"urn:oasis:names:tc:xliff:document:1.1\">\n"
                           "<file original=\"a.qvr\" source-language=\"en\" target-language=\"de\" datatype=\"x\">\n"
                           "<body>\n";
-const std::string kTail = "</body>\n</file>\n</xliff>\n";
+const std::string kClose12 = "</body>\n</file>\n</xliff>\n";
 
-std::string Unit(int id, const std::string& inside = "") {
+std::string Unit12(int id, const std::string& inside = "") {
     const std::string n = std::to_string(id);
     return "<trans-unit id=\"" + n + "\"><source>Press <g id=\"b\">OK</g> " + n +
            "</source>\n  <target state=\"translated\">Dr&#252;cken <x id=\"br\"/> " + n + "</target>" + inside +
            "</trans-unit>\n";
 }
 
-std::string Units(int from, int to) {
+std::string Units12(int from, int to) {
     std::string out;
-    for (int i = from; i <= to; ++i) out += Unit(i);
+    for (int i = from; i <= to; ++i) out += Unit12(i);
     return out;
 }
 
@@ -129,64 +129,64 @@ std::string ManyElements() {
 INSTANTIATE_TEST_SUITE_P(
     Cuts, SplitRead,
     testing::Values(
-        SplitCase{"FlatUnits", kHead + Units(1, 8) + kTail, Expect::kSplits},
+        SplitCase{"FlatUnits", kOpen12 + Units12(1, 8) + kClose12, Expect::kSplits},
         SplitCase{"EmptyUnitsWithoutWhiteSpace",
-                  kHead + "<trans-unit id=\"1\"/><trans-unit id=\"2\"/><trans-unit/><trans-unitx/>" + Units(3, 5) + kTail,
+                  kOpen12 + "<trans-unit id=\"1\"/><trans-unit id=\"2\"/><trans-unit/><trans-unitx/>" + Units12(3, 5) + kClose12,
                   Expect::kSplits},
         SplitCase{"Groups",
-                  kHead + Units(1, 2) + "<group xml:space=\"preserve\">\n" + Units(3, 4) + "<group>" + Units(5, 6) +
-                      "</group>" + Units(7, 7) + "</group>\n" + Units(8, 9) + kTail,
+                  kOpen12 + Units12(1, 2) + "<group xml:space=\"preserve\">\n" + Units12(3, 4) + "<group>" + Units12(5, 6) +
+                      "</group>" + Units12(7, 7) + "</group>\n" + Units12(8, 9) + kClose12,
                   Expect::kSplits},
         SplitCase{"SecondFile",
-                  kHead + Units(1, 3) + "</body></file>\n<file original=\"a.qvr\" target-language=\"de\">\n<body>" +
-                      Units(4, 6) + kTail,
+                  kOpen12 + Units12(1, 3) + "</body></file>\n<file original=\"a.qvr\" target-language=\"de\">\n<body>" +
+                      Units12(4, 6) + kClose12,
                   Expect::kSplits},
         SplitCase{"SecondFileStopped",
-                  kHead + Units(1, 3) + "</body></file>\n<file original=\"b.qvr\">\n<body>" + Units(4, 6) + kTail,
+                  kOpen12 + Units12(1, 3) + "</body></file>\n<file original=\"b.qvr\">\n<body>" + Units12(4, 6) + kClose12,
                   Expect::kSplits, -1, 2},
-        SplitCase{"StoppedAtAUnit", kHead + Units(1, 8) + kTail, Expect::kSplits, 5},
+        SplitCase{"StoppedAtAUnit", kOpen12 + Units12(1, 8) + kClose12, Expect::kSplits, 5},
         SplitCase{"CommentsCdataAndInstructionsHoldingUnits",
-                  kHead + Units(1, 2) + "<!-- <trans-unit id=\"c\"> <? -->\n<?pi <trans-unit id=\"p\"> <!-- ?>" +
-                      Units(3, 4) + "<trans-unit id=\"d\"><source><![CDATA[<trans-unit id=\"e\"> <!-- ]]></source>"
-                      "</trans-unit>\n<!---->" + Units(5, 6) + kTail,
+                  kOpen12 + Units12(1, 2) + "<!-- <trans-unit id=\"c\"> <? -->\n<?pi <trans-unit id=\"p\"> <!-- ?>" +
+                      Units12(3, 4) + "<trans-unit id=\"d\"><source><![CDATA[<trans-unit id=\"e\"> <!-- ]]></source>"
+                      "</trans-unit>\n<!---->" + Units12(5, 6) + kClose12,
                   Expect::kSplits},
         SplitCase{"StartTagsOverLines",
-                  Replace(kHead, "\" ", "\"\r\n   ") + Replace(Units(1, 4), "\n", "\r\n") +
-                      Replace(Units(5, 6), "\n", "\r") + kTail,
+                  Replace(kOpen12, "\" ", "\"\r\n   ") + Replace(Units12(1, 4), "\n", "\r\n") +
+                      Replace(Units12(5, 6), "\n", "\r") + kClose12,
                   Expect::kSplits},
-        SplitCase{"ByteOrderMark", "\xEF\xBB\xBF" + kHead + Units(1, 4) + kTail, Expect::kSplits},
-        SplitCase{"NoDeclaration", kHead.substr(kHead.find('\n') + 1) + Units(1, 4) + kTail, Expect::kSplits},
+        SplitCase{"ByteOrderMark", "\xEF\xBB\xBF" + kOpen12 + Units12(1, 4) + kClose12, Expect::kSplits},
+        SplitCase{"NoDeclaration", kOpen12.substr(kOpen12.find('\n') + 1) + Units12(1, 4) + kClose12, Expect::kSplits},
         SplitCase{"DefaultNamespaceChangedInAGroup",
-                  kHead + Units(1, 2) + "<group xmlns=\"urn:other\">" + Units(3, 4) + "</group>" + Units(5, 6) + kTail,
+                  kOpen12 + Units12(1, 2) + "<group xmlns=\"urn:other\">" + Units12(3, 4) + "</group>" + Units12(5, 6) + kClose12,
                   Expect::kFallsBack},
-        SplitCase{"TooManyElements", kHead + Units(1, 2) + ManyElements() + Units(3, 4) + kTail, Expect::kSplits},
-        SplitCase{"UndefinedEntity", kHead + Units(1, 3) + Replace(Unit(4), "OK", "&nbsp;") + Units(5, 6) + kTail,
+        SplitCase{"TooManyElements", kOpen12 + Units12(1, 2) + ManyElements() + Units12(3, 4) + kClose12, Expect::kSplits},
+        SplitCase{"UndefinedEntity", kOpen12 + Units12(1, 3) + Replace(Unit12(4), "OK", "&nbsp;") + Units12(5, 6) + kClose12,
                   Expect::kFallsBack},
-        SplitCase{"MismatchedEndTag", kHead + Units(1, 3) + Replace(Unit(4), "</g>", "</b>") + Units(5, 6) + kTail,
+        SplitCase{"MismatchedEndTag", kOpen12 + Units12(1, 3) + Replace(Unit12(4), "</g>", "</b>") + Units12(5, 6) + kClose12,
                   Expect::kFallsBack},
         SplitCase{"UnitInAnAttributeValue",
-                  kHead + Units(1, 2) + Unit(3, "<note from=\"<trans-unit id='9'>\"/>") + Units(4, 5) + kTail,
+                  kOpen12 + Units12(1, 2) + Unit12(3, "<note from=\"<trans-unit id='9'>\"/>") + Units12(4, 5) + kClose12,
                   Expect::kFallsBack},
-        SplitCase{"UnitInsideAUnit", kHead + Units(1, 2) + Unit(3, "<trans-unit id=\"9\"/>") + Units(4, 5) + kTail,
+        SplitCase{"UnitInsideAUnit", kOpen12 + Units12(1, 2) + Unit12(3, "<trans-unit id=\"9\"/>") + Units12(4, 5) + kClose12,
                   Expect::kFallsBack},
         SplitCase{"UnitInsideAnElementPassedOver",
-                  kHead + Units(1, 2) + "<bin-unit id=\"b\"><trans-unit id=\"9\"/></bin-unit>\n" + Units(3, 4) + kTail,
+                  kOpen12 + Units12(1, 2) + "<bin-unit id=\"b\"><trans-unit id=\"9\"/></bin-unit>\n" + Units12(3, 4) + kClose12,
                   Expect::kFallsBack},
-        SplitCase{"UnitAfterTheRoot", kHead + Units(1, 3) + kTail + Unit(9), Expect::kFallsBack},
-        SplitCase{"UnitOutsideTheBody", kHead + Units(1, 3) + "</body>" + Unit(9) + "</file></xliff>",
+        SplitCase{"UnitAfterTheRoot", kOpen12 + Units12(1, 3) + kClose12 + Unit12(9), Expect::kFallsBack},
+        SplitCase{"UnitOutsideTheBody", kOpen12 + Units12(1, 3) + "</body>" + Unit12(9) + "</file></xliff>",
                   Expect::kSplits},
-        SplitCase{"NotXliff", Replace(kHead, "<xliff", "<other") + Units(1, 3) + Replace(kTail, "xliff>", "other>"),
+        SplitCase{"NotXliff", Replace(kOpen12, "<xliff", "<other") + Units12(1, 3) + Replace(kClose12, "xliff>", "other>"),
                   Expect::kFallsBack},
         SplitCase{"DocumentType",
-                  Replace(kHead, "<xliff", "<!DOCTYPE xliff [ <!ELEMENT xliff ANY> ]>\n<xliff") + Units(1, 3) + kTail,
+                  Replace(kOpen12, "<xliff", "<!DOCTYPE xliff [ <!ELEMENT xliff ANY> ]>\n<xliff") + Units12(1, 3) + kClose12,
                   Expect::kOneThread},
         SplitCase{"DeclaredLatin1",
-                  Replace(kHead, "UTF-8", "ISO-8859-1") + Replace(Units(1, 3), "Press", "Dr\xFC" "cken") + kTail,
+                  Replace(kOpen12, "UTF-8", "ISO-8859-1") + Replace(Units12(1, 3), "Press", "Dr\xFC" "cken") + kClose12,
                   Expect::kOneThread},
-        SplitCase{"Utf16", test::Utf16Bytes(Replace(kHead, "UTF-8", "UTF-16") + Units(1, 3) + kTail, false, true),
+        SplitCase{"Utf16", test::Utf16Bytes(Replace(kOpen12, "UTF-8", "UTF-16") + Units12(1, 3) + kClose12, false, true),
                   Expect::kOneThread},
-        SplitCase{"CommentWithoutItsEnd", kHead + Units(1, 3) + "<!-- " + Units(4, 5), Expect::kOneThread},
-        SplitCase{"Truncated", kHead + Units(1, 4) + "<trans-unit id=\"5\"><source>a", Expect::kFallsBack}),
+        SplitCase{"CommentWithoutItsEnd", kOpen12 + Units12(1, 3) + "<!-- " + Units12(4, 5), Expect::kOneThread},
+        SplitCase{"Truncated", kOpen12 + Units12(1, 4) + "<trans-unit id=\"5\"><source>a", Expect::kFallsBack}),
     test::CaseName());
 
 // Fewer than two pieces: nothing to share.
@@ -195,7 +195,7 @@ TEST(SplitReadAlone, ASmallFileIsReadOnOneThread) {
     SplitOptions options;
     options.threads = 3;
     options.report = &report;
-    const std::string xliff = kHead + Units(1, 3) + kTail;
+    const std::string xliff = kOpen12 + Units12(1, 3) + kClose12;
     EXPECT_EQ(Split(xliff, -1, -1, options), Serial(xliff, -1, -1));
     EXPECT_EQ(report.pieces, 0u);
 }
@@ -212,7 +212,7 @@ TEST(SplitReadAlone, StopsBeforeThePieceKeepReadingRefuses) {
     SplitOptions options;
     options.threads = 2;
     options.pieceBytes = 1;
-    const XliffResult result = ReadXliffBytesSplit(kHead + Units(1, 8) + kTail, handler, options);
+    const XliffResult result = ReadXliffBytesSplit(kOpen12 + Units12(1, 8) + kClose12, handler, options);
     EXPECT_EQ(result.code, XliffResult::Code::kStopped);
     EXPECT_EQ(handler.asked, 3);
     EXPECT_EQ(handler.units.size(), 1u);  // the first piece's unit; the second piece's never came
@@ -275,17 +275,17 @@ TEST_P(BigFile, ReadsAsItsBytesReadOnOneThread) {
 std::string BigBody() {
     std::string body;
     for (int i = 1; body.size() < kSplitFrom + 512 * 1024; ++i) {
-        body += i % 500 == 0 ? "<group>" + Unit(i) + "<!-- <trans-unit id=\"x\"> -->" + "</group>\n" : Unit(i);
+        body += i % 500 == 0 ? "<group>" + Unit12(i) + "<!-- <trans-unit id=\"x\"> -->" + "</group>\n" : Unit12(i);
     }
     return body;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BigFile,
-    testing::Values(BigCase{"Whole", [] { return kHead + BigBody() + kTail; }, Expect::kSplits},
-                    BigCase{"StoppedByTheHandler", [] { return kHead + BigBody() + kTail; }, Expect::kSplits, 20000},
+    testing::Values(BigCase{"Whole", [] { return kOpen12 + BigBody() + kClose12; }, Expect::kSplits},
+                    BigCase{"StoppedByTheHandler", [] { return kOpen12 + BigBody() + kClose12; }, Expect::kSplits, 20000},
                     BigCase{"FailsNearItsEnd",
-                            [] { return kHead + BigBody() + Replace(Unit(0), "OK", "&nbsp;") + kTail; },
+                            [] { return kOpen12 + BigBody() + Replace(Unit12(0), "OK", "&nbsp;") + kClose12; },
                             Expect::kFallsBack}),
     test::CaseName());
 

@@ -90,7 +90,7 @@ void StatedTarget(InlineContent& content, std::vector<ById>& seen, std::size_t& 
 
 // Elements of every kind with a few tags, nested, up to a length that
 // takes both of the numbering's ways of looking up (few tags, many tags).
-InlineContent RandomContent(std::mt19937& random, int depth, std::size_t most) {
+InlineContent RandomIdContent(std::mt19937& random, int depth, std::size_t most) {
     static constexpr InlineKind kKinds[] = {InlineKind::kText, InlineKind::kPairedStart, InlineKind::kEmpty,
                                             InlineKind::kUnpairedStart, InlineKind::kUnpairedEnd,
                                             InlineKind::kNativeCode};
@@ -104,7 +104,7 @@ InlineContent RandomContent(std::mt19937& random, int depth, std::size_t most) {
         } else {
             node.id = kTags[std::uniform_int_distribution<int>(0, 4)(random)];
         }
-        if (node.kind == InlineKind::kPairedStart) node.children = RandomContent(random, depth - 1, most / 2);
+        if (node.kind == InlineKind::kPairedStart) node.children = RandomIdContent(random, depth - 1, most / 2);
     }
     return content;
 }
@@ -113,7 +113,7 @@ TEST(Xliff12Numbering, IsTheStatedRuleOnRandomContent) {
     std::mt19937 random(1217);
     for (int round = 0; round < 400; ++round) {
         const std::size_t most = round % 2 == 0 ? 6 : 40;
-        const InlineContent source = RandomContent(random, 2, most), target = RandomContent(random, 2, most);
+        const InlineContent source = RandomIdContent(random, 2, most), target = RandomIdContent(random, 2, most);
         InlineContent numberedSource = source, numberedTarget = target;
         xliff::NumberXliff12InlineElements(numberedSource, numberedTarget);
         InlineContent statedSource = source, statedTarget = target;

@@ -23,7 +23,7 @@ using test::U8;
 constexpr const char* kToolLine = "   <tool tool-id=\"morbanek\" tool-name=\"Morbanek\" tool-version=\"" MORBANEK_VERSION "\"/>";
 
 // The lines a LineSink was given, indented, joined with LF.
-class Lines final : public LineSink {
+class Xliff12LineSink final : public LineSink {
 public:
     void WriteLine(std::int32_t level, std::u16string_view text) override {
         text_ += std::string(static_cast<std::size_t>(level < 0 ? 0 : level), ' ') + U8(text) + "\n";
@@ -56,7 +56,7 @@ std::string UnitBytes16(const DocumentWriter& writer, std::int32_t index, const 
 
 // A whole file around `units`, for the schema.
 std::string FileAround(const std::string& units) {
-    Lines opening, closing;
+    Xliff12LineSink opening, closing;
     DocumentHeader header;
     header.SourceLanguage = u"en-US";
     const std::unique_ptr<DocumentWriter> writer = Writer(false);
@@ -213,7 +213,7 @@ TEST_P(Xliff12Opening, NamesTheDocumentItsLanguagesAndTheTool) {
     header.SourceLanguage = U16(c.sourceLanguage);
     header.TargetLanguage = U16(c.targetLanguage);
     header.Title = U16(c.title);
-    Lines opening, closing;
+    Xliff12LineSink opening, closing;
     const std::unique_ptr<DocumentWriter> writer = Writer(false);
     writer->WriteOpening(opening, U16(c.path), header);
     writer->WriteClosing(closing);
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                         kToolLine + "\n  </header>\n"}),
     test::CaseName());
 
-std::string Repeated(std::string_view text, std::size_t times) {
+std::string Xliff12Repeated(std::string_view text, std::size_t times) {
     std::string out;
     out.reserve(text.size() * times);
     for (std::size_t i = 0; i < times; ++i) out += text;
@@ -250,17 +250,17 @@ std::string Repeated(std::string_view text, std::size_t times) {
 
 // A segment of a megabyte or more is written in pieces: the same bytes as
 // AppendUnit gives its texts, from either encoding, and a valid file.
-struct HugeCase {
+struct Xliff12HugeCase {
     const char* name;
     test::MadeText source, target;
     bool copySource;
-    friend void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const Xliff12HugeCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class Xliff12HugeSegments : public testing::TestWithParam<HugeCase> {};
+class Xliff12HugeSegments : public testing::TestWithParam<Xliff12HugeCase> {};
 
 TEST_P(Xliff12HugeSegments, GiveTheBytesAppendUnitGives) {
-    const HugeCase& c = GetParam();
+    const Xliff12HugeCase& c = GetParam();
     const std::string source = c.source(), target = c.target();
     const std::unique_ptr<DocumentWriter> writer = Writer(c.copySource);
     const std::string expected = UnitBytes(*writer, 2, {source, target, "draft", "a note"});
@@ -287,11 +287,11 @@ TEST_P(Xliff12HugeSegments, GiveTheBytesAppendUnitGives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Xliff12, Xliff12HugeSegments,
-    testing::Values(HugeCase{"ManyUnpairedTags", [] { return Repeated("<b>", 400'000); }, "x", false},
-                    HugeCase{"ManyTagsMovedInTheTarget",
-                             [] { return Repeated("a <i>b</i> <b>c</b> &amp; \u65E5 ", 50'000); },
-                             [] { return Repeated("<b>c</b> a <i>b</i> <u>d</u> ", 40'000); }, false},
-                    HugeCase{"CopiedSource", [] { return Repeated("x <br/> <span>y</span> ", 60'000); }, "", true}),
+    testing::Values(Xliff12HugeCase{"ManyUnpairedTags", [] { return Xliff12Repeated("<b>", 400'000); }, "x", false},
+                    Xliff12HugeCase{"ManyTagsMovedInTheTarget",
+                             [] { return Xliff12Repeated("a <i>b</i> <b>c</b> &amp; \u65E5 ", 50'000); },
+                             [] { return Xliff12Repeated("<b>c</b> a <i>b</i> <u>d</u> ", 40'000); }, false},
+                    Xliff12HugeCase{"CopiedSource", [] { return Xliff12Repeated("x <br/> <span>y</span> ", 60'000); }, "", true}),
     test::CaseName());
 
 }  // namespace

@@ -137,7 +137,7 @@ ok
     test::CaseName());
 
 // One document in the forms a file can take; each must read the same.
-const std::string kDocument =
+const std::string kReaderDocument =
     "<?xml version=\"1.0\" encoding=\"@ENCODING@\"?>\n"
     "<xliff version=\"1.1\">\n"
     " <file original=\"Größe.qvr\" source-language=\"en\" datatype=\"x\">\n"
@@ -157,8 +157,8 @@ unit "ü1" line 5
 ok
 )";
 
-std::string Document(std::string_view encoding) {
-    std::string doc = kDocument;
+std::string ReaderDocument(std::string_view encoding) {
+    std::string doc = kReaderDocument;
     const std::string marker = "@ENCODING@";
     if (encoding.empty()) {
         // No declaration, and the line numbers stay.
@@ -190,17 +190,17 @@ TEST_P(ReadEncoding, ReadsTheSame) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, ReadEncoding,
     testing::Values(
-        EncodingCase{"Utf8", [] { return Document("UTF-8"); }},
-        EncodingCase{"Utf8WithoutDeclaration", [] { return Document(""); }},
-        EncodingCase{"Utf8WithBom", [] { return "\xEF\xBB\xBF" + Document("UTF-8"); }},
-        EncodingCase{"Utf8WithBomCrLf", [] { return "\xEF\xBB\xBF" + CrLf(Document("utf-8")); }},
-        EncodingCase{"Utf8WithBomWithoutDeclaration", [] { return "\xEF\xBB\xBF" + Document(""); }},
-        EncodingCase{"Utf16LeWithBom", [] { return test::Utf16Bytes(Document("UTF-16"), false, true); }},
-        EncodingCase{"Utf16BeWithBom", [] { return test::Utf16Bytes(Document("UTF-16"), true, true); }},
-        EncodingCase{"Utf16LeWithBomCrLf", [] { return test::Utf16Bytes(CrLf(Document("UTF-16")), false, true); }},
-        EncodingCase{"Utf16LeBomWithoutDeclaration", [] { return test::Utf16Bytes(Document(""), false, true); }},
-        EncodingCase{"Utf16LeDeclarationWithoutBom", [] { return test::Utf16Bytes(Document("UTF-16"), false, false); }},
-        EncodingCase{"Utf16BeDeclarationWithoutBom", [] { return test::Utf16Bytes(Document("UTF-16"), true, false); }}),
+        EncodingCase{"Utf8", [] { return ReaderDocument("UTF-8"); }},
+        EncodingCase{"Utf8WithoutDeclaration", [] { return ReaderDocument(""); }},
+        EncodingCase{"Utf8WithBom", [] { return "\xEF\xBB\xBF" + ReaderDocument("UTF-8"); }},
+        EncodingCase{"Utf8WithBomCrLf", [] { return "\xEF\xBB\xBF" + CrLf(ReaderDocument("utf-8")); }},
+        EncodingCase{"Utf8WithBomWithoutDeclaration", [] { return "\xEF\xBB\xBF" + ReaderDocument(""); }},
+        EncodingCase{"Utf16LeWithBom", [] { return test::Utf16Bytes(ReaderDocument("UTF-16"), false, true); }},
+        EncodingCase{"Utf16BeWithBom", [] { return test::Utf16Bytes(ReaderDocument("UTF-16"), true, true); }},
+        EncodingCase{"Utf16LeWithBomCrLf", [] { return test::Utf16Bytes(CrLf(ReaderDocument("UTF-16")), false, true); }},
+        EncodingCase{"Utf16LeBomWithoutDeclaration", [] { return test::Utf16Bytes(ReaderDocument(""), false, true); }},
+        EncodingCase{"Utf16LeDeclarationWithoutBom", [] { return test::Utf16Bytes(ReaderDocument("UTF-16"), false, false); }},
+        EncodingCase{"Utf16BeDeclarationWithoutBom", [] { return test::Utf16Bytes(ReaderDocument("UTF-16"), true, false); }}),
     test::CaseName());
 
 TEST(ReadXliffBytes, ReadsIso88591) {

@@ -20,7 +20,7 @@ using test::U8;
 using xliff2::Xliff2Version;
 using xliff2::Xliff2Writer;
 
-class Lines final : public LineSink {
+class Xliff2LineSink final : public LineSink {
 public:
     void WriteLine(std::int32_t level, std::u16string_view text) override {
         text_ += std::string(static_cast<std::size_t>(level < 0 ? 0 : level), ' ') + U8(text) + "\n";
@@ -28,13 +28,13 @@ public:
     std::string text_;
 };
 
-struct OpeningCase {
+struct Xliff2OpeningCase {
     const char* name;
     Xliff2Version version;
     std::u16string path;
     DocumentHeader header;
     std::string lines;
-    friend void PrintTo(const OpeningCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const Xliff2OpeningCase& c, std::ostream* os) { *os << c.name; }
 };
 
 DocumentHeader Header(std::u16string source, std::u16string target, std::u16string title) {
@@ -46,11 +46,11 @@ DocumentHeader Header(std::u16string source, std::u16string target, std::u16stri
     return header;
 }
 
-class Xliff2Opening : public testing::TestWithParam<OpeningCase> {};
+class Xliff2Opening : public testing::TestWithParam<Xliff2OpeningCase> {};
 
 TEST_P(Xliff2Opening, SaysWhatTheHeaderSays) {
-    const OpeningCase& c = GetParam();
-    Lines lines;
+    const Xliff2OpeningCase& c = GetParam();
+    Xliff2LineSink lines;
     Xliff2Writer(c.version).WriteOpening(lines, c.path, c.header);
     EXPECT_EQ(lines.text_, c.lines);
 }
@@ -58,7 +58,7 @@ TEST_P(Xliff2Opening, SaysWhatTheHeaderSays) {
 INSTANTIATE_TEST_SUITE_P(
     Headers, Xliff2Opening,
     testing::Values(
-        OpeningCase{"Full", Xliff2Version::k20, u"/home/ann/manual.qvr", Header(u"en-US", u"de-DE", u"User manual"),
+        Xliff2OpeningCase{"Full", Xliff2Version::k20, u"/home/ann/manual.qvr", Header(u"en-US", u"de-DE", u"User manual"),
                     "<?xml version=\"1.0\"?>\n"
                     "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"en-US\" "
                     "trgLang=\"de-DE\">\n"
@@ -66,24 +66,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "  <notes>\n"
                     "   <note category=\"title\">User manual</note>\n"
                     "  </notes>\n"},
-        OpeningCase{"Version21KeepsTheNamespace", Xliff2Version::k21, u"a.qvr", Header(u"en", u"", u""),
+        Xliff2OpeningCase{"Version21KeepsTheNamespace", Xliff2Version::k21, u"a.qvr", Header(u"en", u"", u""),
                     "<?xml version=\"1.0\"?>\n"
                     "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.1\" srcLang=\"en\">\n"
                     " <file id=\"f1\" original=\"a.qvr\">\n"},
-        OpeningCase{"Version22HasItsOwn", Xliff2Version::k22, u"a.qvr", Header(u"en", u"fr", u""),
+        Xliff2OpeningCase{"Version22HasItsOwn", Xliff2Version::k22, u"a.qvr", Header(u"en", u"fr", u""),
                     "<?xml version=\"1.0\"?>\n"
                     "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.2\" version=\"2.2\" srcLang=\"en\" "
                     "trgLang=\"fr\">\n"
                     " <file id=\"f1\" original=\"a.qvr\">\n"},
-        OpeningCase{"NoLanguagesIsUnd", Xliff2Version::k20, u"dir/x y&z.qvr", Header(u"", u"", u""),
+        Xliff2OpeningCase{"NoLanguagesIsUnd", Xliff2Version::k20, u"dir/x y&z.qvr", Header(u"", u"", u""),
                     "<?xml version=\"1.0\"?>\n"
                     "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"und\">\n"
                     " <file id=\"f1\" original=\"x y&amp;z.qvr\">\n"},
-        OpeningCase{"NoLanguageTagsAreLeftOut", Xliff2Version::k20, u"a.qvr", Header(u"en_US", u"Deutsch (CH)", u""),
+        Xliff2OpeningCase{"NoLanguageTagsAreLeftOut", Xliff2Version::k20, u"a.qvr", Header(u"en_US", u"Deutsch (CH)", u""),
                     "<?xml version=\"1.0\"?>\n"
                     "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"und\">\n"
                     " <file id=\"f1\" original=\"a.qvr\">\n"},
-        OpeningCase{"TitleEscaped", Xliff2Version::k20, u"a.qvr", Header(u"en", u"", u"<b>A</b> & \"B\""),
+        Xliff2OpeningCase{"TitleEscaped", Xliff2Version::k20, u"a.qvr", Header(u"en", u"", u"<b>A</b> & \"B\""),
                     "<?xml version=\"1.0\"?>\n"
                     "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"en\">\n"
                     " <file id=\"f1\" original=\"a.qvr\">\n"
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, Xliff2LanguageTags,
                          test::CaseName());
 
 TEST(Xliff2Closing, GivesAFileWithoutUnitsAnEmptyGroup) {
-    Lines with, without;
+    Xliff2LineSink with, without;
     const Xliff2Writer writer(Xliff2Version::k20);
     writer.WriteClosingAfter(with, 3);
     writer.WriteClosingAfter(without, 0);
@@ -157,23 +157,23 @@ TEST(Xliff2Unit, IsItsLinesUtf8AndUtf16Alike) {
 // A segment of a megabyte of text or more is written alone, in pieces: its
 // lines must be those AppendUnit makes, in either encoding, and the view's
 // lines the file's.
-struct HugeCase {
+struct Xliff2HugeCase {
     const char* name;
     test::MadeText source, target, note;  // QVR markup, UTF-8
-    friend void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const Xliff2HugeCase& c, std::ostream* os) { *os << c.name; }
 };
 
-std::string Repeated(std::string_view text, std::size_t times) {
+std::string Xliff2Repeated(std::string_view text, std::size_t times) {
     std::string out;
     out.reserve(text.size() * times);
     for (std::size_t i = 0; i < times; ++i) out += text;
     return out;
 }
 
-class Xliff2HugeSegments : public testing::TestWithParam<HugeCase> {};
+class Xliff2HugeSegments : public testing::TestWithParam<Xliff2HugeCase> {};
 
 TEST_P(Xliff2HugeSegments, GiveTheLinesASmallSegmentGets) {
-    const HugeCase& c = GetParam();
+    const Xliff2HugeCase& c = GetParam();
     const std::string source = c.source(), target = c.target(), note = c.note();
     const Xliff2Writer writer(Xliff2Version::k20);
     std::string expected;
@@ -203,16 +203,16 @@ TEST_P(Xliff2HugeSegments, GiveTheLinesASmallSegmentGets) {
 
 INSTANTIATE_TEST_SUITE_P(
     Conversion, Xliff2HugeSegments,
-    testing::Values(HugeCase{"ManyTags", [] { return Repeated("<b>x</b><br/>", 120'000); },
-                             [] { return "<br/>" + Repeated("<i>", 30'000); }, ""},
-                    HugeCase{"TrailingBlankInATagAfterALongRun",
-                             [] { return "<b>" + Repeated("\u00E9", 1'200'000) + " </b>now"; }, "ok", ""},
-                    HugeCase{"TagsReferencesAndEmoji",
-                             [] { return Repeated("a <i>b</i> &amp; c &lt; \u65E5\u672C", 60'000); },
-                             [] { return "x" + Repeated("\U0001F600", 600'000); }, ""},
-                    HugeCase{"HugeTag", [] { return "<a href=\"" + Repeated("\u00E9&\x01", 700'000) + "\">x</a>"; },
+    testing::Values(Xliff2HugeCase{"ManyTags", [] { return Xliff2Repeated("<b>x</b><br/>", 120'000); },
+                             [] { return "<br/>" + Xliff2Repeated("<i>", 30'000); }, ""},
+                    Xliff2HugeCase{"TrailingBlankInATagAfterALongRun",
+                             [] { return "<b>" + Xliff2Repeated("\u00E9", 1'200'000) + " </b>now"; }, "ok", ""},
+                    Xliff2HugeCase{"TagsReferencesAndEmoji",
+                             [] { return Xliff2Repeated("a <i>b</i> &amp; c &lt; \u65E5\u672C", 60'000); },
+                             [] { return "x" + Xliff2Repeated("\U0001F600", 600'000); }, ""},
+                    Xliff2HugeCase{"HugeTag", [] { return "<a href=\"" + Xliff2Repeated("\u00E9&\x01", 700'000) + "\">x</a>"; },
                              "", ""},
-                    HugeCase{"HugeNote", "a", "b", [] { return Repeated("<n> & \u00E9", 300'000); }}),
+                    Xliff2HugeCase{"HugeNote", "a", "b", [] { return Xliff2Repeated("<n> & \u00E9", 300'000); }}),
     test::CaseName());
 
 TEST(Xliff2Outputs, AreOfferedByName) {

@@ -37,15 +37,15 @@ std::string Read(const std::string& bytes) {
     return out + test::Show(result) + "\n";
 }
 
-struct ReadCase {
+struct ReadCase20 {
     const char* name;
     std::string xliff;
     std::string expected;
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase20& c, std::ostream* os) { *os << c.name; }
 
-class Xliff2Reads : public testing::TestWithParam<ReadCase> {};
+class Xliff2Reads : public testing::TestWithParam<ReadCase20> {};
 
 TEST_P(Xliff2Reads, UnitsInTheSharedModel) {
     EXPECT_EQ(test::Diff(GetParam().expected, Read(GetParam().xliff)), "");
@@ -73,15 +73,15 @@ TEST(Xliff2Limits, UnitOfTooManySegmentsOrDataIsLeftOut) {
     EXPECT_TRUE(handler.units[0].tooManyElements);
 }
 
-const std::string kData =
+const std::string kReadData =
     "<originalData><data id=\"d1\">&lt;b&gt;</data><data id=\"d2\">&lt;/b&gt;</data>"
     "<data id=\"d3\">&lt;br/&gt;</data></originalData>\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Xliff2Reads,
     testing::Values(
-        ReadCase{"OneSegmentWithCodes",
-                 Xliff2("<unit id=\"1\">" + kData +
+        ReadCase20{"OneSegmentWithCodes",
+                 Xliff2("<unit id=\"1\">" + kReadData +
                         "<segment state=\"translated\" subState=\"morbanek:draft\"><source>Press <pc id=\"1\" "
                         "dataRefStart=\"d1\" dataRefEnd=\"d2\">OK</pc><ph id=\"2\" dataRef=\"d3\"/></source>"
                         "<target>Dr\xC3\xBC" "cke <pc id=\"1\" dataRefStart=\"d1\" dataRefEnd=\"d2\">OK</pc><ph id=\"2\" "
@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "subState morbanek:draft\nok\n"},
         // Tools move white space into ignorables and split units into
         // segments; the target's codes may leave their dataRef to the source.
-        ReadCase{"SegmentsAndIgnorablesJoined",
-                 Xliff2("<unit id=\"7\">" + kData +
+        ReadCase20{"SegmentsAndIgnorablesJoined",
+                 Xliff2("<unit id=\"7\">" + kReadData +
                         "<segment id=\"s1\" state=\"final\"><source>One.</source><target>Eins.</target></segment>"
                         "<ignorable><source> </source></ignorable>"
                         "<segment id=\"s2\" state=\"reviewed\"><source><pc id=\"1\" dataRefStart=\"d1\" "
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "ok\n"},
         // Annotations keep their content; <cp> is its character, or U+FFFD
         // where XML allows none, as the conversion mends it.
-        ReadCase{"MarkersDroppedContentKept",
+        ReadCase20{"MarkersDroppedContentKept",
                  Xliff2("<unit id=\"1\"><segment state=\"translated\"><source>a <mrk id=\"m1\" type=\"term\">term</mrk> "
                         "<sm id=\"m2\"/>b<em startRef=\"m2\"/><cp hex=\"0001\"/><cp hex=\"1F600\"/></source><target>A "
                         "<mrk id=\"m1\" type=\"term\">Begriff</mrk> B</target></segment></unit>\n"),
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "  target state=\"translated\": \"A Begriff B\"\n"
                  "ok\n"},
         // The order attribute composes the target.
-        ReadCase{"TargetsInTheirOrder",
+        ReadCase20{"TargetsInTheirOrder",
                  Xliff2("<unit id=\"1\"><segment><source>A.</source><target order=\"3\">a.</target></segment>"
                         "<ignorable><source> </source></ignorable>"
                         "<segment><source>B.</source><target order=\"1\">b.</target></segment></unit>\n"),
@@ -128,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "ok\n"},
         // sc/ec that nest are a pair as a document's tags are; isolated ones
         // stand alone.
-        ReadCase{"SpanningCodesAcrossSegments",
-                 Xliff2("<unit id=\"1\">" + kData +
+        ReadCase20{"SpanningCodesAcrossSegments",
+                 Xliff2("<unit id=\"1\">" + kReadData +
                         "<segment><source><sc id=\"1\" dataRef=\"d1\"/>One. </source><target><sc id=\"1\" "
                         "dataRef=\"d1\"/>Eins. </target></segment>"
                         "<segment><source>Two<ec startRef=\"1\" dataRef=\"d2\"/> <ec id=\"3\" isolated=\"yes\" "
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "  source: g(b){\"One. Two\"} \" \" ex(/b) bx(b)\n"
                  "  target: g(b){\"Eins. Zwei\"}\n"
                  "ok\n"},
-        ReadCase{"ModulesNotesAndGroupsPassedOver",
+        ReadCase20{"ModulesNotesAndGroupsPassedOver",
                  Xliff2("<notes><note>title</note></notes><group id=\"g1\"><mda:metadata xmlns:mda=\""
                         "urn:oasis:names:tc:xliff:metadata:2.0\"><mda:metaGroup><mda:meta type=\"k\">v</mda:meta>"
                         "</mda:metaGroup></mda:metadata><unit id=\"1\"><notes><note>n</note></notes>"
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "  source: \"a\"\n"
                  "  target state=\"final\": \"b\"\n"
                  "ok\n"},
-        ReadCase{"Version22InItsNamespace",
+        ReadCase20{"Version22InItsNamespace",
                  Xliff2("<unit id=\"1\"><segment state=\"translated\"><source>a</source><target>b</target></segment>"
                         "</unit>\n",
                         "2.2", "urn:oasis:names:tc:xliff:document:2.2"),
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "ok\n"},
         // Not translated: no target, or an initial empty one; only some
         // segments translated: the target is left out, saying why.
-        ReadCase{"UntranslatedSegments",
+        ReadCase20{"UntranslatedSegments",
                  Xliff2("<unit id=\"1\"><segment><source>a</source></segment></unit>\n"
                         "<unit id=\"2\"><segment state=\"initial\"><source>a</source><target/></segment></unit>\n"
                         "<unit id=\"3\"><segment state=\"translated\"><source>a</source><target>A</target></segment>"
@@ -175,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "unit \"2\" line 5\n  source: \"a\"\n  target state=\"initial\": none\n"
                  "unit \"3\" line 6\n  source: \"ab\"\n  target state=\"initial\": empty\n"
                  "left out: only 1 of its 2 segments are translated\nok\n"},
-        ReadCase{"TargetCodeNotInTheSource",
-                 Xliff2("<unit id=\"1\">" + kData +
+        ReadCase20{"TargetCodeNotInTheSource",
+                 Xliff2("<unit id=\"1\">" + kReadData +
                         "<segment><source>a</source><target>A<ph id=\"9\"/><ph id=\"8\" dataRef=\"d3\"/></target>"
                         "</segment></unit>\n"),
                  "file original=\"doc.qvr\" source-language=\"en\" target-language=\"de\" datatype=\"\" line 3\n"
@@ -185,29 +185,29 @@ INSTANTIATE_TEST_SUITE_P(
                  "of its own\nok\n"s},
         // A tool that drops <originalData> leaves codes the merge names by
         // their place; without it no dataRef is broken.
-        ReadCase{"UnitWithoutOriginalDataHasUnnamedCodes",
+        ReadCase20{"UnitWithoutOriginalDataHasUnnamedCodes",
                  Xliff2("<unit id=\"1\"><segment><source>a<pc id=\"1\" dataRefStart=\"d1\">b</pc><ph id=\"2\" "
                         "dataRef=\"d3\"/></source><target><ph id=\"2\"/><pc id=\"1\">B</pc></target></segment>"
                         "</unit>\n"),
                  "file original=\"doc.qvr\" source-language=\"en\" target-language=\"de\" datatype=\"\" line 3\n"
                  "unit \"1\" line 4\n  source: \"a\" g(\0" "1){\"b\"} x(\0" "2)\n  target: x(\0" "2) g(\0" "1){\"B\"}\n"
                  "ok\n"s},
-        ReadCase{"PreserveInherited",
+        ReadCase20{"PreserveInherited",
                  Xliff2("<unit id=\"1\" xml:space=\"preserve\"><segment><source> a </source><target> b </target>"
                         "</segment></unit>\n"),
                  "file original=\"doc.qvr\" source-language=\"en\" target-language=\"de\" datatype=\"\" line 3\n"
                  "unit \"1\" line 4\n  source preserve: \" a \"\n  target preserve: \" b \"\nok\n"}),
     test::CaseName());
 
-struct RefusalCase {
+struct ReaderRefusal {
     const char* name;
     std::string xliff;
     std::string expected;  // Show of the result
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReaderRefusal& c, std::ostream* os) { *os << c.name; }
 
-class Xliff2Refuses : public testing::TestWithParam<RefusalCase> {};
+class Xliff2Refuses : public testing::TestWithParam<ReaderRefusal> {};
 
 TEST_P(Xliff2Refuses, WithTheReasonAndThePlace) {
     test::RecordingHandler handler;
@@ -220,71 +220,71 @@ std::string OneUnit(const std::string& inside) { return Xliff2("<unit id=\"1\">"
 INSTANTIATE_TEST_SUITE_P(
     Files, Xliff2Refuses,
     testing::Values(
-        RefusalCase{"DuplicateUnitIds", Xliff2("<unit id=\"1\"><segment><source>a</source></segment></unit>\n"
+        ReaderRefusal{"DuplicateUnitIds", Xliff2("<unit id=\"1\"><segment><source>a</source></segment></unit>\n"
                                                "<unit id=\"1\"><segment><source>b</source></segment></unit>\n"),
                     "broken rule: line 5, column 1: the id \"1\" is used by two <unit> elements where ids are unique"},
-        RefusalCase{"DuplicateFileIds",
+        ReaderRefusal{"DuplicateFileIds",
                     "<xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" version=\"2.0\" srcLang=\"en\">"
                     "<file id=\"f\"/><file id=\"f\"/></xliff>",
                     "broken rule: line 1, column 95: the id \"f\" is used by two <file> elements where ids are unique"},
-        RefusalCase{"DuplicateDataIds",
+        ReaderRefusal{"DuplicateDataIds",
                     OneUnit("<originalData><data id=\"d\">x</data>\n<data id=\"d\">y</data></originalData>"
                             "<segment><source>a</source></segment>"),
                     "broken rule: line 5, column 1: the id \"d\" is used by two <data> elements of one <unit>"},
-        RefusalCase{"DuplicateInlineIds",
-                    OneUnit(kData + "<segment><source><ph id=\"1\" dataRef=\"d3\"/><ph id=\"1\" dataRef=\"d3\"/>"
+        ReaderRefusal{"DuplicateInlineIds",
+                    OneUnit(kReadData + "<segment><source><ph id=\"1\" dataRef=\"d3\"/><ph id=\"1\" dataRef=\"d3\"/>"
                                     "</source></segment>"),
                     "broken rule: line 5, column 43: the id \"1\" is used twice in one <unit>, where ids are unique"},
-        RefusalCase{"SegmentIdUsedByACode",
-                    OneUnit(kData + "<segment id=\"1\"><source><ph id=\"1\" dataRef=\"d3\"/></source></segment>"),
+        ReaderRefusal{"SegmentIdUsedByACode",
+                    OneUnit(kReadData + "<segment id=\"1\"><source><ph id=\"1\" dataRef=\"d3\"/></source></segment>"),
                     "broken rule: line 5, column 25: the id \"1\" is used twice in one <unit>, where ids are unique"},
-        RefusalCase{"DataRefNamingNothing",
-                    OneUnit(kData + "<segment><source><ph id=\"1\" dataRef=\"d9\"/></source></segment>"),
+        ReaderRefusal{"DataRefNamingNothing",
+                    OneUnit(kReadData + "<segment><source><ph id=\"1\" dataRef=\"d9\"/></source></segment>"),
                     "broken rule: line 5, column 18: dataRef \"d9\" names no <data> in the unit's <originalData>"},
-        RefusalCase{"DataRefEndNamingNothing",
-                    OneUnit(kData + "<segment><source><pc id=\"1\" dataRefStart=\"d1\" dataRefEnd=\"x\">a</pc>"
+        ReaderRefusal{"DataRefEndNamingNothing",
+                    OneUnit(kReadData + "<segment><source><pc id=\"1\" dataRefStart=\"d1\" dataRefEnd=\"x\">a</pc>"
                                     "</source></segment>"),
                     "broken rule: line 5, column 18: dataRefEnd \"x\" names no <data> in the unit's <originalData>"},
-        RefusalCase{"ScWithoutEc", OneUnit("<segment><source><sc id=\"1\"/>a</source></segment>"),
+        ReaderRefusal{"ScWithoutEc", OneUnit("<segment><source><sc id=\"1\"/>a</source></segment>"),
                     "broken rule: line 4, column 31: the <sc> \"1\" has no <ec> in its unit and does not say it is "
                     "isolated"},
-        RefusalCase{"EcBeforeItsSc", OneUnit("<segment><source><ec startRef=\"1\"/>a<sc id=\"1\"/></source></segment>"),
+        ReaderRefusal{"EcBeforeItsSc", OneUnit("<segment><source><ec startRef=\"1\"/>a<sc id=\"1\"/></source></segment>"),
                     "broken rule: line 4, column 31: the <ec> with startRef \"1\" does not follow an open <sc> of that "
                     "id"},
-        RefusalCase{"StartRefToNothing", OneUnit("<segment><source>a<ec startRef=\"5\"/></source></segment>"),
+        ReaderRefusal{"StartRefToNothing", OneUnit("<segment><source>a<ec startRef=\"5\"/></source></segment>"),
                     "broken rule: line 4, column 32: the <ec>'s startRef \"5\" names no <sc> of the unit"},
-        RefusalCase{"EmStartRefToNothing", OneUnit("<segment><source>a<em startRef=\"m\"/></source></segment>"),
+        ReaderRefusal{"EmStartRefToNothing", OneUnit("<segment><source>a<em startRef=\"m\"/></source></segment>"),
                     "broken rule: line 4, column 32: the <em>'s startRef \"m\" names no <sm> of the unit"},
-        RefusalCase{"StateNotInTheList", OneUnit("<segment state=\"done\"><source>a</source></segment>"),
+        ReaderRefusal{"StateNotInTheList", OneUnit("<segment state=\"done\"><source>a</source></segment>"),
                     "broken rule: line 4, column 14: the state \"done\" is not one of initial, translated, reviewed "
                     "and final"},
-        RefusalCase{"OrderPastTheUnit",
+        ReaderRefusal{"OrderPastTheUnit",
                     OneUnit("<segment><source>a</source><target order=\"2\">A</target></segment>"),
                     "broken rule: line 4, column 41: the order 2 is past the unit's 1 segments and ignorables"},
-        RefusalCase{"OrderTakenTwice",
+        ReaderRefusal{"OrderTakenTwice",
                     OneUnit("<segment><source>a</source><target order=\"2\">A</target></segment>"
                             "<segment><source>b</source><target>B</target></segment>"),
                     "broken rule: line 4, column 106: two targets of one <unit> take the place 2 in its order"},
-        RefusalCase{"CpThatIsNoCharacter", OneUnit("<segment><source><cp hex=\"110000\"/></source></segment>"),
+        ReaderRefusal{"CpThatIsNoCharacter", OneUnit("<segment><source><cp hex=\"110000\"/></source></segment>"),
                     "broken rule: line 4, column 31: a <cp> whose hex is not the number of a character"},
-        RefusalCase{"CoreElementInContent", OneUnit("<segment><source><segment/></source></segment>"),
+        ReaderRefusal{"CoreElementInContent", OneUnit("<segment><source><segment/></source></segment>"),
                     "unexpected element: line 4, column 31: <segment> is not allowed in <source>"},
-        RefusalCase{"SecondTarget", OneUnit("<segment><source>a</source><target/><target/></segment>"),
+        ReaderRefusal{"SecondTarget", OneUnit("<segment><source>a</source><target/><target/></segment>"),
                     "unexpected element: line 4, column 50: a second <target> in one segment"},
-        RefusalCase{"DeclaredEntity",
+        ReaderRefusal{"DeclaredEntity",
                     "<!DOCTYPE xliff [<!ENTITY e \"x\">]><xliff xmlns=\"urn:oasis:names:tc:xliff:document:2.0\"/>",
                     "declares entities: line 1, column 29: the document declares an entity (e); documents that "
                     "declare entities are not read"},
-        RefusalCase{"UndefinedEntity", OneUnit("<segment><source>&nbsp;</source></segment>"),
+        ReaderRefusal{"UndefinedEntity", OneUnit("<segment><source>&nbsp;</source></segment>"),
                     "undefined entity: line 4, column 31: undefined entity &nbsp; (XML defines only &amp; &lt; &gt; "
                     "&quot; &apos;; other characters are written as themselves or as &#number;)"},
-        RefusalCase{"UnknownVersion", Xliff2("", "2.3"),
+        ReaderRefusal{"UnknownVersion", Xliff2("", "2.3"),
                     "unsupported version: unsupported XLIFF version \"2.3\" in the namespace "
                     "urn:oasis:names:tc:xliff:document:2.0"},
-        RefusalCase{"UnknownNamespace", Xliff2("", "2.0", "urn:oasis:names:tc:xliff:document:2.9"),
+        ReaderRefusal{"UnknownNamespace", Xliff2("", "2.0", "urn:oasis:names:tc:xliff:document:2.9"),
                     "unsupported version: unsupported XLIFF version 2.9 (its namespace is "
                     "urn:oasis:names:tc:xliff:document:2.9); this reader reads XLIFF 2.0, 2.1 and 2.2"},
-        RefusalCase{"NotXliff", "<html/>", "not XLIFF: not an XLIFF file (its root element is <html>)"}),
+        ReaderRefusal{"NotXliff", "<html/>", "not XLIFF: not an XLIFF file (its root element is <html>)"}),
     test::CaseName());
 
 }  // namespace

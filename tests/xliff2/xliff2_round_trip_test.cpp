@@ -25,7 +25,7 @@ using test::Form;
 
 // Converts DIR/NAME.qvr with the output `output` into DIR/NAME.xlf; the
 // segments the conversion left out go to `leftOut` when given.
-void Convert(const test::TempDir& dir, const std::string& name, std::u16string_view output,
+void Xliff2RoundTripConvert(const test::TempDir& dir, const std::string& name, std::u16string_view output,
              std::set<std::int32_t>* leftOut = nullptr) {
     NullOutputView view;
     const ConvertResult result =
@@ -36,7 +36,7 @@ void Convert(const test::TempDir& dir, const std::string& name, std::u16string_v
     }
 }
 
-MergeResult Merge(const test::TempDir& dir, const std::string& name) {
+MergeResult Xliff2RoundTripMerge(const test::TempDir& dir, const std::string& name) {
     MergeRequest request;
     request.xliff = test::U16(dir.File(name + ".xlf"));
     test::RecordingView view;
@@ -52,8 +52,8 @@ TEST_P(Xliff20Untouched, GivesTheDocumentBackByteForByte) {
         const std::string document = test::EncodeBytes(test::RandomDocument(random, 1 + round % 12), GetParam());
         test::WriteFile(dir.File("doc.qvr"), document);
         std::set<std::int32_t> unreadable;
-        Convert(dir, "doc", u"2.0", &unreadable);
-        const MergeResult result = Merge(dir, "doc");
+        Xliff2RoundTripConvert(dir, "doc", u"2.0", &unreadable);
+        const MergeResult result = Xliff2RoundTripMerge(dir, "doc");
         ASSERT_TRUE(result.Merged()) << test::U8(result.message);
         const std::string merged = test::ReadFile(dir.File("doc.translated.qvr"));
         ASSERT_TRUE(merged == document) << "round " << round << "\n" << test::Diff(document, merged);
@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Encodings, Xliff20Untouched,
                          testing::Values(Form::kUtf8, Form::kUtf8Bom, Form::kUtf16LE, Form::kUtf16BE), test::FormName);
 
 // Every unit of a 1.1 file by its id.
-class Units final : public XliffHandler {
+class Xliff2RoundTripUnits final : public XliffHandler {
 public:
     bool OnFile(const XliffFileInfo&) override { return true; }
     bool OnUnit(XliffUnit&& unit) override {
@@ -90,8 +90,8 @@ TEST_P(Xliff20Targets, MergeAsThe11FileThatBroughtThem) {
         test::WriteFile(one.File("doc.qvr"), document);
         test::WriteFile(two.File("doc.qvr"), document);
         // A translator's targets in the 1.1 file, merged.
-        Convert(one, "doc", u"1.1");
-        Units units;
+        Xliff2RoundTripConvert(one, "doc", u"1.1");
+        Xliff2RoundTripUnits units;
         ASSERT_TRUE(ReadXliffFile(one.File("doc.xlf"), units).Ok());
         std::string xliff = test::ReadFile(one.File("doc.xlf"));
         for (const XliffUnit& unit : units.units) {
@@ -101,16 +101,16 @@ TEST_P(Xliff20Targets, MergeAsThe11FileThatBroughtThem) {
                                      random() % 3 == 0 ? "translated" : "");
         }
         test::WriteFile(one.File("doc.xlf"), xliff);
-        const MergeResult first = Merge(one, "doc");
+        const MergeResult first = Xliff2RoundTripMerge(one, "doc");
         ASSERT_TRUE(first.Merged()) << test::U8(first.message);
         const std::string merged = test::ReadFile(one.File("doc.translated.qvr"));
         changed += first.changed;
         // The same targets as the 2.0 file of the merged document.
         test::WriteFile(two.File("merged.qvr"), merged);
-        Convert(two, "merged", u"2.0");
+        Xliff2RoundTripConvert(two, "merged", u"2.0");
         std::string xliff20 = test::ReadFile(two.File("merged.xlf"));
         test::WriteFile(two.File("doc.xlf"), xliff20);
-        const MergeResult second = Merge(two, "doc");
+        const MergeResult second = Xliff2RoundTripMerge(two, "doc");
         ASSERT_TRUE(second.Merged()) << test::U8(second.message);
         const std::string again = test::ReadFile(two.File("doc.translated.qvr"));
         ASSERT_TRUE(again == merged) << "round " << round << "\n" << test::Diff(merged, again);

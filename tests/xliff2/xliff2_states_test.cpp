@@ -12,18 +12,18 @@
 namespace morbanek::xliff2 {
 namespace {
 
-struct StateCase {
+struct Xliff2StateCase {
     const char* name;
     std::u16string status;
     bool targetEmpty;
     Xliff2State state;
-    friend void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const Xliff2StateCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class Xliff2StateTable : public testing::TestWithParam<StateCase> {};
+class Xliff2StateTable : public testing::TestWithParam<Xliff2StateCase> {};
 
 TEST_P(Xliff2StateTable, GivesTheStateAndKeepsTheStatusInTheSubState) {
-    const StateCase& c = GetParam();
+    const Xliff2StateCase& c = GetParam();
     EXPECT_EQ(StateForStatus(c.status, c.targetEmpty), c.state);
     const std::optional<std::u16string> kept = StatusInSubState(c.state.subState);
     if (c.status.empty()) {
@@ -35,37 +35,37 @@ TEST_P(Xliff2StateTable, GivesTheStateAndKeepsTheStatusInTheSubState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, Xliff2StateTable,
-    testing::Values(StateCase{"Approved", u"approved", false, {u"reviewed", u"morbanek:approved"}},
-                    StateCase{"ApprovedInCapitals", u"APPROVED", false, {u"reviewed", u"morbanek:APPROVED"}},
-                    StateCase{"Reviewed", u"reviewed", false, {u"reviewed", u"morbanek:reviewed"}},
-                    StateCase{"Final", u"final", false, {u"final", u"morbanek:final"}},
-                    StateCase{"Translated", u"translated", false, {u"translated", u"morbanek:translated"}},
-                    StateCase{"Draft", u"draft", false, {u"initial", u"morbanek:draft"}},
-                    StateCase{"NoStatus", u"", false, {u"initial", u""}},
-                    StateCase{"NoStatusNoTarget", u"", true, {u"initial", u""}},
-                    StateCase{"EmptyTarget", u"final", true, {u"initial", u"morbanek:final"}},
-                    StateCase{"OtherStatus", u"in-review", false, {u"initial", u"morbanek:in-review"}},
-                    StateCase{"BlankColonAndPercentEncoded", u"to check: 50%", false,
+    testing::Values(Xliff2StateCase{"Approved", u"approved", false, {u"reviewed", u"morbanek:approved"}},
+                    Xliff2StateCase{"ApprovedInCapitals", u"APPROVED", false, {u"reviewed", u"morbanek:APPROVED"}},
+                    Xliff2StateCase{"Reviewed", u"reviewed", false, {u"reviewed", u"morbanek:reviewed"}},
+                    Xliff2StateCase{"Final", u"final", false, {u"final", u"morbanek:final"}},
+                    Xliff2StateCase{"Translated", u"translated", false, {u"translated", u"morbanek:translated"}},
+                    Xliff2StateCase{"Draft", u"draft", false, {u"initial", u"morbanek:draft"}},
+                    Xliff2StateCase{"NoStatus", u"", false, {u"initial", u""}},
+                    Xliff2StateCase{"NoStatusNoTarget", u"", true, {u"initial", u""}},
+                    Xliff2StateCase{"EmptyTarget", u"final", true, {u"initial", u"morbanek:final"}},
+                    Xliff2StateCase{"OtherStatus", u"in-review", false, {u"initial", u"morbanek:in-review"}},
+                    Xliff2StateCase{"BlankColonAndPercentEncoded", u"to check: 50%", false,
                               {u"initial", u"morbanek:to%20check%3A%2050%25"}},
-                    StateCase{"TabAndControlEncoded", u"a\tb\u0001", false, {u"initial", u"morbanek:a%09b%01"}},
-                    StateCase{"NonAsciiKept", u"pr\u00FCfen\U0001F600", false,
+                    Xliff2StateCase{"TabAndControlEncoded", u"a\tb\u0001", false, {u"initial", u"morbanek:a%09b%01"}},
+                    Xliff2StateCase{"NonAsciiKept", u"pr\u00FCfen\U0001F600", false,
                               {u"initial", u"morbanek:pr\u00FCfen\U0001F600"}}),
     test::CaseName());
 
-struct ReadCase {
+struct Xliff2StatesReadCase {
     const char* name;
     std::optional<std::u16string> state;
     std::optional<std::u16string> subState;
     bool targetEmpty;
     std::u16string documentStatus;
     std::optional<std::u16string> status;  // what the rule asks for
-    friend void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const Xliff2StatesReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class Xliff2StatesOfTools : public testing::TestWithParam<ReadCase> {};
+class Xliff2StatesOfTools : public testing::TestWithParam<Xliff2StatesReadCase> {};
 
 TEST_P(Xliff2StatesOfTools, BecomeTheStatusTheToolMeant) {
-    const ReadCase& c = GetParam();
+    const Xliff2StatesReadCase& c = GetParam();
     TranslatedUnit unit;
     if (!c.targetEmpty) unit.target = InlineContent{InlineNode{InlineKind::kText, u"", u"Bonjour", {}, NativeRole::kNone}};
     unit.state = c.state;
@@ -76,24 +76,24 @@ TEST_P(Xliff2StatesOfTools, BecomeTheStatusTheToolMeant) {
 INSTANTIATE_TEST_SUITE_P(
     States, Xliff2StatesOfTools,
     testing::Values(
-        ReadCase{"UntouchedKeepsTheLine", u"translated", u"morbanek:Translated", false, u"Translated", std::nullopt},
-        ReadCase{"UntouchedOtherStatus", u"initial", u"morbanek:in-review", false, u"in-review", std::nullopt},
-        ReadCase{"UntouchedNoStatus", u"initial", std::nullopt, false, u"", std::nullopt},
-        ReadCase{"SubStateDroppedStateKept", u"reviewed", std::nullopt, false, u"Approved", std::nullopt},
-        ReadCase{"ToolSubStateStateKept", u"final", u"acme:signed", false, u"final", std::nullopt},
-        ReadCase{"TranslatedByATool", u"translated", std::nullopt, false, u"draft", u"translated"},
-        ReadCase{"ReviewedByATool", u"reviewed", std::nullopt, false, u"translated", u"approved"},
-        ReadCase{"FinalByATool", u"final", std::nullopt, false, u"", u"final"},
-        ReadCase{"SentBackToInitial", u"initial", std::nullopt, false, u"translated", u"draft"},
+        Xliff2StatesReadCase{"UntouchedKeepsTheLine", u"translated", u"morbanek:Translated", false, u"Translated", std::nullopt},
+        Xliff2StatesReadCase{"UntouchedOtherStatus", u"initial", u"morbanek:in-review", false, u"in-review", std::nullopt},
+        Xliff2StatesReadCase{"UntouchedNoStatus", u"initial", std::nullopt, false, u"", std::nullopt},
+        Xliff2StatesReadCase{"SubStateDroppedStateKept", u"reviewed", std::nullopt, false, u"Approved", std::nullopt},
+        Xliff2StatesReadCase{"ToolSubStateStateKept", u"final", u"acme:signed", false, u"final", std::nullopt},
+        Xliff2StatesReadCase{"TranslatedByATool", u"translated", std::nullopt, false, u"draft", u"translated"},
+        Xliff2StatesReadCase{"ReviewedByATool", u"reviewed", std::nullopt, false, u"translated", u"approved"},
+        Xliff2StatesReadCase{"FinalByATool", u"final", std::nullopt, false, u"", u"final"},
+        Xliff2StatesReadCase{"SentBackToInitial", u"initial", std::nullopt, false, u"translated", u"draft"},
         // A file whose segments all leave the state out says nothing of it
         // (the npm package drops every state): the status stays.
-        ReadCase{"MissingStateKeepsTheStatus", std::nullopt, std::nullopt, false, u"translated", std::nullopt},
-        ReadCase{"StaleSubStateLosesToTheState", u"final", u"morbanek:draft", false, u"draft", u"final"},
-        ReadCase{"ToolForgotTheSubState", u"translated", u"morbanek:draft", false, u"draft", u"translated"},
-        ReadCase{"EditedSubStateThatAgrees", u"initial", u"morbanek:to%20check", false, u"draft", u"to check"},
-        ReadCase{"InitialWithoutTargetKeeps", u"initial", std::nullopt, true, u"translated", std::nullopt},
-        ReadCase{"SubStateNoUtf8ByState", u"translated", u"morbanek:%FF", false, u"draft", u"translated"},
-        ReadCase{"UnknownStateSaysNothing", u"signed-off", std::nullopt, false, u"draft", std::nullopt}),
+        Xliff2StatesReadCase{"MissingStateKeepsTheStatus", std::nullopt, std::nullopt, false, u"translated", std::nullopt},
+        Xliff2StatesReadCase{"StaleSubStateLosesToTheState", u"final", u"morbanek:draft", false, u"draft", u"final"},
+        Xliff2StatesReadCase{"ToolForgotTheSubState", u"translated", u"morbanek:draft", false, u"draft", u"translated"},
+        Xliff2StatesReadCase{"EditedSubStateThatAgrees", u"initial", u"morbanek:to%20check", false, u"draft", u"to check"},
+        Xliff2StatesReadCase{"InitialWithoutTargetKeeps", u"initial", std::nullopt, true, u"translated", std::nullopt},
+        Xliff2StatesReadCase{"SubStateNoUtf8ByState", u"translated", u"morbanek:%FF", false, u"draft", u"translated"},
+        Xliff2StatesReadCase{"UnknownStateSaysNothing", u"signed-off", std::nullopt, false, u"draft", std::nullopt}),
     test::CaseName());
 
 // The writer takes a plain status as it stands: for each, what the

@@ -45,7 +45,7 @@ std::string VersionName(const testing::TestParamInfo<VersionCase>& info) { retur
 
 // Converts the document at `path` with the writer of `version`; the file's
 // bytes, which must also be the view's lines.
-std::string Convert(const std::string& path, Xliff2Version version) {
+std::string Xliff2WriterConvert(const std::string& path, Xliff2Version version) {
     test::RecordingView view;
     const xliff2::Xliff2Writer writer(version);
     ConvertOptions options;
@@ -127,7 +127,7 @@ TEST_P(Xliff2Fixtures, AreValidAndSayWhatTheDocumentSays) {
         documents.push_back(dir.File(name));
     }
     for (const std::string& document : documents) {
-        const std::string bytes = Convert(document, GetParam().version);
+        const std::string bytes = Xliff2WriterConvert(document, GetParam().version);
         EXPECT_EQ(CheckAgainstDocument(bytes, document, GetParam()), "") << document;
     }
 }
@@ -144,7 +144,7 @@ TEST_P(Xliff2RandomDocuments, AreValidAndSayWhatTheDocumentSays) {
         const std::string document = test::RandomDocument(random, 1 + round % 9);
         test::WriteFile(dir.File("doc.qvr"), test::EncodeBytes(document, GetParam()));
         for (const VersionCase& version : kVersions) {
-            const std::string bytes = Convert(dir.File("doc.qvr"), version.version);
+            const std::string bytes = Xliff2WriterConvert(dir.File("doc.qvr"), version.version);
             ASSERT_EQ(CheckAgainstDocument(bytes, dir.File("doc.qvr"), version), "") << document;
         }
     }

@@ -31,7 +31,7 @@
 namespace morbanek {
 namespace {
 
-class LineEditor final : public DocumentEditor {
+class Xliff2LineEditor final : public DocumentEditor {
 public:
     DocumentReader& Reader() override { throw std::logic_error("not read"); }
     std::u16string EditedPathFor(std::u16string_view) const override { return {}; }
@@ -73,7 +73,7 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 // The unit without what lets the merge know it by its bytes.
-TranslatedUnit Plain(TranslatedUnit unit) {
+TranslatedUnit Xliff2PlainUnit(TranslatedUnit unit) {
     unit.sourceXml.reset();
     unit.targetXml.reset();
     unit.writtenRule = nullptr;
@@ -81,26 +81,26 @@ TranslatedUnit Plain(TranslatedUnit unit) {
     return unit;
 }
 
-std::string Show(const SegmentDecision& d) {
+std::string ShowXliff2Decision(const SegmentDecision& d) {
     return "left out: \"" + ToUtf8(d.leftOut) + "\" target: " + (d.targetLine ? *d.targetLine : "(same)") +
            " status: " + (d.statusLine ? *d.statusLine : "(same)") + " remark: \"" + ToUtf8(d.remark) + "\"";
 }
 
 enum class Known { kNeither, kSource, kTarget, kBoth };
 
-struct WrittenCase {
+struct Xliff2WrittenCase {
     const char* name;
     std::u16string source;  // the document's
     std::u16string target;  // the document's
     std::vector<std::pair<std::string, std::string>> edits;  // made to the written file, in order
     Known known;            // what the rule recognises
-    friend void PrintTo(const WrittenCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const Xliff2WrittenCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class Xliff2Written : public testing::TestWithParam<WrittenCase> {};
+class Xliff2Written : public testing::TestWithParam<Xliff2WrittenCase> {};
 
 TEST_P(Xliff2Written, DecidesAsTheInlineModel) {
-    const WrittenCase& c = GetParam();
+    const Xliff2WrittenCase& c = GetParam();
     std::string xliff = WrittenFile(c.source, c.target, u"draft");
     for (const auto& [from, to] : c.edits) {
         ASSERT_NE(xliff.find(from), std::string::npos) << from << "\n" << xliff;
@@ -120,8 +120,8 @@ TEST_P(Xliff2Written, DecidesAsTheInlineModel) {
     record.SourceText = c.source;
     record.TargetText = c.target;
     record.Status = u"draft";
-    const LineEditor editor;
-    EXPECT_EQ(Show(DecideSegment(1, unit, record, editor)), Show(DecideSegment(1, Plain(unit), record, editor)));
+    const Xliff2LineEditor editor;
+    EXPECT_EQ(ShowXliff2Decision(DecideSegment(1, unit, record, editor)), ShowXliff2Decision(DecideSegment(1, Xliff2PlainUnit(unit), record, editor)));
 }
 
 const std::u16string kSource = u"Press <b>OK</b> now.<br/>";
@@ -130,65 +130,65 @@ const std::u16string kTarget = u"Dr\u00fccken Sie <b>OK</b>.<br/>";
 INSTANTIATE_TEST_SUITE_P(
     Units, Xliff2Written,
     testing::Values(
-        WrittenCase{"Untouched", kSource, kTarget, {}, Known::kBoth},
-        WrittenCase{"TargetChanged", kSource, kTarget, {{"</target>", " [de]</target>"}}, Known::kSource},
-        WrittenCase{"NoTarget", kSource, u"", {}, Known::kSource},
-        WrittenCase{"TargetAdded", kSource, u"",
+        Xliff2WrittenCase{"Untouched", kSource, kTarget, {}, Known::kBoth},
+        Xliff2WrittenCase{"TargetChanged", kSource, kTarget, {{"</target>", " [de]</target>"}}, Known::kSource},
+        Xliff2WrittenCase{"NoTarget", kSource, u"", {}, Known::kSource},
+        Xliff2WrittenCase{"TargetAdded", kSource, u"",
                     {{"</source>", "</source><target><pc id=\"1\" dataRefStart=\"d1\" dataRefEnd=\"d2\">x</pc></target>"}},
                     Known::kSource},
-        WrittenCase{"TextAlone", u"One & two", u"Eins & zwei", {}, Known::kBoth},
-        WrittenCase{"TextAloneBesideTheTargetsTag", u"One", u"<b>Eins</b>", {}, Known::kBoth},
-        WrittenCase{"EveryTagKind", u"<b>x</b><br/></i><u>\U0001F600 <a href=\"#\">y</a>", u"<br/><u>z", {},
+        Xliff2WrittenCase{"TextAlone", u"One & two", u"Eins & zwei", {}, Known::kBoth},
+        Xliff2WrittenCase{"TextAloneBesideTheTargetsTag", u"One", u"<b>Eins</b>", {}, Known::kBoth},
+        Xliff2WrittenCase{"EveryTagKind", u"<b>x</b><br/></i><u>\U0001F600 <a href=\"#\">y</a>", u"<br/><u>z", {},
                     Known::kBoth},
         // A tag's character XML cannot hold reads back mended: not the tag.
-        WrittenCase{"MendedMarkup", u"a & b < c\u0001 <br/>&#13;", u"x & <i>y", {}, Known::kNeither},
-        WrittenCase{"MendedText", u"a & b\u0001 <br/>&#13;", u"x\u0002 & <i>y", {}, Known::kBoth},
-        WrittenCase{"RepeatedTags", u"<b>1</b> <b>2</b> <br/><br/>", u"<b>2</b><br/> <b>1</b>", {}, Known::kBoth},
-        WrittenCase{"BlanksPreserved", u"a  <b>x</b>\t", u"b  <b>y</b>", {}, Known::kBoth},
-        WrittenCase{"PreserveDropped", u"a  <b>x</b>\t", u"b  <b>y</b>", {{" xml:space=\"preserve\"", ""}},
+        Xliff2WrittenCase{"MendedMarkup", u"a & b < c\u0001 <br/>&#13;", u"x & <i>y", {}, Known::kNeither},
+        Xliff2WrittenCase{"MendedText", u"a & b\u0001 <br/>&#13;", u"x\u0002 & <i>y", {}, Known::kBoth},
+        Xliff2WrittenCase{"RepeatedTags", u"<b>1</b> <b>2</b> <br/><br/>", u"<b>2</b><br/> <b>1</b>", {}, Known::kBoth},
+        Xliff2WrittenCase{"BlanksPreserved", u"a  <b>x</b>\t", u"b  <b>y</b>", {}, Known::kBoth},
+        Xliff2WrittenCase{"PreserveDropped", u"a  <b>x</b>\t", u"b  <b>y</b>", {{" xml:space=\"preserve\"", ""}},
                     Known::kBoth},
-        WrittenCase{"PreserveAdded", kSource, kTarget, {{"<unit id=\"1\">", "<unit id=\"1\" xml:space=\"preserve\">"}},
+        Xliff2WrittenCase{"PreserveAdded", kSource, kTarget, {{"<unit id=\"1\">", "<unit id=\"1\" xml:space=\"preserve\">"}},
                     Known::kBoth},
         // A code names its tag by its data: other data, another tag.
-        WrittenCase{"DataChanged", kSource, kTarget, {{">&lt;b&gt;<", ">&lt;i&gt;<"}}, Known::kNeither},
-        WrittenCase{"TargetsDataChanged", kSource, u"<i>x</i>", {{">&lt;i&gt;<", ">&lt;u&gt;<"}}, Known::kSource},
-        WrittenCase{"DataWrittenOtherwise", kSource, kTarget, {{"&gt;</data>", "></data>"}}, Known::kBoth},
-        WrittenCase{"DataOfOtherIds", kSource, kTarget, {{"\"d1\"", "\"x1\""}}, Known::kNeither},
-        WrittenCase{"DataInAnotherOrder", kSource, kTarget,
+        Xliff2WrittenCase{"DataChanged", kSource, kTarget, {{">&lt;b&gt;<", ">&lt;i&gt;<"}}, Known::kNeither},
+        Xliff2WrittenCase{"TargetsDataChanged", kSource, u"<i>x</i>", {{">&lt;i&gt;<", ">&lt;u&gt;<"}}, Known::kSource},
+        Xliff2WrittenCase{"DataWrittenOtherwise", kSource, kTarget, {{"&gt;</data>", "></data>"}}, Known::kBoth},
+        Xliff2WrittenCase{"DataOfOtherIds", kSource, kTarget, {{"\"d1\"", "\"x1\""}}, Known::kNeither},
+        Xliff2WrittenCase{"DataInAnotherOrder", kSource, kTarget,
                     {{"\"d1\"", "\"dX\""}, {"\"d2\"", "\"d1\""}, {"\"dX\"", "\"d2\""}}, Known::kNeither},
-        WrittenCase{"DataAdded", kSource, kTarget,
+        Xliff2WrittenCase{"DataAdded", kSource, kTarget,
                     {{"</originalData>", "<data id=\"d4\">&lt;s&gt;</data></originalData>"}}, Known::kBoth},
-        WrittenCase{"DataAddedOutOfTurn", kSource, kTarget,
+        Xliff2WrittenCase{"DataAddedOutOfTurn", kSource, kTarget,
                     {{"</originalData>", "<data id=\"d9\">&lt;s&gt;</data></originalData>"}}, Known::kNeither},
-        WrittenCase{"NoOriginalData",
+        Xliff2WrittenCase{"NoOriginalData",
                     kSource,
                     kTarget,
                     {{"<originalData>", "<!--"}, {"</originalData>", "-->"}},
                     Known::kNeither},
-        WrittenCase{"TargetsCodeOfAnotherTag", kSource, kTarget,
+        Xliff2WrittenCase{"TargetsCodeOfAnotherTag", kSource, kTarget,
                     {{"</pc>.<ph id=\"2\" type=\"fmt\" subType=\"xlf:lb\" dataRef=\"d3\"",
                       "</pc>.<ph id=\"2\" type=\"fmt\" subType=\"xlf:lb\" dataRef=\"d1\""}},
                     Known::kSource},
-        WrittenCase{"SourceLaidOut", kSource, kTarget, {{"<source>Press <pc", "<source>Press\n      <pc"}},
+        Xliff2WrittenCase{"SourceLaidOut", kSource, kTarget, {{"<source>Press <pc", "<source>Press\n      <pc"}},
                     Known::kTarget},
-        WrittenCase{"Ignorable", kSource, kTarget,
+        Xliff2WrittenCase{"Ignorable", kSource, kTarget,
                     {{"</segment>", "</segment><ignorable><source> </source></ignorable>"}}, Known::kNeither},
-        WrittenCase{"IgnorableWithText", kSource, kTarget,
+        Xliff2WrittenCase{"IgnorableWithText", kSource, kTarget,
                     {{"</segment>", "</segment><ignorable><source>x</source></ignorable>"}}, Known::kNeither},
-        WrittenCase{"SecondSegment", kSource, kTarget,
+        Xliff2WrittenCase{"SecondSegment", kSource, kTarget,
                     {{"</segment>", "</segment><segment><source>x</source><target>y</target></segment>"}},
                     Known::kNeither},
-        WrittenCase{"EmptySecondSegment", kSource, kTarget,
+        Xliff2WrittenCase{"EmptySecondSegment", kSource, kTarget,
                     {{"</segment>", "</segment><segment><source/><target/></segment>"}}, Known::kNeither},
-        WrittenCase{"DefaultNamespaceRedeclared", kSource, kTarget,
+        Xliff2WrittenCase{"DefaultNamespaceRedeclared", kSource, kTarget,
                     {{"<unit id=\"1\">", "<unit xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" id=\"1\">"}},
                     Known::kNeither},
-        WrittenCase{"DefaultNamespaceRedeclaredTextAlone", u"One", u"Eins",
+        Xliff2WrittenCase{"DefaultNamespaceRedeclaredTextAlone", u"One", u"Eins",
                     {{"<unit id=\"1\">", "<unit xmlns=\"urn:oasis:names:tc:xliff:document:2.0\" id=\"1\">"}},
                     Known::kBoth},
-        WrittenCase{"TagHoldsWhatXmlCannot", u"<a title=\"\u0001\">x</a>", u"<a title=\"\u0001\">y</a>", {},
+        Xliff2WrittenCase{"TagHoldsWhatXmlCannot", u"<a title=\"\u0001\">x</a>", u"<a title=\"\u0001\">y</a>", {},
                     Known::kNeither},
-        WrittenCase{"TargetCopiesTheSource", kSource, kTarget,
+        Xliff2WrittenCase{"TargetCopiesTheSource", kSource, kTarget,
                     {{"<target>Dr\xc3\xbc" "cken Sie <pc id=\"1\" type=\"fmt\" subType=\"xlf:b\" dataRefStart=\"d1\" "
                       "dataRefEnd=\"d2\">OK</pc>.",
                       "<target>Press <pc id=\"1\" type=\"fmt\" subType=\"xlf:b\" dataRefStart=\"d1\" "
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 // What a merge gave: the merged bytes and every figure of its report.
-std::string Outcome(const MergeResult& result, const std::string& merged) {
+std::string Xliff2WrittenOutcome(const MergeResult& result, const std::string& merged) {
     std::string text = "outcome " + std::to_string(static_cast<int>(result.outcome)) + " " + test::U8(result.message) +
                        "\ntranslated " + std::to_string(result.translated) + " changed " +
                        std::to_string(result.changed) + " left out " + std::to_string(result.leftOutCount) +
@@ -212,7 +212,7 @@ std::string Outcome(const MergeResult& result, const std::string& merged) {
     return text + merged;
 }
 
-// Hands the units on, made Plain when `plain`, counting those a rule may
+// Hands the units on, made Xliff2PlainUnit when `plain`, counting those a rule may
 // know by bytes with codes.
 class Passing final : public TranslatedHandler {
 public:
@@ -220,7 +220,7 @@ public:
     bool OnFile(const TranslatedFileInfo& file) override { return inner_.OnFile(file); }
     bool OnUnit(TranslatedUnit&& unit) override {
         if (unit.sourceXml && !unit.codeData.empty()) ++withCodes_;
-        return inner_.OnUnit(plain_ ? Plain(std::move(unit)) : std::move(unit));
+        return inner_.OnUnit(plain_ ? Xliff2PlainUnit(std::move(unit)) : std::move(unit));
     }
     bool KeepReading() override { return inner_.KeepReading(); }
 
@@ -233,7 +233,7 @@ private:
 // How a leg of the test reads the file.
 enum class Leg { kPlain, kWhole, kSplit };
 
-// Reads the file as `leg` says: by the file reader, its units made Plain;
+// Reads the file as `leg` says: by the file reader, its units made Xliff2PlainUnit;
 // from its bytes in memory, which the units then carry (ReadXliff2Bytes);
 // or in small pieces on threads, which they carry too.
 class LegReader final : public TranslatedReader {
@@ -364,7 +364,7 @@ TEST_P(Xliff2WrittenMerges, AsTheMergeWithoutBytes) {
         test::RecordingView view;
         const MergeResult result = MergeDocument(request, QvrEditorFactory(), reader, view);
         ASSERT_TRUE(result.Merged()) << test::U8(result.message);
-        outcomes[static_cast<int>(leg)] = Outcome(result, test::ReadFile(dir.File("doc.translated.qvr")));
+        outcomes[static_cast<int>(leg)] = Xliff2WrittenOutcome(result, test::ReadFile(dir.File("doc.translated.qvr")));
     }
     EXPECT_EQ(test::Diff(outcomes[0], outcomes[1]), "");
     EXPECT_EQ(test::Diff(outcomes[0], outcomes[2]), "");
