@@ -113,8 +113,7 @@ const char* const kPieces2[] = {
     "<target>c</target></segment></unit>",
     "<unit id=\"3\"/>",
     "<unit id=\"4\"><segment><source>a &amp; b</source><target>c</target></segment></unit>",
-    "<unit id=\"5\"><segment><source><sm id=\"m\"/>a<em startRef=\"m\"/><mrk id=\"k\">t</mrk></source>"
-    "</segment></unit>",
+    "<unit id=\"5\"><segment><source><sm id=\"m\"/>a<em startRef=\"m\"/><mrk id=\"k\">t</mrk></source></segment></unit>",
     "<unit><segment><source>a</source></segment></unit>",
     "<group id=\"g\">",
     "<group id=\"h\" xml:space=\"preserve\">",
