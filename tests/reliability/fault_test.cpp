@@ -10,12 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -318,8 +320,16 @@ TEST(Reliability, KilledHalfWayLeavesTheOldOutputComplete) {
             ::close(tell[1]);
             char word = 0;
             const bool halfWay = ::read(tell[0], &word, 1) == 1;
-            const auto temporary = TemporaryFiles(w.folder());
-            if (halfWay && temporary.size() == 1) grown = fs::file_size(w.folder() + "/" + temporary[0]);
+            // The reading thread waits here while the workers write the
+            // batches they hold; how many that is depends on the number of
+            // cores and on how fast they convert (slow under sanitizers), so
+            // the file is given time to grow before the kill.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (halfWay && grown <= (std::size_t{1} << 20) && std::chrono::steady_clock::now() < deadline) {
+                const auto temporary = TemporaryFiles(w.folder());
+                if (temporary.size() == 1) grown = fs::file_size(w.folder() + "/" + temporary[0]);
+                if (grown <= (std::size_t{1} << 20)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             ::kill(child, SIGKILL);
         });
     ::close(tell[0]);
